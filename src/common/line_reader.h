@@ -1,0 +1,27 @@
+// The one line reader: every command line and every answer is read here, from standard input.
+#pragma once
+
+#include <cstdint>
+
+#include "common/types.h"
+
+enum read_status : std::uint8_t {
+    READ_OK,       // a line of at most 79 characters, without its line end, is in the buffer
+    READ_REFUSED,  // a longer line, or one holding a NUL byte, was consumed whole; buffer is ""
+    READ_FAILED,   // nothing could be read now, but reading may go on (end-of-file key at a terminal)
+    READ_ENDED,    // the input has ended for good
+};
+
+// Reads one line into buf (COM_BUF_SIZE bytes). A line ends at LF; a CR right before the LF
+// belongs to the line end. A last line without a line end still counts.
+read_status read_line(char* buf);
+
+// Whether reading happens at a terminal (then every read may wait for the user).
+bool input_is_terminal();
+
+// Puts back what was read ahead from a seekable standard input, so that a program started next
+// (the command interpreter, or whatever runs after Velt) reads on right after the last line.
+void input_release();
+
+// Reads from fd instead of standard input from now on (for tests).
+void input_use_fd(int fd);

@@ -1,0 +1,15 @@
+// The decimal number conversion shared by bracketed values and answers.
+#pragma once
+
+// Reads a decimal number at text: white space (space, tab, LF, VT, FF, CR), an optional sign,
+// digits with an optional decimal point and fraction (at least one digit), an optional exponent.
+// Returns the value rounded to a double (an infinity of the number's sign beyond the range, 0
+// below it) and sets *end just past the number. With no number there, returns 0 and sets *end to
+// text. Hexadecimal forms, "inf" and "nan" are not numbers.
+double dec_to_double(const char* text, const char** end);
+
+// The white space of the command language, independent of any locale.
+inline bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -1,0 +1,153 @@
+#include "common/output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+
+#include "common/charset.h"
+
+namespace {
+
+// Standard output is collected here and written in large blocks.
+char out_buf[1 << 16];
+std::size_t out_len = 0;
+
+std::string file_block;
+bool console_utf8 = false;
+
+void write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return;  // console write errors are not reported
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+}
+
+void console_write(int fd, const char* p, std::size_t n) {
+    if (!console_utf8) {
+        write_all(fd, p, n);
+        return;
+    }
+    std::string u = sjis_to_utf8(p, n);
+    write_all(fd, u.data(), u.size());
+}
+
+void stdout_add(const char* p, std::size_t n) {
+    if (n > sizeof out_buf - out_len) {
+        out_flush();
+        if (n > sizeof out_buf) {
+            console_write(STDOUT_FILENO, p, n);
+            return;
+        }
+    }
+    std::memcpy(out_buf + out_len, p, n);
+    out_len += n;
+}
+
+void file_add(const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] == '\n') file_block.push_back('\r');
+        file_block.push_back(p[i]);
+    }
+}
+
+}  // namespace
+
+void out_flush() {
+    if (out_len == 0) return;
+    // Conversion to UTF-8 works on whole texts: a flush never splits a double-byte character
+    // because the buffer only ever holds whole texts.
+    console_write(STDOUT_FILENO, out_buf, out_len);
+    out_len = 0;
+}
+
+void out_write(out_stream s, const char* p, std::size_t n) {
+    switch (s) {
+        case OUT_STDOUT:
+            stdout_add(p, n);
+            break;
+        case OUT_STDERR:
+            out_flush();
+            console_write(STDERR_FILENO, p, n);
+            break;
+        case OUT_FILE:
+            file_add(p, n);
+            break;
+    }
+}
+
+void out_str(out_stream s, const char* text) { out_write(s, text, std::strlen(text)); }
+
+std::size_t format_g(char* buf, double v) {
+    if (std::isnan(v)) {
+        std::memcpy(buf, "NaN", 3);
+        return 3;
+    }
+    if (std::isinf(v)) {
+        if (v < 0) {
+            std::memcpy(buf, "-Inf", 4);
+            return 4;
+        }
+        std::memcpy(buf, "Inf", 3);
+        return 3;
+    }
+    // General format with precision 6 is %g's rule: the same digits, exponent and trailing-zero
+    // removal, independent of the locale.
+    auto r = std::to_chars(buf, buf + 16, v, std::chars_format::general, 6);
+    return static_cast<std::size_t>(r.ptr - buf);
+}
+
+void out_fmt(out_stream s, const char* fmt, ...) {
+    char text[256];
+    std::size_t len = 0;
+    auto put = [&](const char* p, std::size_t n) {
+        if (n > sizeof text - len) {
+            out_write(s, text, len);
+            len = 0;
+            if (n > sizeof text) {
+                out_write(s, p, n);
+                return;
+            }
+        }
+        std::memcpy(text + len, p, n);
+        len += n;
+    };
+
+    va_list ap;
+    va_start(ap, fmt);
+    const char* run = fmt;
+    const char* q = fmt;
+    for (; *q; ++q) {
+        if (q[0] != '%' || (q[1] != 'g' && q[1] != 'u' && q[1] != 's')) continue;
+        put(run, static_cast<std::size_t>(q - run));
+        char num[24];
+        ++q;
+        if (*q == 'g') {
+            put(num, format_g(num, va_arg(ap, double)));
+        } else if (*q == 'u') {
+            auto r = std::to_chars(num, num + sizeof num, va_arg(ap, unsigned));
+            put(num, static_cast<std::size_t>(r.ptr - num));
+        } else {
+            const char* str = va_arg(ap, const char*);
+            put(str, std::strlen(str));
+        }
+        run = q + 1;
+    }
+    put(run, static_cast<std::size_t>(q - run));
+    va_end(ap);
+    out_write(s, text, len);
+}
+
+void out_file_begin() { file_block.clear(); }
+
+const std::string& out_file_block() { return file_block; }
+
+void out_set_utf8(bool on) { console_utf8 = on; }

@@ -1,0 +1,38 @@
+// The one output layer: every byte Velt writes to standard output, standard error or the report
+// file goes through here. Standard output is buffered and always flushed before anything is
+// written to standard error, so a capture of both streams shows the bytes in the order written.
+// Texts are held as Shift_JIS bytes; the console may be switched to UTF-8, the report file never.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum out_stream : std::uint8_t {
+    OUT_STDOUT,
+    OUT_STDERR,
+    OUT_FILE,  // the block of the report file being composed
+};
+
+// Writes n bytes, or a zero-terminated text, to a stream.
+void out_write(out_stream s, const char* p, std::size_t n);
+void out_str(out_stream s, const char* text);
+
+// Formatted output with %g (six significant digits, "Inf", "-Inf", "NaN"), %u and %s only.
+void out_fmt(out_stream s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// Stream for an output-target flag: 0 is the screen, any other value the report file.
+inline out_stream out_target(std::uint8_t to_file) { return to_file ? OUT_FILE : OUT_STDOUT; }
+
+// Makes everything written to standard output visible now.
+void out_flush();
+
+// The report-file block: composed in memory with CR LF line ends, taken whole by the file step.
+void out_file_begin();
+const std::string& out_file_block();
+
+// Console encoding: false writes Shift_JIS (the default), true converts to UTF-8.
+void out_set_utf8(bool on);
+
+// Formats a double as %g does, locale-free; returns the number of bytes written (at most 16).
+std::size_t format_g(char* buf, double v);
