@@ -1,10 +1,10 @@
 #include "common/charset.h"
 
 #include <iconv.h>
+#include <strings.h>
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
 std::string sjis_to_utf8(const char* p, std::size_t n) {
     static iconv_t cd = iconv_open("UTF-8", "CP932");

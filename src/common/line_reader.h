@@ -8,7 +8,8 @@
 enum read_status : std::uint8_t {
     READ_OK,       // a line of at most 79 characters, without its line end, is in the buffer
     READ_REFUSED,  // a longer line, or one holding a NUL byte, was consumed whole; buffer is ""
-    READ_FAILED,   // nothing could be read now, but reading may go on (end-of-file key at a terminal)
+    READ_FAILED,   // nothing could be read now, but reading may go on (end-of-file key at a
+                   // terminal)
     READ_ENDED,    // the input has ended for good
 };
 

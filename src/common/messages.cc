@@ -17,7 +17,9 @@ const char PROMPT[] = "Velt>";
 
 std::uint8_t err_exist = 0;
 
-void outbeep() { out_write(OUT_STDOUT, "\a", 1); }
+void outbeep() {
+    out_write(OUT_STDOUT, "\a", 1);
+}
 
 void show_error() {
     if (err_exist) return;

@@ -6,14 +6,17 @@
 
 double dec_to_double(const char* text, const char** end) {
     const char* p = text;
-    while (is_space(*p)) ++p;
+    while (is_space(*p))
+        ++p;
     const char* start = p;
     if (*p == '+' || *p == '-') ++p;
     int digits = 0;
-    while (is_digit(*p)) ++p, ++digits;
+    while (is_digit(*p))
+        ++p, ++digits;
     if (*p == '.') {
         ++p;
-        while (is_digit(*p)) ++p, ++digits;
+        while (is_digit(*p))
+            ++p, ++digits;
     }
     if (digits == 0) {
         *end = text;
@@ -23,7 +26,8 @@ double dec_to_double(const char* text, const char** end) {
         const char* q = p + 1;
         if (*q == '+' || *q == '-') ++q;
         if (is_digit(*q)) {
-            while (is_digit(*q)) ++q;
+            while (is_digit(*q))
+                ++q;
             p = q;
         }
     }

@@ -16,6 +16,8 @@ namespace {
 char out_buf[1 << 16];
 std::size_t out_len = 0;
 
+int stdout_fd = STDOUT_FILENO;
+int stderr_fd = STDERR_FILENO;
 std::string file_block;
 bool console_utf8 = false;
 
@@ -44,7 +46,7 @@ void stdout_add(const char* p, std::size_t n) {
     if (n > sizeof out_buf - out_len) {
         out_flush();
         if (n > sizeof out_buf) {
-            console_write(STDOUT_FILENO, p, n);
+            console_write(stdout_fd, p, n);
             return;
         }
     }
@@ -65,7 +67,7 @@ void out_flush() {
     if (out_len == 0) return;
     // Conversion to UTF-8 works on whole texts: a flush never splits a double-byte character
     // because the buffer only ever holds whole texts.
-    console_write(STDOUT_FILENO, out_buf, out_len);
+    console_write(stdout_fd, out_buf, out_len);
     out_len = 0;
 }
 
@@ -76,7 +78,7 @@ void out_write(out_stream s, const char* p, std::size_t n) {
             break;
         case OUT_STDERR:
             out_flush();
-            console_write(STDERR_FILENO, p, n);
+            console_write(stderr_fd, p, n);
             break;
         case OUT_FILE:
             file_add(p, n);
@@ -84,7 +86,9 @@ void out_write(out_stream s, const char* p, std::size_t n) {
     }
 }
 
-void out_str(out_stream s, const char* text) { out_write(s, text, std::strlen(text)); }
+void out_str(out_stream s, const char* text) {
+    out_write(s, text, std::strlen(text));
+}
 
 std::size_t format_g(char* buf, double v) {
     if (std::isnan(v)) {
@@ -146,8 +150,20 @@ void out_fmt(out_stream s, const char* fmt, ...) {
     out_write(s, text, len);
 }
 
-void out_file_begin() { file_block.clear(); }
+void out_file_begin() {
+    file_block.clear();
+}
 
-const std::string& out_file_block() { return file_block; }
+const std::string& out_file_block() {
+    return file_block;
+}
 
-void out_set_utf8(bool on) { console_utf8 = on; }
+void out_set_utf8(bool on) {
+    console_utf8 = on;
+}
+
+void out_use_fds(int out_fd, int err_fd) {
+    out_flush();
+    stdout_fd = out_fd;
+    stderr_fd = err_fd;
+}

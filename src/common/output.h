@@ -22,7 +22,9 @@ void out_str(out_stream s, const char* text);
 void out_fmt(out_stream s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // Stream for an output-target flag: 0 is the screen, any other value the report file.
-inline out_stream out_target(std::uint8_t to_file) { return to_file ? OUT_FILE : OUT_STDOUT; }
+inline out_stream out_target(std::uint8_t to_file) {
+    return to_file ? OUT_FILE : OUT_STDOUT;
+}
 
 // Makes everything written to standard output visible now.
 void out_flush();
@@ -33,6 +35,9 @@ const std::string& out_file_block();
 
 // Console encoding: false writes Shift_JIS (the default), true converts to UTF-8.
 void out_set_utf8(bool on);
+
+// Sends standard output and standard error to other descriptors from now on (for tests).
+void out_use_fds(int out_fd, int err_fd);
 
 // Formats a double as %g does, locale-free; returns the number of bytes written (at most 16).
 std::size_t format_g(char* buf, double v);

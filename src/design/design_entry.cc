@@ -15,7 +15,9 @@ const char ASK_Z1[] = " Input impedance Z1(ohm) ( port 1 ) > ";
 const char ASK_Z2[] = "Output impedance Z2(ohm) ( port 2 ) > ";
 const char ASK_LEVEL[] = "         Power Attenuate Level (dB) > ";
 
-bool usable(double v) { return v > 0 && !std::isinf(v); }
+bool usable(double v) {
+    return v > 0 && !std::isinf(v);
+}
 
 // Asks one question. An overlong answer, or one holding a NUL byte, counts as no number (0).
 bool ask(const char* question, double& value) {

@@ -9,7 +9,9 @@ namespace {
 using ext = long double;
 
 // Power ratio delivered over power entering: N = 10^(-level/10), between 0 and 1.
-ext ratio(double level_db) { return std::pow(ext(10.0), -ext(level_db) / ext(10.0)); }
+ext ratio(double level_db) {
+    return std::pow(ext(10.0), -ext(level_db) / ext(10.0));
+}
 
 r_triple to_triple(ext r1, ext r2, ext r3) {
     return {{narrow_fp<double>(r1), narrow_fp<double>(r2), narrow_fp<double>(r3)}};

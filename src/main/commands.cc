@@ -13,7 +13,9 @@
 
 namespace {
 
-cmd_token& next_token(loop_state& st) { return comsel(st.t_flag, st.p_flag, st.f_flag); }
+cmd_token& next_token(loop_state& st) {
+    return comsel(st.t_flag, st.p_flag, st.f_flag);
+}
 
 // Reports the line unless only white space is left on it.
 void end_of_line_check(loop_state& st) {
@@ -96,4 +98,6 @@ void cmd_bye(loop_state& st) {
     if (err_exist == 0) st.quit_code = QUIT_CODE;
 }
 
-void cmd_dos(loop_state&) { out_str(OUT_STDOUT, "\r\n"); }
+void cmd_dos(loop_state&) {
+    out_str(OUT_STDOUT, "\r\n");
+}

@@ -30,7 +30,9 @@ const char pi_figure[] =
 
 }  // namespace
 
-void t_fig(std::uint8_t to_file) { out_write(out_target(to_file), t_figure, sizeof t_figure - 1); }
+void t_fig(std::uint8_t to_file) {
+    out_write(out_target(to_file), t_figure, sizeof t_figure - 1);
+}
 
 void pi_fig(std::uint8_t to_file) {
     out_write(out_target(to_file), pi_figure, sizeof pi_figure - 1);

@@ -77,7 +77,9 @@ int outdesign(std::uint8_t kind, double z1, double z2, double level_db, const r_
     return stored;
 }
 
-void out1(std::uint8_t to_file) { one_design(resptr, to_file); }
+void out1(std::uint8_t to_file) {
+    one_design(resptr, to_file);
+}
 
 void outn(std::int32_t n, std::uint8_t to_file) {
     if (n > resptr) {

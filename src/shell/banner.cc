@@ -26,7 +26,8 @@ const char* const help_lines[] = {
 }  // namespace
 
 void outhelp() {
-    for (const char* line : help_lines) out_str(OUT_STDOUT, line);
+    for (const char* line : help_lines)
+        out_str(OUT_STDOUT, line);
 }
 
 void initsys() {

@@ -14,8 +14,12 @@ namespace {
 
 cmd_token res;
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char to_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char to_lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The keywords, compared in this order; "dos" is handled apart because it runs at once.
 struct keyword {
@@ -88,7 +92,8 @@ cmd_token& word() {
 }  // namespace
 
 void skip_space() {
-    while (is_space(*ch)) ++ch;
+    while (is_space(*ch))
+        ++ch;
 }
 
 int trans_dec_int(const char* text, std::int32_t* value) {

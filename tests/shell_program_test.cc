@@ -1,0 +1,204 @@
+// The command shell as a whole program: start-up, the error rule, quitting, line handling, dos.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ostream>
+#include <string>
+
+#include "support/run_velt.h"
+
+namespace {
+
+const std::string BEL = "\a";
+const std::string ERR = GENERIC_ERROR;
+
+TEST(Startup, ByeShowsBannerHelpPromptAndClosingMessage) {
+    velt_run r = run_velt("bye\n");
+    EXPECT_EQ(r.out, STARTUP);
+    EXPECT_EQ(r.err, CLOSING);
+    EXPECT_EQ(r.status, 0);
+}
+
+// The texts are Shift_JIS bytes: a few anchors spelled out byte by byte.
+TEST(Startup, TextsAreShiftJisBytes) {
+    velt_run r = run_velt("bye\n");
+    EXPECT_EQ(r.out.substr(0, 8), "\x82\x75\x82\x85\x82\x8c\x82\x94");  // "Ｖｅｌｔ"
+    EXPECT_NE(r.out.find("\x95\x5c\x8e\xa6"), std::string::npos);       // "表示", trail byte 0x5C
+    EXPECT_NE(r.out.find("\x83\x52\x83\x7d\x83\x93\x83\x68\xa5"),
+              std::string::npos);  // "コマンド･"
+}
+
+TEST(Startup, EmptyInputEndsAfterTheReadFailure) {
+    velt_run r = run_velt("");
+    EXPECT_EQ(r.out, STARTUP + BEL);
+    EXPECT_EQ(r.err, READ_FAILED + CLOSING);
+    EXPECT_EQ(r.status, 0);
+}
+
+// Everything after the start-up screen, for one script.
+struct transcript {
+    const char* name;
+    std::string input;
+    std::string out;  // standard output after the start-up screen
+    std::string err;
+};
+
+const transcript shell_transcripts[] = {
+    {"EmptyAndBlankLines", "\n   \t\nbye\n", "Velt>Velt>", CLOSING},
+    {"HelpAndQuestionMark", "help\n?\nHELP\nbye\n",
+     HELP_SCREEN + "Velt>" + HELP_SCREEN + "Velt>" + HELP_SCREEN + "Velt>", CLOSING},
+    {"HelpWithArguments", "help me\n? x\nhelp -f\nbye\n",
+     BEL + "Velt>" + BEL + "Velt>" + BEL + "Velt>", ERR + ERR + ERR + CLOSING},
+    {"LineStartingWithOptionOrValue", "-t\n/f\n[50]\nbye\n",
+     BEL + "Velt>" + BEL + "Velt>" + BEL + "Velt>", ERR + ERR + ERR + CLOSING},
+    {"SeveralFaultsOneMessage", "history -x y\nxyz [abc\nbye\n", BEL + "Velt>" + BEL + "Velt>",
+     ERR + ERR + CLOSING},
+    {"ByeWithArgumentGoesOn", "bye x\nq\n", BEL + "Velt>", ERR + CLOSING},
+    {"ByeInCapitals", "BYE\n", "", CLOSING},
+    {"UpperCaseQIsNoCommand", "Q\nquit\nq x\nq\n", BEL + "Velt>" + BEL + "Velt>" + BEL + "Velt>",
+     ERR + ERR + ERR + CLOSING},
+    {"ResetWithArgumentsKeepsGoing", "reset -f\nreset 5\nreset\nbye\n",
+     BEL + "Velt>" + BEL + "Velt>" + "Velt>", ERR + ERR + CLOSING},
+    {"RecallWithWrongOptions", "history -t\n!! -p\n!3 -tf\nbye\n",
+     BEL + "Velt>" + BEL + "Velt>" + BEL + "Velt>", ERR + ERR + ERR + CLOSING},
+    {"FigWithFileOption", "fig -f\nfig -tf\nfig x\nbye\n",
+     BEL + "Velt>" + BEL + "Velt>" + BEL + "Velt>", ERR + ERR + ERR + CLOSING},
+    {"BadDesignNumbers", "!0\n!-1\n! 3\n!\nbye\n",
+     BEL + "Velt>" + BEL + "Velt>" + BEL + "Velt>" + BEL + "Velt>",
+     ERR + ERR + ERR + ERR + CLOSING},
+    {"KeywordRunTogether", "design50\nbye\n", BEL + "Velt>", ERR + CLOSING},
+    {"ShiftJisBytesAreNoLetters", "\x82\x73\x8c\x5e\nbye\n", BEL + "Velt>", ERR + CLOSING},
+};
+
+void PrintTo(const transcript& t, std::ostream* os) {
+    *os << t.name;
+}
+
+class ShellTranscript : public ::testing::TestWithParam<transcript> {};
+
+TEST_P(ShellTranscript, OutputErrorsAndStatus) {
+    const transcript& t = GetParam();
+    velt_run r = run_velt(t.input);
+    EXPECT_EQ(r.out, STARTUP + t.out);
+    EXPECT_EQ(r.err, t.err);
+    EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ShellTranscript, ::testing::ValuesIn(shell_transcripts),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// With both streams in one pipe, each bell stands right before its message and every prompt
+// comes after the message of its line.
+TEST(OutputOrder, BellBeforeMessageInOneCapture) {
+    run_options o;
+    o.merge = true;
+    velt_run r = run_velt("x\n!5\nbye\n", o);
+    EXPECT_EQ(r.merged, STARTUP + BEL + ERR + "Velt>" +
+                            "\nWarning ! : 過去の設計値がありません.\n\n" + "Velt>" + CLOSING);
+}
+
+TEST(LineLength, SeventyNineCharactersRunEightyAreRefusedWhole) {
+    std::string help79 = "help" + std::string(75, ' ');
+    std::string bye80 = "bye" + std::string(77, ' ');
+    std::string long_line = "bye" + std::string(9997, ' ');
+    std::string overlong_design = "design [50][75][10]" + std::string(61, ' ');
+    velt_run r =
+        run_velt(help79 + "\n" + bye80 + "\n" + long_line + "\n" + overlong_design + "\nbye\n");
+    EXPECT_EQ(r.out,
+              STARTUP + HELP_SCREEN + "Velt>" + BEL + "Velt>" + BEL + "Velt>" + BEL + "Velt>");
+    EXPECT_EQ(r.err, ERR + ERR + ERR + CLOSING);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(LineLength, LineWithNulByteIsRefused) {
+    velt_run r = run_velt(std::string("bye\0\nhelp\0x\nbye\n", 16));
+    EXPECT_EQ(r.out, STARTUP + BEL + "Velt>" + BEL + "Velt>");
+    EXPECT_EQ(r.err, ERR + ERR + CLOSING);
+}
+
+// A script written with CR LF line ends runs exactly as the same script with LF; the CR does not
+// count toward the 79 characters.
+TEST(LineEnds, CrLfRunsAsLf) {
+    std::string lines[] = {"help", "fig -p", "!3", "reset x", "help" + std::string(75, ' '), "bye"};
+    std::string lf, crlf;
+    for (const std::string& l : lines) {
+        lf += l + "\n";
+        crlf += l + "\r\n";
+    }
+    velt_run a = run_velt(lf);
+    velt_run b = run_velt(crlf);
+    EXPECT_EQ(b.out, a.out);
+    EXPECT_EQ(b.err, a.err);
+    EXPECT_EQ(a.err.find(ERR), a.err.rfind(ERR));  // only "reset x" is an error
+}
+
+TEST(LineEnds, LastLineWithoutLineEndCounts) {
+    velt_run r = run_velt("help\nbye");
+    EXPECT_EQ(r.out, STARTUP + HELP_SCREEN + "Velt>");
+    EXPECT_EQ(r.err, CLOSING);
+}
+
+TEST(EndOfInput, EndsAfterOneMessageWithStatusZero) {
+    velt_run r = run_velt("help\n");
+    EXPECT_EQ(r.out, STARTUP + HELP_SCREEN + "Velt>" + BEL);
+    EXPECT_EQ(r.err, READ_FAILED + CLOSING);
+    EXPECT_EQ(r.status, 0);
+}
+
+const std::string DOS_MESSAGE = "\nType EXIT to return to Velt...\n";
+
+// The interpreter reads the lines after "dos" from Velt's own standard input, and Velt reads on
+// after it. bash reads a pipe no further than it needs.
+TEST(Dos, InterpreterReadsTheFollowingLinesFromAPipe) {
+    run_options o;
+    o.env = {"SHELL=/bin/bash"};
+    velt_run r = run_velt("dos\necho hi\nexit\nbye\n", o);
+    EXPECT_EQ(r.out, STARTUP + DOS_MESSAGE + "hi\n" + "\r\n" + "Velt>");
+    EXPECT_EQ(r.err, CLOSING);
+    EXPECT_EQ(r.status, 0);
+}
+
+// From a file Velt reads in blocks; the position is put back before the interpreter starts.
+// GNU head leaves a seekable input right after the lines it printed.
+TEST(Dos, InterpreterReadsTheFollowingLinesFromAFile) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/interp", "#!/bin/sh\nexec head -n 2\n");
+    chmod((dir + "/interp").c_str(), 0755);
+    run_options o;
+    o.env = {"SHELL=" + dir + "/interp"};
+    o.stdin_file = true;
+    o.dir = dir;
+    velt_run r = run_velt("dos\nfirst\nsecond\nhelp\nbye\n", o);
+    EXPECT_EQ(r.out,
+              STARTUP + DOS_MESSAGE + "first\nsecond\n" + "\r\nVelt>" + HELP_SCREEN + "Velt>");
+    EXPECT_EQ(r.err, CLOSING);
+    remove_tree(dir);
+}
+
+// Without SHELL the interpreter is /bin/sh, started with no command string of Velt's.
+TEST(Dos, DefaultInterpreter) {
+    run_options o;
+    o.env = {"SHELL="};
+    velt_run r = run_velt("DOS\necho $0\nexit\n", o);
+    EXPECT_EQ(r.out, STARTUP + DOS_MESSAGE + "/bin/sh\n" + "\r\nVelt>\a");
+    EXPECT_EQ(r.err, READ_FAILED + CLOSING);
+}
+
+TEST(Dos, FailureToStartIsNotReported) {
+    run_options o;
+    o.env = {"SHELL=/nonexistent/shell"};
+    velt_run r = run_velt("dos\nbye\n", o);
+    EXPECT_EQ(r.out, STARTUP + DOS_MESSAGE + "\r\nVelt>");
+    EXPECT_EQ(r.err, CLOSING);
+}
+
+TEST(Dos, RunsWhereverTheWordStandsLast) {
+    run_options o;
+    o.env = {"SHELL=/bin/bash"};
+    velt_run r = run_velt("dos x\nhistory dos\nexit\nfig -t dos\nexit\nbye\n", o);
+    EXPECT_EQ(r.out,
+              STARTUP + BEL + "Velt>" + DOS_MESSAGE + BEL + "Velt>" + BEL + DOS_MESSAGE + "Velt>");
+    EXPECT_EQ(r.err, ERR + ERR + ERR + CLOSING);
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "support/run_velt.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef VELT_BINARY
+#error "VELT_BINARY must name the velt binary under test"
+#endif
+
+std::string make_temp_dir() {
+    char tmpl[] = "/tmp/velt-test-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    return tmpl;
+}
+
+void remove_tree(const std::string& dir) {
+    if (dir.rfind("/tmp/velt-test-", 0) != 0) return;
+    std::string cmd = "chmod -R u+w '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) {
+    }
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+namespace {
+
+void drain(int fd, std::string& into, bool& open) {
+    char buf[65536];
+    ssize_t r = read(fd, buf, sizeof buf);
+    if (r > 0) {
+        into.append(buf, static_cast<std::size_t>(r));
+    } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+        open = false;
+    }
+}
+
+}  // namespace
+
+velt_run run_velt(const std::string& input, const run_options& opt) {
+    std::string dir = opt.dir.empty() ? make_temp_dir() : opt.dir;
+    int in_pipe[2] = {-1, -1}, out_pipe[2], err_pipe[2];
+    int in_fd = -1;
+    if (opt.stdin_file) {
+        std::string path = dir + "/.stdin";
+        write_file(path, input);
+        in_fd = open(path.c_str(), O_RDONLY);
+        unlink(path.c_str());
+    } else if (pipe(in_pipe) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        dup2(opt.stdin_file ? in_fd : in_pipe[0], 0);
+        dup2(out_pipe[1], 1);
+        dup2(opt.merge ? out_pipe[1] : err_pipe[1], 2);
+        for (int fd = 3; fd < 256; ++fd)
+            close(fd);
+        unsetenv("VELT_CHARSET");
+        for (const std::string& e : opt.env)
+            putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& w : opt.prefix)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(const_cast<char*>(VELT_BINARY));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (opt.stdin_file) {
+        close(in_fd);
+    } else {
+        close(in_pipe[0]);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+
+    velt_run run;
+    std::size_t sent = 0;
+    int in_w = opt.stdin_file ? -1 : in_pipe[1];
+    if (in_w >= 0 && input.empty()) {
+        close(in_w);
+        in_w = -1;
+    }
+    if (in_w >= 0) fcntl(in_w, F_SETFL, O_NONBLOCK);
+    bool out_open = true, err_open = true;
+    std::string& out_into = opt.merge ? run.merged : run.out;
+    while (out_open || err_open) {
+        struct pollfd p[3];
+        int n = 0;
+        int io = -1, ie = -1, iw = -1;
+        if (out_open) p[io = n++] = {out_pipe[0], POLLIN, 0};
+        if (err_open) p[ie = n++] = {err_pipe[0], POLLIN, 0};
+        if (in_w >= 0) p[iw = n++] = {in_w, POLLOUT, 0};
+        if (poll(p, static_cast<nfds_t>(n), 20000) <= 0) break;  // a hung run fails its test
+        if (io >= 0 && p[io].revents) drain(out_pipe[0], out_into, out_open);
+        if (ie >= 0 && p[ie].revents) drain(err_pipe[0], run.err, err_open);
+        if (iw >= 0 && p[iw].revents) {
+            ssize_t w = write(in_w, input.data() + sent, input.size() - sent);
+            if (w > 0) sent += static_cast<std::size_t>(w);
+            if ((w < 0 && errno != EAGAIN) || sent == input.size()) {
+                close(in_w);
+                in_w = -1;
+            }
+        }
+    }
+    if (in_w >= 0) close(in_w);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (out_open || err_open) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (opt.dir.empty()) remove_tree(dir);
+    return run;
+}

@@ -1,0 +1,49 @@
+// Runs the built velt binary as a user would: in a fresh temporary directory, with given
+// standard input bytes, capturing standard output and standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct velt_run {
+    std::string out;     // standard output
+    std::string err;     // standard error
+    std::string merged;  // both streams into one pipe (2>&1), when asked for
+    int status = -1;     // exit status, or 128 + signal
+};
+
+struct run_options {
+    std::vector<std::string> env;     // extra NAME=VALUE entries
+    std::string dir;                  // working directory; a fresh one when empty
+    bool merge = false;               // capture both streams through one pipe into merged
+    bool stdin_file = false;          // give standard input as a regular file instead of a pipe
+    std::vector<std::string> prefix;  // command words in front of the binary (e.g. setpriv ...)
+};
+
+velt_run run_velt(const std::string& input, const run_options& opt = {});
+
+// A fresh empty directory that is removed by the test fixture's clean-up.
+std::string make_temp_dir();
+void remove_tree(const std::string& dir);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+// Texts every transcript needs (the bell not included).
+inline const std::string HELP_SCREEN =
+    "\nコマンド説明-------------------------------------------------------------------\n"
+    "オプション                 :    p -> Pi型, t -> T型, f -> ファイル出力\n"
+    "設計をする                 ->   design <[Z:port1][Z:port2][ATT-Level]> [-ptf]\n"
+    "過去の設計値を表示する     ->   history [-f]\n"
+    "直前の設計値を表示する     ->   !! [-f]\n"
+    "ｎ個目の設計値を表示する   ->   !n [-f]\n"
+    "メモリをリセットする       ->   reset\n"
+    "図を表示する               ->   fig [-pt]\n"
+    "ヘルプを表示する           ->   help or ?\n"
+    "MS-DOSコマンド･ライン      ->   dos\n"
+    "終了する                   ->   bye or q\n"
+    "-------------------------------------------------------------------------------\n\n";
+inline const std::string STARTUP = "Ｖｅｌｔ Version 1.1\n" + HELP_SCREEN + "Velt>";
+inline const std::string CLOSING = "\nＶｅｌｔ Version 1.1 を終了します.\n\n";
+inline const std::string GENERIC_ERROR = "\nError ! ...help? -> Type HELP or ?\n\n";
+inline const std::string READ_FAILED = "\nError ! : コマンドの取得に失敗しました.\n\n";
