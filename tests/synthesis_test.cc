@@ -1,0 +1,113 @@
+#include "design/synthesis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "common/output.h"
+
+namespace {
+
+std::string g(double v) {
+    char buf[32];
+    return std::string(buf, format_g(buf, v));
+}
+
+struct worked_row {
+    double z1, z2, level;
+    const char* t[3];
+    const char* pi[3];
+};
+
+// The printed values of known designs, including both sides of the minimum loss between 50 and
+// 75 ohms (about 5.72 dB) and the extremes of the level.
+const worked_row rows[] = {
+    {50, 50, 10, {"25.9747", "25.9747", "35.1364"}, {"96.2475", "96.2475", "71.1512"}},
+    {50, 75, 10, {"18.078", "48.6335", "43.0331"}, {"77.1073", "207.435", "87.1421"}},
+    {75, 50, 10, {"48.6335", "18.078", "43.0331"}, {"207.435", "77.1073", "87.1421"}},
+    {50, 50, 3, {"8.54987", "8.54987", "141.926"}, {"292.402", "292.402", "17.6148"}},
+    {600, 600, 20, {"490.909", "490.909", "121.212"}, {"733.333", "733.333", "2970"}},
+    {50, 50, 0.001, {"0.00287823", "0.00287823", "434294"}, {"868589", "868589", "0.00575646"}},
+    {50, 50, 200, {"50", "50", "1e-08"}, {"50", "50", "2.5e+11"}},
+    {50, 75, 5, {"-4.47675", "43.647", "100.724"}, {"85.9165", "-837.661", "37.2303"}},
+    {50, 75, 3, {"-23.3473", "51.8907", "173.823"}, {"72.2673", "-160.618", "21.5736"}},
+};
+
+TEST(Synthesis, WorkedExamplesPrintExactly) {
+    for (const worked_row& r : rows) {
+        SCOPED_TRACE(g(r.z1) + " " + g(r.z2) + " " + g(r.level));
+        r_triple t = t_design(r.z1, r.z2, r.level);
+        r_triple pi = pi_design(r.z1, r.z2, r.level);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(g(t.r[i]), r.t[i]) << "T R" << i + 1;
+            EXPECT_EQ(g(pi.r[i]), r.pi[i]) << "Pi R" << i + 1;
+        }
+    }
+}
+
+// Swapping the ports swaps R1 and R2 and keeps R3; equal ports give R1 = R2.
+TEST(Synthesis, PortSymmetry) {
+    const double cases[][3] = {{50, 75, 10}, {1, 1e6, 80}, {300, 75, 12.5}, {50, 75, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(g(c[0]) + " " + g(c[1]) + " " + g(c[2]));
+        r_triple t = t_design(c[0], c[1], c[2]), ts = t_design(c[1], c[0], c[2]);
+        r_triple pi = pi_design(c[0], c[1], c[2]), pis = pi_design(c[1], c[0], c[2]);
+        EXPECT_EQ(g(t.r[0]), g(ts.r[1]));
+        EXPECT_EQ(g(t.r[1]), g(ts.r[0]));
+        EXPECT_EQ(g(t.r[2]), g(ts.r[2]));
+        EXPECT_EQ(g(pi.r[0]), g(pis.r[1]));
+        EXPECT_EQ(g(pi.r[1]), g(pis.r[0]));
+        EXPECT_EQ(g(pi.r[2]), g(pis.r[2]));
+    }
+    for (double level : {0.01, 1.0, 6.0, 40.0, 120.0}) {
+        r_triple t = t_design(75, 75, level), pi = pi_design(75, 75, level);
+        EXPECT_EQ(t.r[0], t.r[1]) << level;
+        EXPECT_EQ(pi.r[0], pi.r[1]) << level;
+        for (double v : {t.r[0], t.r[2], pi.r[0], pi.r[2]})
+            EXPECT_GT(v, 0) << level;
+    }
+}
+
+// Inputs where the evaluation meets 0/0, inf/inf or a vanishing radicand give IEEE values, which
+// print as numbers, "Inf", "-Inf" or "NaN" and never trap.
+TEST(Synthesis, UndefinedCasesGiveIeeeValues) {
+    const double cases[][3] = {
+        {50, 50, 1e-17},          // N is 1 at working precision
+        {100, 10, 10},            // c is 1: 1 - c vanishes
+        {50, 5000, 20},           // d is 1
+        {50, 50, 1e6},            // N underflows to 0
+        {50, 50, HUGE_VAL},       // an infinite level
+        {HUGE_VAL, 50, 10},       // an infinite impedance
+        {1e-300, 1e300, 1e-300},  // extreme ratios
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(g(c[0]) + " " + g(c[1]) + " " + g(c[2]));
+        r_triple t = t_design(c[0], c[1], c[2]);
+        r_triple pi = pi_design(c[0], c[1], c[2]);
+        for (double v : {t.r[0], t.r[1], t.r[2], pi.r[0], pi.r[1], pi.r[2]}) {
+            std::string s = g(v);
+            EXPECT_TRUE(std::isfinite(v) || s == "Inf" || s == "-Inf" || s == "NaN") << s;
+        }
+    }
+    // Exactly where 1 - c vanishes, the Pi-pad's shunt arm at port 1 has no finite value.
+    r_triple pi = pi_design(100, 10, 10);
+    EXPECT_FALSE(std::isfinite(pi.r[0]));
+}
+
+TEST(FormatG, MatchesPercentG) {
+    const double values[] = {0,       -0.0,  1,       10,       0.0001,    0.00001, 123456,
+                             1234567, 1e-08, 2.5e+11, 18.07803, -4.476751, 1e39,    3.4e38};
+    for (double v : values) {
+        char expect[64];
+        std::snprintf(expect, sizeof expect, "%g", v);
+        EXPECT_EQ(g(v), expect);
+    }
+    EXPECT_EQ(g(HUGE_VAL), "Inf");
+    EXPECT_EQ(g(-HUGE_VAL), "-Inf");
+    EXPECT_EQ(g(std::nan("")), "NaN");
+    EXPECT_EQ(g(-std::nan("")), "NaN");
+}
+
+}  // namespace
