@@ -1,0 +1,30 @@
+// Runs the velt binary at a pseudo-terminal, as a person at a terminal would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct pty_session {
+    int master = -1;
+    pid_t pid = -1;
+    std::string seen;  // everything the terminal has shown so far
+
+    // Starts velt in dir with the extra NAME=VALUE environment entries.
+    pty_session(const std::string& dir, const std::vector<std::string>& env = {});
+    ~pty_session();
+
+    void send(const std::string& bytes);
+    // Reads until `needle` appears after position `from` of seen; false after the timeout.
+    bool expect(const std::string& needle, std::size_t from, int timeout_ms = 5000);
+    // True when nothing more arrives for ms milliseconds.
+    bool quiet_for(int ms);
+    // Waits for the program to end; returns its status (128 + signal when killed).
+    int wait_exit(int timeout_ms = 5000);
+    // The terminal's local flags (ICANON, ECHO, ...) as the program left them.
+    unsigned local_flags() const;
+
+private:
+    bool read_some(int timeout_ms);
+};
