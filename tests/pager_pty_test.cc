@@ -51,12 +51,12 @@ TEST_F(Pager, WaitsForOneKeyAndAFunctionKeyContinuesOnce) {
     EXPECT_NE(s.seen.find("Designed No.3", from), std::string::npos);
     EXPECT_EQ(s.seen.find('x', from), std::string::npos);
     EXPECT_TRUE(s.quiet_for(200));
-    EXPECT_TRUE(s.local_flags() & ICANON);
-    EXPECT_TRUE(s.local_flags() & ECHO);
 
     from = s.seen.size();
     s.send("bye\n");
     EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_TRUE(s.local_flags() & ICANON);
+    EXPECT_TRUE(s.local_flags() & ECHO);
     // The escape sequence left nothing behind: "bye" ran as the whole line.
     EXPECT_EQ(s.seen.find("Error", from), std::string::npos);
 }

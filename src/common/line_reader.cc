@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/line_editor.h"
 #include "common/output.h"
 
 namespace {
@@ -69,7 +70,10 @@ int next_byte() {
 
 }  // namespace
 
-read_status read_line(char* buf) {
+read_status read_line(char* buf, const char* shown_prompt, line_kind kind) {
+    if (in_fd == STDIN_FILENO && editor_active()) {
+        return editor_read(buf, shown_prompt, kind == LINE_COMMAND);
+    }
     std::size_t len = 0;  // characters of the line, counted beyond what the buffer holds
     bool any = false;
     bool has_nul = false;

@@ -13,9 +13,13 @@ enum read_status : std::uint8_t {
     READ_ENDED,    // the input has ended for good
 };
 
+enum line_kind : std::uint8_t { LINE_COMMAND, LINE_ANSWER };
+
 // Reads one line into buf (COM_BUF_SIZE bytes). A line ends at LF; a CR right before the LF
-// belongs to the line end. A last line without a line end still counts.
-read_status read_line(char* buf);
+// belongs to the line end. A last line without a line end still counts. The caller has already
+// written shown_prompt; at a terminal with line editing it is redrawn with the line, and command
+// lines (not answers) go into the recall list.
+read_status read_line(char* buf, const char* shown_prompt, line_kind kind);
 
 // Whether reading happens at a terminal (then every read may wait for the user).
 bool input_is_terminal();

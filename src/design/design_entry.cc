@@ -23,7 +23,7 @@ bool usable(double v) {
 bool ask(const char* question, double& value) {
     out_str(OUT_STDERR, question);
     char answer[COM_BUF_SIZE];
-    read_status st = read_line(answer);
+    read_status st = read_line(answer, question, LINE_ANSWER);
     if (st == READ_FAILED || st == READ_ENDED) {
         show_read_failed(st == READ_ENDED);
         return false;

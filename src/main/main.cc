@@ -62,7 +62,7 @@ int main() {
     loop_state st = {};
 
     for (;;) {
-        read_status rs = read_line(com_buf);
+        read_status rs = read_line(com_buf, PROMPT, LINE_COMMAND);
         err_exist = 0;
         st.t_flag = st.p_flag = st.f_flag = 0;
         ch = com_buf;

@@ -1,0 +1,12 @@
+// Line editing and recall at a terminal, when the build has GNU Readline. The line reader uses
+// it only when standard input and standard output are both terminals.
+#pragma once
+
+#include "common/line_reader.h"
+
+// True when lines are read through the line editor (tried once, on the first call).
+bool editor_active();
+
+// Reads one line with editing; the prompt has already been written by the caller and is passed
+// for redisplay only. Command lines go into the recall list, answers do not.
+read_status editor_read(char* buf, const char* shown_prompt, bool is_command);
