@@ -1,1 +1,49 @@
 # Installation and packaging.
+#
+# `cmake --install <build dir> [--prefix <dir>]` puts the program in bin/ and its manual page in
+# share/man/man1/. `cpack -G DEB`, run in the build directory, makes a Debian package of the two;
+# the package and CPack's work files stay in the build directory.
+
+include(GNUInstallDirs)
+
+install(TARGETS velt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/velt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_PACKAGE_NAME velt)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Velt developers")
+set(CPACK_PACKAGE_CONTACT "Velt developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "designer of matched resistive attenuator pads")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Velt is an interactive console program that designs matched T-pad and Pi-pad
+attenuators. Given the impedances of the two ports and the wanted loss in dB,
+it prints the three resistor values of each pad, keeps the last 20 designs,
+draws the circuits and appends reports to the file VELTOUT.ATT. Its messages
+are Japanese, written in Shift_JIS or, on request, in UTF-8.")
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+# A source package (`cpack --config CPackSourceConfig.cmake`) leaves out builds and the repository.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES
+    "^${PROJECT_SOURCE_DIR}/\\\\.git/" "^${PROJECT_SOURCE_DIR}/build/" "^${PROJECT_SOURCE_DIR}/out/"
+    "\\\\.swp$")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The dependencies are read off the binary by dpkg-shlibdeps. Without it (no dpkg-dev), the
+# libraries the binary links are named by hand.
+find_program(VELT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+mark_as_advanced(VELT_DPKG_SHLIBDEPS)
+if(VELT_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  get_target_property(velt_core_links velt_core INTERFACE_LINK_LIBRARIES)
+  if(velt_core_links MATCHES "readline")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libreadline8")
+  endif()
+endif()
+
+include(CPack)

@@ -1,8 +1,5 @@
 #include "common/messages.h"
 
-#include <cstdlib>
-
-#include "common/line_reader.h"
 #include "common/output.h"
 
 const char MSG_GENERIC_ERROR[] = "\nError ! ...help? -> Type HELP or ?\n\n";
@@ -40,12 +37,6 @@ void internal_error() {
     out_str(OUT_STDERR, MSG_INTERNAL_ERROR);
     out_str(OUT_STDERR, MSG_FORCED_END);
     velt_exit(1);
-}
-
-void velt_exit(int status) {
-    out_flush();
-    input_release();
-    std::exit(status);
 }
 
 void velt_quit() {

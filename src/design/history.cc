@@ -11,6 +11,7 @@ rval_rec* r_value = nullptr;
 int resptr = 0;
 
 bool create_store() {
+    if (att_attr != nullptr && r_value != nullptr) return true;
     att_attr = static_cast<attr_rec*>(std::calloc(MAX_DESIGN, sizeof(attr_rec)));
     if (att_attr == nullptr) return false;
     r_value = static_cast<rval_rec*>(std::calloc(MAX_DESIGN, sizeof(rval_rec)));
