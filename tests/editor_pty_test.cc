@@ -53,6 +53,8 @@ TEST_F(Editor, TabCompletesCommandWordsOnly) {
 TEST_F(Editor, EndOfFileKeyIsNotTheEnd) {
     pty_session s(dir);
     ASSERT_TRUE(s.expect("Velt>", 0));
+    // The key is pressed once the editor waits for it, as a person would.
+    EXPECT_TRUE(s.quiet_for(200));
     std::size_t from = s.seen.size();
     s.send("\x04");
     ASSERT_TRUE(s.expect(READ_FAILED.substr(1, 20), from));
