@@ -85,6 +85,8 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
         for (const std::string& w : opt.prefix)
             argv.push_back(const_cast<char*>(w.c_str()));
         argv.push_back(const_cast<char*>(VELT_BINARY));
+        for (const std::string& a : opt.args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);

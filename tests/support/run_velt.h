@@ -18,6 +18,7 @@ struct run_options {
     bool merge = false;               // capture both streams through one pipe into merged
     bool stdin_file = false;          // give standard input as a regular file instead of a pipe
     std::vector<std::string> prefix;  // command words in front of the binary (e.g. setpriv ...)
+    std::vector<std::string> args;    // arguments of velt itself
 };
 
 velt_run run_velt(const std::string& input, const run_options& opt = {});

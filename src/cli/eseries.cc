@@ -1,0 +1,66 @@
+#include "cli/eseries.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const e_series all_series[] = {{"E6", 6},   {"E12", 12}, {"E24", 24},
+                               {"E48", 48}, {"E96", 96}, {"E192", 192}};
+
+// E6 to E24 keep their historical two-digit values, which differ in places from the rounded
+// geometric sequence (2.7, 3.0, 3.3, 3.6, 3.9, 4.3, 4.7, 8.2).
+const int e24_values[] = {10, 11, 12, 13, 15, 16, 18, 20, 22, 24, 27, 30,
+                          33, 36, 39, 43, 47, 51, 56, 62, 68, 75, 82, 91};
+
+}  // namespace
+
+const e_series* find_series(const char* name) {
+    for (const e_series& s : all_series) {
+        if (strcasecmp(s.name, name) == 0) return &s;
+    }
+    return nullptr;
+}
+
+std::vector<int> series_decade(const e_series& s) {
+    std::vector<int> values;
+    if (s.per_decade <= 24) {
+        for (int i = 0; i < 24; i += 24 / s.per_decade)
+            values.push_back(e24_values[i] * 10);
+        return values;
+    }
+    // E48 to E192: three digits, the geometric sequence rounded; E192 alone has one value
+    // that departs from it (920 instead of 919).
+    for (int i = 0; i < s.per_decade; ++i) {
+        int v = static_cast<int>(std::lround(100.0 * std::pow(10.0, double(i) / s.per_decade)));
+        if (s.per_decade == 192 && v == 919) v = 920;
+        values.push_back(v);
+    }
+    return values;
+}
+
+double nearest_standard(const e_series& s, double x) {
+    if (!(x > 0) || !std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
+    const std::vector<int> decade = series_decade(s);
+    // x lies in [100, 1000) * 10^(e - 2); the neighbours come from that decade and the first
+    // value of the next.
+    int e = static_cast<int>(std::floor(std::log10(x)));
+    double best = std::numeric_limits<double>::quiet_NaN();
+    double best_err = std::numeric_limits<double>::infinity();
+    for (int de = -1; de <= 1; ++de) {
+        // Dividing by a power of ten keeps values such as 27 exact (270 * 0.1 would not be).
+        int k = e + de - 2;
+        double scale = std::pow(10.0, std::abs(k));
+        for (int v : decade) {
+            double candidate = k >= 0 ? v * scale : v / scale;
+            double err = std::fabs(candidate - x) / x;
+            if (err < best_err) {
+                best_err = err;
+                best = candidate;
+            }
+        }
+    }
+    return best;
+}

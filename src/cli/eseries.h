@@ -1,0 +1,20 @@
+// Standard resistor values: the E series of preferred numbers (E6 to E192).
+#pragma once
+
+#include <vector>
+
+struct e_series {
+    const char* name;  // "E6", ..., "E192"
+    int per_decade;
+};
+
+// The series of that name (any letter case), or null.
+const e_series* find_series(const char* name);
+
+// The values of one decade of a series, from 100 up to below 1000 (E6 to E24 have two
+// significant digits, so their values there are 100, 150, ...).
+std::vector<int> series_decade(const e_series& s);
+
+// The standard value of the series nearest to x by relative error. x must be finite and greater
+// than 0; otherwise the result is NaN.
+double nearest_standard(const e_series& s, double x);

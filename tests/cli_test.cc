@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "cli/eseries.h"
+#include "cli/pad_analysis.h"
+#include "design/synthesis.h"
+
+namespace {
+
+TEST(ESeries, NearestByRelativeError) {
+    struct row {
+        const char* series;
+        double x;
+        double standard;
+    };
+    const row rows[] = {
+        {"E24", 25.97, 27},     {"E24", 35.14, 36},    {"E24", 96.25, 100},
+        {"E24", 71.15, 68},     {"E24", 0.0287, 0.03}, {"E24", 434294, 430000},
+        {"E6", 25.97, 22},      {"E6", 41, 47},        {"E12", 25.97, 27},
+        {"E12", 1.09, 1.0},     {"e48", 18.078, 17.8}, {"E96", 18.078, 18.2},
+        {"E96", 48.6335, 48.7}, {"E96", 207.435, 205}, {"E192", 9.2, 9.2},
+        {"E192", 919, 920},     {"E96", 9.85, 9.76},   {"E96", 99.5, 100},
+        {"E12", 8.2, 8.2},      {"E24", 2.7e6, 2.7e6},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.series) + " " + std::to_string(r.x));
+        const e_series* s = find_series(r.series);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(nearest_standard(*s, r.x), r.standard);
+    }
+    EXPECT_EQ(find_series("E7"), nullptr);
+    EXPECT_TRUE(std::isnan(nearest_standard(*find_series("E24"), -4.47675)));
+    EXPECT_TRUE(std::isnan(nearest_standard(*find_series("E24"), HUGE_VAL)));
+}
+
+// The tables as published: E96 value by value, and each smaller series inside the next.
+TEST(ESeries, StandardTables) {
+    const int e96[] = {100, 102, 105, 107, 110, 113, 115, 118, 121, 124, 127, 130, 133, 137,
+                       140, 143, 147, 150, 154, 158, 162, 165, 169, 174, 178, 182, 187, 191,
+                       196, 200, 205, 210, 215, 221, 226, 232, 237, 243, 249, 255, 261, 267,
+                       274, 280, 287, 294, 301, 309, 316, 324, 332, 340, 348, 357, 365, 374,
+                       383, 392, 402, 412, 422, 432, 442, 453, 464, 475, 487, 499, 511, 523,
+                       536, 549, 562, 576, 590, 604, 619, 634, 649, 665, 681, 698, 715, 732,
+                       750, 768, 787, 806, 825, 845, 866, 887, 909, 931, 953, 976};
+    EXPECT_EQ(series_decade(*find_series("E96")), std::vector<int>(std::begin(e96), std::end(e96)));
+    EXPECT_EQ(series_decade(*find_series("E12")),
+              (std::vector<int>{100, 120, 150, 180, 220, 270, 330, 390, 470, 560, 680, 820}));
+    EXPECT_EQ(series_decade(*find_series("E6")), (std::vector<int>{100, 150, 220, 330, 470, 680}));
+    const char* names[] = {"E6", "E12", "E24", "E48", "E96", "E192"};
+    for (const char* n : names)
+        EXPECT_EQ(int(series_decade(*find_series(n)).size()), find_series(n)->per_decade);
+    std::vector<int> e48 = series_decade(*find_series("E48"));
+    std::vector<int> e192 = series_decade(*find_series("E192"));
+    for (std::size_t i = 0; i < e48.size(); ++i)
+        EXPECT_EQ(e48[i], e96[2 * i]);
+    for (std::size_t i = 0; i < 96; ++i)
+        EXPECT_EQ(e192[2 * i], e96[i]);
+}
+
+// The exact pads do what they were designed for, by circuit algebra.
+TEST(PadAnalysis, ExactPadsMatchAndLoseTheWantedPower) {
+    const double cases[][3] = {{50, 75, 10}, {50, 50, 3}, {600, 150, 20}, {1, 1e6, 130}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c[0]) + " " + std::to_string(c[1]) + " " +
+                     std::to_string(c[2]));
+        for (pad_type type : {PAD_T, PAD_PI}) {
+            r_triple r = type == PAD_T ? t_design(c[0], c[1], c[2]) : pi_design(c[0], c[1], c[2]);
+            pad_performance p = analyse_pad(type, r, c[0], c[1]);
+            EXPECT_NEAR(p.z_port1 / c[0], 1, 1e-9);
+            EXPECT_NEAR(p.z_port2 / c[1], 1, 1e-9);
+            EXPECT_NEAR(p.loss_db, c[2], 1e-9);
+            EXPECT_GT(p.return_loss1_db, 150);
+        }
+    }
+}
+
+// 1 W into a 50 ohm 10 dB pad: 0.1 W reaches the load, the arms share the rest.
+TEST(PadAnalysis, PowerSplit) {
+    for (pad_type type : {PAD_T, PAD_PI}) {
+        r_triple r = type == PAD_T ? t_design(50, 50, 10) : pi_design(50, 50, 10);
+        pad_power p = pad_power_split(type, r, 50, 1.0);
+        EXPECT_NEAR(p.load, 0.1, 1e-12);
+        EXPECT_NEAR(p.r[0] + p.r[1] + p.r[2], 0.9, 1e-12);
+        EXPECT_NEAR(p.r[0], 0.5195, 5e-5);
+        EXPECT_NEAR(p.r[1], 0.05195, 5e-6);
+        EXPECT_NEAR(p.r[2], 0.3286, 5e-5);
+    }
+}
+
+TEST(PadAnalysis, MinimumLossAndItsLPad) {
+    EXPECT_NEAR(minimum_loss_db(50, 75), 5.719475, 1e-6);
+    EXPECT_NEAR(minimum_loss_db(75, 50), 5.719475, 1e-6);
+    EXPECT_EQ(minimum_loss_db(50, 50), 0);
+    l_pad l = minimum_loss_pad(75, 50);
+    EXPECT_NEAR(l.series, 43.30127, 1e-5);
+    EXPECT_NEAR(l.shunt, 86.60254, 1e-5);
+    // Matched both ways: 75 seen into the series arm, 50 seen into the shunt side.
+    EXPECT_NEAR(l.series + l.shunt * 50 / (l.shunt + 50), 75, 1e-9);
+    EXPECT_NEAR(l.shunt * (l.series + 75) / (l.shunt + l.series + 75), 50, 1e-9);
+    // At exactly that loss a matched T-pad needs no series arm on the smaller side.
+    r_triple t = t_design(50, 75, minimum_loss_db(50, 75));
+    EXPECT_NEAR(t.r[0], 0, 1e-6);
+}
+
+}  // namespace
