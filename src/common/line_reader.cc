@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "common/line_editor.h"
 #include "common/output.h"
@@ -47,8 +49,9 @@ bool terminal_hung_up() {
 constexpr int END_AGAIN = -1;  // end of input, reading may go on
 constexpr int END_FINAL = -2;  // end of input for good
 
-int next_byte() {
-    if (in_pos < in_end) return static_cast<unsigned char>(in_buf[in_pos++]);
+// Makes input available in in_buf; 1, or END_AGAIN / END_FINAL at the end of the input.
+int fill() {
+    if (in_pos < in_end) return 1;
     if (ended) return END_FINAL;
     detect_mode();
     // Everything written must be visible before a read that can wait.
@@ -59,7 +62,7 @@ int next_byte() {
         if (r > 0) {
             in_pos = 0;
             in_end = static_cast<std::size_t>(r);
-            return static_cast<unsigned char>(in_buf[in_pos++]);
+            return 1;
         }
         if (r < 0 && errno == EINTR) continue;
         if (r == 0 && mode == MODE_TERMINAL && !terminal_hung_up()) return END_AGAIN;
@@ -74,36 +77,37 @@ read_status read_line(char* buf, const char* shown_prompt, line_kind kind) {
     if (in_fd == STDIN_FILENO && editor_active()) {
         return editor_read(buf, shown_prompt, kind == LINE_COMMAND);
     }
-    std::size_t len = 0;  // characters of the line, counted beyond what the buffer holds
+    // The line is taken in runs up to the next LF; the first COM_BUF_SIZE bytes are kept, the
+    // rest only counted.
+    std::size_t len = 0;
     bool any = false;
     bool has_nul = false;
-    bool pending_cr = false;
-    auto put = [&](char c) {
-        if (len < MAX_LINE_CHARS) buf[len] = c;
-        ++len;
-    };
-
+    char last = '\0';
     for (;;) {
-        int c = next_byte();
-        if (c < 0) {
+        int st = fill();
+        if (st < 0) {
             if (!any) {
                 buf[0] = '\0';
-                return c == END_AGAIN ? READ_FAILED : READ_ENDED;
+                return st == END_AGAIN ? READ_FAILED : READ_ENDED;
             }
-            break;
+            break;  // a last line without a line end
         }
         any = true;
-        if (c == '\n') {
-            pending_cr = false;
+        const char* run = in_buf + in_pos;
+        std::size_t avail = in_end - in_pos;
+        const char* lf = static_cast<const char*>(std::memchr(run, '\n', avail));
+        std::size_t n = lf ? static_cast<std::size_t>(lf - run) : avail;
+        if (std::memchr(run, '\0', n)) has_nul = true;
+        if (len < COM_BUF_SIZE) std::memcpy(buf + len, run, std::min(n, COM_BUF_SIZE - len));
+        if (n > 0) last = run[n - 1];
+        len += n;
+        in_pos += n;
+        if (lf) {
+            ++in_pos;
+            if (len > 0 && last == '\r') --len;  // CR LF is one line end
             break;
         }
-        if (pending_cr) put('\r');
-        pending_cr = (c == '\r');
-        if (pending_cr) continue;
-        if (c == '\0') has_nul = true;
-        put(static_cast<char>(c));
     }
-    if (pending_cr) put('\r');
 
     if (has_nul || len > MAX_LINE_CHARS) {
         buf[0] = '\0';

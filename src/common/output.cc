@@ -128,9 +128,8 @@ void out_fmt(out_stream s, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     const char* run = fmt;
-    const char* q = fmt;
-    for (; *q; ++q) {
-        if (q[0] != '%' || (q[1] != 'g' && q[1] != 'u' && q[1] != 's')) continue;
+    for (const char* q = std::strchr(run, '%'); q != nullptr; q = std::strchr(q + 1, '%')) {
+        if (q[1] != 'g' && q[1] != 'u' && q[1] != 's') continue;
         put(run, static_cast<std::size_t>(q - run));
         char num[24];
         ++q;
@@ -145,7 +144,7 @@ void out_fmt(out_stream s, const char* fmt, ...) {
         }
         run = q + 1;
     }
-    put(run, static_cast<std::size_t>(q - run));
+    put(run, std::strlen(run));
     va_end(ap);
     out_write(s, text, len);
 }
