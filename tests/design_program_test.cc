@@ -11,13 +11,10 @@ namespace {
 const std::string BEL = "\a";
 const std::string ERR = GENERIC_ERROR;
 const std::string P = "Velt>";
-const std::string HEADER = "\n\n以下のパラメータを入力してください.\n\n";
-const std::string ASK =
-    " Input impedance Z1(ohm) ( port 1 ) > "
-    "Output impedance Z2(ohm) ( port 2 ) > "
-    "         Power Attenuate Level (dB) > ";
-const std::string NO_PAST = "\nWarning ! : 過去の設計値がありません.\n\n";
-const std::string NO_SUCH = "\nError ! : 指定の設計値がありません.\n\n";
+const std::string HEADER = PARAM_HEADER;
+const std::string ASK = PARAM_PROMPTS;
+const std::string NO_PAST = NO_PAST_DESIGNS;
+const std::string NO_SUCH = NO_SUCH_DESIGN;
 const std::string CAUTION = "\nCaution ! : 設計数が20個になりました.\n\n";
 const std::string PAGER = "\nどれかキーを押してください.\n";
 

@@ -14,8 +14,8 @@ namespace {
 const std::string BEL = "\a";
 const std::string ERR = GENERIC_ERROR;
 const std::string P = "Velt>";
-const std::string NO_PAST = "\nWarning ! : 過去の設計値がありません.\n\n";
-const std::string NO_SUCH = "\nError ! : 指定の設計値がありません.\n\n";
+const std::string NO_PAST = NO_PAST_DESIGNS;
+const std::string NO_SUCH = NO_SUCH_DESIGN;
 const std::string OPEN_FAILED =
     "\nVELTOUT.ATT : ファイルをオープンできません.\n"
     "Ｖｅｌｔ Version 1.1 を強制終了します.....\n\n";

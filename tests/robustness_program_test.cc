@@ -11,11 +11,8 @@ namespace {
 
 const std::string BEL = "\a";
 const std::string P = "Velt>";
-const std::string HEADER = "\n\n以下のパラメータを入力してください.\n\n";
-const std::string ASK =
-    " Input impedance Z1(ohm) ( port 1 ) > "
-    "Output impedance Z2(ohm) ( port 2 ) > "
-    "         Power Attenuate Level (dB) > ";
+const std::string HEADER = PARAM_HEADER;
+const std::string ASK = PARAM_PROMPTS;
 
 run_options no_interpreter() {
     run_options o;

@@ -48,3 +48,10 @@ inline const std::string STARTUP = "Ｖｅｌｔ Version 1.1\n" + HELP_SCREEN + 
 inline const std::string CLOSING = "\nＶｅｌｔ Version 1.1 を終了します.\n\n";
 inline const std::string GENERIC_ERROR = "\nError ! ...help? -> Type HELP or ?\n\n";
 inline const std::string READ_FAILED = "\nError ! : コマンドの取得に失敗しました.\n\n";
+inline const std::string PARAM_HEADER = "\n\n以下のパラメータを入力してください.\n\n";
+inline const std::string PARAM_PROMPTS =
+    " Input impedance Z1(ohm) ( port 1 ) > "
+    "Output impedance Z2(ohm) ( port 2 ) > "
+    "         Power Attenuate Level (dB) > ";
+inline const std::string NO_PAST_DESIGNS = "\nWarning ! : 過去の設計値がありません.\n\n";
+inline const std::string NO_SUCH_DESIGN = "\nError ! : 指定の設計値がありません.\n\n";
