@@ -139,6 +139,39 @@ TEST(Cli, JsonParsesWithTheDocumentedKeys) {
     remove_tree(dir);
 }
 
+// The last of a repeated option counts.
+TEST(Cli, LastOptionWins) {
+    velt_run r = cli({"design", "50", "75", "10", "--type", "t", "--type", "pi", "--format", "json",
+                      "--format", "text"});
+    EXPECT_EQ(r.out.find("T-pad"), std::string::npos);
+    EXPECT_NE(r.out.find("Pi-pad"), std::string::npos);
+    EXPECT_EQ(r.out.rfind("Pad from", 0), 0u);
+}
+
+// A report that cannot be written is a failure, not a success.
+TEST(Cli, UnwritableOutputFails) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"design", "50", "75", "10"},
+                                          std::vector<std::string>{"--version"}}) {
+        run_options o;
+        o.prefix = {"sh", "-c", "exec \"$0\" \"$@\" > /dev/full"};
+        o.args = args;
+        velt_run r = run_velt("", o);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "velt: the report could not be written to standard output\n");
+    }
+}
+
+// Pads without finite values get no subcircuit a simulator would choke on.
+TEST(Cli, NoSubcircuitForValuesThatAreNotFinite) {
+    velt_run r = cli({"design", "50", "75", "10000", "--type", "pi", "--spice"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(
+        r.out.find("* Pi-pad, exact values, 50 ohm to 75 ohm, 10000 dB: not every resistor is "
+                   "finite, no subcircuit\n"),
+        std::string::npos);
+    EXPECT_EQ(r.out.find(".subckt"), std::string::npos);
+}
+
 TEST(Cli, HelpAndVersion) {
     velt_run h = cli({"--help"});
     EXPECT_EQ(h.status, 0);
@@ -172,8 +205,12 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "inf", "10"}, "Z2 'inf' is not a decimal number"},
         {{"design", "50", "75", "1e999"}, "DB '1e999' is not finite"},
         {{"design", "50", "75", "0"}, "DB '0' is not greater than 0"},
-        {{"design", "50", "-75", "10"}, "value '-75' is not greater than 0"},
+        {{"design", "50", "-75", "10"}, "Z2 '-75' is not greater than 0"},
         {{"design", "50", "75", "10", "--power", "0"}, "power '0' is not greater than 0"},
+        {{"design", "50", "75", "10", "--power", "-1"}, "power '-1' is not greater than 0"},
+        {{"design", "50", "75", "-10"}, "DB '-10' is not greater than 0"},
+        {{"design", "50", "75", "10", "--s", "E6"}, "ambiguous option '--s' (--series or --spice)"},
+        {{"design", "50", "75", "10", "--spice=1"}, "option '--spice' takes no value"},
     };
     for (const row& r : rows) {
         std::string line;

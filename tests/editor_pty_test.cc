@@ -31,7 +31,7 @@ TEST_F(Editor, UpRecallsTheLastCommandLine) {
     line(s, "design [50][75][10] -t\r", "Designed No.1");
     std::size_t from = s.seen.size();
     line(s, "\x1b[A\r", "Designed No.2");
-    EXPECT_NE(s.seen.find("R1=18.078", from), std::string::npos);
+    EXPECT_TRUE(s.expect("R1=18.078", from));
     line(s, "bye\r", "\n");
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.seen.find("\x1b[?2004h"), std::string::npos);  // no bracketed paste

@@ -28,7 +28,7 @@ const char USAGE[] =
     "  --spice                a SPICE subcircuit of each pad (ports p1, p2, gnd)\n"
     "  --format text|json     readable text (default) or one JSON object\n"
     "\n"
-    "Exit status: 0 on success, 2 for bad arguments.\n";
+    "Exit status: 0 on success, 1 when the report cannot be written, 2 for bad arguments.\n";
 
 struct bad_arguments {
     std::string what;
@@ -70,6 +70,55 @@ const struct option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// What is wrong with a word that getopt refused: an ambiguous abbreviation, a value given to an
+// option that takes none, or an option that does not exist.
+std::string refused_option(const char* word) {
+    std::string name(word + 2);
+    bool has_value = name.find('=') != std::string::npos;
+    name = name.substr(0, name.find('='));
+    std::string matches;
+    int count = 0;
+    bool exact = false;
+    const struct option* match = nullptr;
+    for (const struct option* o = long_options; o->name; ++o) {
+        if (std::strncmp(o->name, name.c_str(), name.size()) != 0) continue;
+        exact = exact || name == o->name;
+        matches += std::string(count++ ? " or --" : "--") + o->name;
+        match = o;
+    }
+    if (count > 1 && !exact)
+        return "ambiguous option '" + std::string(word) + "' (" + matches + ")";
+    if (count >= 1 && has_value && match->has_arg == no_argument) {
+        return "option '--" + std::string(match->name) + "' takes no value";
+    }
+    return "unknown option '" + std::string(word) + "'";
+}
+
+// The name of the value that argument i stands for: the option before it, or its place.
+std::string value_name(int argc, char** argv, int i) {
+    int place = 0;
+    bool after_dashes = false;
+    for (int j = 1; j < i && j < argc; ++j) {
+        const char* a = argv[j];
+        if (!after_dashes && std::strcmp(a, "--") == 0) {
+            after_dashes = true;
+        } else if (!after_dashes && a[0] == '-' && a[1] == '-') {
+            const char* eq = std::strchr(a, '=');
+            std::string name = eq ? std::string(a + 2, eq) : std::string(a + 2);
+            for (const struct option* o = long_options; o->name; ++o) {
+                if (!eq && o->has_arg == required_argument && name == o->name) {
+                    if (j + 1 == i) return name;
+                    ++j;
+                }
+            }
+        } else {
+            ++place;
+        }
+    }
+    const char* places[] = {"value", "Z1", "Z2", "DB"};
+    return place < 4 ? places[place] : "value";
+}
+
 // What was asked: 0 to run the request, 1 for --help, 2 for --version.
 int parse(int argc, char** argv, cli_request& req, bool& design_options) {
     req = {};
@@ -83,7 +132,9 @@ int parse(int argc, char** argv, cli_request& req, bool& design_options) {
         if (a[0] != '-' || a[1] == '-' || a[1] == '\0') continue;
         const char* end;
         dec_to_double(a, &end);
-        if (end != a && *end == '\0') fail(std::string("value '") + a + "' is not greater than 0");
+        if (end != a && *end == '\0') {
+            fail(value_name(argc, argv, i) + " '" + a + "' is not greater than 0");
+        }
         fail(std::string("unknown option '") + a + "'");
     }
     opterr = 0;  // the messages are Velt's own
@@ -94,11 +145,11 @@ int parse(int argc, char** argv, cli_request& req, bool& design_options) {
         switch (c) {
             case OPT_TYPE:
                 design_options = true;
-                if (std::strcmp(optarg, "t") == 0) {
-                    req.want_pi = false;
-                } else if (std::strcmp(optarg, "pi") == 0) {
-                    req.want_t = false;
-                } else if (std::strcmp(optarg, "both") != 0) {
+                // As with every option, the last one given counts.
+                req.want_t = std::strcmp(optarg, "pi") != 0;
+                req.want_pi = std::strcmp(optarg, "t") != 0;
+                if (std::strcmp(optarg, "t") != 0 && std::strcmp(optarg, "pi") != 0 &&
+                    std::strcmp(optarg, "both") != 0) {
                     fail(std::string("unknown pad type '") + optarg + "' (t, pi or both)");
                 }
                 break;
@@ -116,9 +167,8 @@ int parse(int argc, char** argv, cli_request& req, bool& design_options) {
                 req.spice = true;
                 break;
             case OPT_FORMAT:
-                if (std::strcmp(optarg, "json") == 0) {
-                    req.json = true;
-                } else if (std::strcmp(optarg, "text") != 0) {
+                req.json = std::strcmp(optarg, "json") == 0;
+                if (!req.json && std::strcmp(optarg, "text") != 0) {
                     fail(std::string("unknown format '") + optarg + "' (text or json)");
                 }
                 break;
@@ -132,7 +182,7 @@ int parse(int argc, char** argv, cli_request& req, bool& design_options) {
             case ':':
                 fail(std::string("option '") + argv[optind - 1] + "' needs a value");
             default:
-                fail(std::string("unknown option '") + argv[optind - 1] + "'");
+                fail(refused_option(argv[optind - 1]));
         }
     }
     return asked;
@@ -162,6 +212,13 @@ void read_command(int argc, char** argv, cli_request& req, bool design_options) 
     }
 }
 
+// A report that could not be written must not look delivered.
+int finish() {
+    if (!out_stdout_failed()) return 0;
+    out_str(OUT_STDERR, "velt: the report could not be written to standard output\n");
+    return 1;
+}
+
 }  // namespace
 
 int cli_main(int argc, char** argv) {
@@ -171,13 +228,11 @@ int cli_main(int argc, char** argv) {
         int asked = parse(argc, argv, req, design_options);
         if (asked == 1) {
             out_str(OUT_STDOUT, USAGE);
-            out_flush();
-            return 0;
+            return finish();
         }
         if (asked == 2) {
             out_str(OUT_STDOUT, "velt 1.1.0\n");
-            out_flush();
-            return 0;
+            return finish();
         }
         read_command(argc, argv, req, design_options);
     } catch (const bad_arguments& bad) {
@@ -189,6 +244,5 @@ int cli_main(int argc, char** argv) {
     } else {
         cli_minloss_report(req);
     }
-    out_flush();
-    return 0;
+    return finish();
 }

@@ -108,6 +108,11 @@ std::vector<pad_report> make_pads(const cli_request& req) {
 
 std::string subcircuit(const pad_report& p, const pad_values& v, const std::string& name,
                        const std::string& title) {
+    for (double x : v.r.r) {
+        // No simulator reads "inf" or "nan" as a resistance.
+        if (!std::isfinite(x))
+            return "* " + title + ": not every resistor is finite, no subcircuit\n";
+    }
     std::string s = "* " + title + "\n.subckt " + name + " p1 p2 gnd\n";
     if (p.type == PAD_T) {
         s += "R1 p1 mid " + spice_number(v.r.r[0]) + "\n";
@@ -137,7 +142,13 @@ std::string subcircuits(const cli_request& req, const pad_report& p) {
 
 std::string warning_text(const cli_request& req, double min_loss) {
     if (req.z1 == req.z2 || req.level_db >= min_loss) return "";
-    return g(req.level_db) + " dB is below the minimum loss of " + g(min_loss) +
+    // Six digits, unless they would show the two as equal.
+    std::string level = g(req.level_db), least = g(min_loss);
+    if (level == least) {
+        level = json_number(req.level_db);
+        least = json_number(min_loss);
+    }
+    return level + " dB is below the minimum loss of " + least +
            " dB: some resistors are negative, and the pad cannot be built from passive "
            "resistors";
 }

@@ -20,13 +20,16 @@ int stdout_fd = STDOUT_FILENO;
 int stderr_fd = STDERR_FILENO;
 std::string file_block;
 bool console_utf8 = false;
+bool stdout_failed = false;
 
 void write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            return;  // console write errors are not reported
+            // The interactive program goes on regardless; the command line reports it.
+            if (fd == stdout_fd) stdout_failed = true;
+            return;
         }
         p += w;
         n -= static_cast<std::size_t>(w);
@@ -165,4 +168,9 @@ void out_use_fds(int out_fd, int err_fd) {
     out_flush();
     stdout_fd = out_fd;
     stderr_fd = err_fd;
+}
+
+bool out_stdout_failed() {
+    out_flush();
+    return stdout_failed;
 }

@@ -36,6 +36,9 @@ const std::string& out_file_block();
 // Console encoding: false writes Shift_JIS (the default), true converts to UTF-8.
 void out_set_utf8(bool on);
 
+// Flushes standard output and tells whether any write to it has failed.
+bool out_stdout_failed();
+
 // Sends standard output and standard error to other descriptors from now on (for tests).
 void out_use_fds(int out_fd, int err_fd);
 
