@@ -61,13 +61,24 @@ TEST_F(Pager, WaitsForOneKeyAndAFunctionKeyContinuesOnce) {
     EXPECT_EQ(s.seen.find("Error", from), std::string::npos);
 }
 
-TEST_F(Pager, LoneEscapeContinuesOnce) {
-    pty_session s(dir);
-    start_history(s);
-    std::size_t from = s.seen.size();
-    s.send("\x1b");
-    ASSERT_TRUE(s.expect(PAGER, from));
-    EXPECT_TRUE(s.quiet_for(300));
+// A lone Esc, and a character that takes several bytes (Shift_JIS, UTF-8), are one key each.
+TEST_F(Pager, EveryKeyContinuesOnce) {
+    for (const char* key : {"\x1b", "\x82\xa0", "\xe3\x81\x82", "\x1bOP"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(key)));
+        pty_session s(dir);
+        start_history(s);
+        EXPECT_TRUE(s.quiet_for(100));
+        std::size_t from = s.seen.size();
+        s.send(key);
+        ASSERT_TRUE(s.expect(PAGER, from));
+        EXPECT_TRUE(s.quiet_for(300));  // the second wait is still waiting
+        from = s.seen.size();
+        s.send("x");
+        ASSERT_TRUE(s.expect("Velt>", from));
+        s.send("bye\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+        EXPECT_EQ(s.seen.find("Error", from), std::string::npos);  // nothing was left behind
+    }
 }
 
 TEST_F(Pager, InterruptDuringTheWaitRestoresTheTerminal) {

@@ -1,6 +1,9 @@
 // The command shell as a whole program: start-up, the error rule, quitting, line handling, dos.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -173,6 +176,40 @@ TEST(Dos, InterpreterReadsTheFollowingLinesFromAFile) {
               STARTUP + DOS_MESSAGE + "first\nsecond\n" + "\r\nVelt>" + HELP_SCREEN + "Velt>");
     EXPECT_EQ(r.err, CLOSING);
     remove_tree(dir);
+}
+
+// A terminal in non-canonical mode hands over all that was typed at once; Velt still takes
+// nothing past the "dos" line, so the interpreter reads the lines after it.
+TEST(Dos, NonCanonicalTerminalKeepsTheFollowingLines) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    struct termios t;
+    ASSERT_EQ(tcgetattr(slave, &t), 0);
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &t), 0);
+    const std::string typed = "dos\necho hi-from-shell\nexit\nbye\n";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+
+    run_options o;
+    o.env = {"SHELL=/bin/bash"};
+    o.stdin_fd = slave;
+    velt_run r = run_velt("", o);
+    close(slave);
+    close(master);
+    EXPECT_EQ(r.out, STARTUP + DOS_MESSAGE + "hi-from-shell\n" + "\r\nVelt>");
+    EXPECT_EQ(r.err, CLOSING);
+    EXPECT_EQ(r.status, 0);
+}
+
+// A bare name in SHELL is looked up in PATH.
+TEST(Dos, InterpreterNameWithoutPath) {
+    run_options o;
+    o.env = {"SHELL=bash"};
+    velt_run r = run_velt("dos\necho found\nexit\nbye\n", o);
+    EXPECT_EQ(r.out, STARTUP + DOS_MESSAGE + "found\n" + "\r\nVelt>");
+    EXPECT_EQ(r.err, CLOSING);
 }
 
 // Without SHELL the interpreter is /bin/sh, started with no command string of Velt's.

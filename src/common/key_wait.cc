@@ -94,10 +94,10 @@ void wait_key() {
             // A function or cursor key: the whole sequence is one key.
             while (read_byte(&c, SEQUENCE_GAP_MS)) {
             }
-        } else if (lead >= 0xc0) {
-            // The rest of a character typed in a multi-byte encoding.
-            int more = lead >= 0xf0 ? 3 : lead >= 0xe0 ? 2 : 1;
-            while (more-- > 0 && read_byte(&c, SEQUENCE_GAP_MS)) {
+        } else if (lead >= 0x80) {
+            // A character of a multi-byte encoding (Shift_JIS or UTF-8): its bytes arrive
+            // together, and all of them are the one key.
+            for (int more = 3; more > 0 && read_byte(&c, SEQUENCE_GAP_MS); --more) {
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,8 +16,8 @@ namespace {
 
 // How standard input is read. A regular file is read in blocks, and the unread part is given back
 // with lseek before another program reads it. A terminal in canonical mode never returns more
-// than one line per read. Anything else (a pipe) is read byte by byte, so that nothing past the
-// current line is taken from it.
+// than one line per read. Anything else (a pipe, a terminal in non-canonical mode) is read byte
+// by byte, so that nothing past the current line is taken from it.
 enum input_mode : std::uint8_t { MODE_UNKNOWN, MODE_FILE, MODE_TERMINAL, MODE_STREAM };
 
 int in_fd = STDIN_FILENO;
@@ -56,7 +57,12 @@ int fill() {
     detect_mode();
     // Everything written must be visible before a read that can wait.
     if (mode != MODE_FILE) out_flush();
-    std::size_t want = mode == MODE_STREAM ? 1 : sizeof in_buf;
+    std::size_t want = sizeof in_buf;
+    struct termios tm;
+    if (mode == MODE_STREAM ||
+        (mode == MODE_TERMINAL && tcgetattr(in_fd, &tm) == 0 && !(tm.c_lflag & ICANON))) {
+        want = 1;
+    }
     for (;;) {
         ssize_t r = ::read(in_fd, in_buf, want);
         if (r > 0) {

@@ -32,7 +32,7 @@ void run_interpreter() {
         sigaction(SIGINT, &old_int, nullptr);
         sigaction(SIGQUIT, &old_quit, nullptr);
         char* const argv[] = {const_cast<char*>(shell), nullptr};
-        execv(shell, argv);
+        execvp(shell, argv);
         _exit(127);
     }
     if (pid > 0) {

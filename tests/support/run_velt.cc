@@ -60,7 +60,10 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
     std::string dir = opt.dir.empty() ? make_temp_dir() : opt.dir;
     int in_pipe[2] = {-1, -1}, out_pipe[2], err_pipe[2];
     int in_fd = -1;
-    if (opt.stdin_file) {
+    bool own_stdin = opt.stdin_fd < 0;
+    if (!own_stdin) {
+        in_fd = opt.stdin_fd;
+    } else if (opt.stdin_file) {
         std::string path = dir + "/.stdin";
         write_file(path, input);
         in_fd = open(path.c_str(), O_RDONLY);
@@ -73,7 +76,7 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        dup2(opt.stdin_file ? in_fd : in_pipe[0], 0);
+        dup2(opt.stdin_file || !own_stdin ? in_fd : in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(opt.merge ? out_pipe[1] : err_pipe[1], 2);
         for (int fd = 3; fd < 256; ++fd)
@@ -93,7 +96,7 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
     }
     if (opt.stdin_file) {
         close(in_fd);
-    } else {
+    } else if (own_stdin) {
         close(in_pipe[0]);
     }
     close(out_pipe[1]);
@@ -101,7 +104,7 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
 
     velt_run run;
     std::size_t sent = 0;
-    int in_w = opt.stdin_file ? -1 : in_pipe[1];
+    int in_w = opt.stdin_file || !own_stdin ? -1 : in_pipe[1];
     if (in_w >= 0 && input.empty()) {
         close(in_w);
         in_w = -1;

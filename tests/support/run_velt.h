@@ -13,10 +13,11 @@ struct velt_run {
 };
 
 struct run_options {
-    std::vector<std::string> env;     // extra NAME=VALUE entries
-    std::string dir;                  // working directory; a fresh one when empty
-    bool merge = false;               // capture both streams through one pipe into merged
-    bool stdin_file = false;          // give standard input as a regular file instead of a pipe
+    std::vector<std::string> env;  // extra NAME=VALUE entries
+    std::string dir;               // working directory; a fresh one when empty
+    bool merge = false;            // capture both streams through one pipe into merged
+    bool stdin_file = false;       // give standard input as a regular file instead of a pipe
+    int stdin_fd = -1;  // or this descriptor as standard input (then `input` is not written)
     std::vector<std::string> prefix;  // command words in front of the binary (e.g. setpriv ...)
     std::vector<std::string> args;    // arguments of velt itself
 };
