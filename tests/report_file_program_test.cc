@@ -166,8 +166,12 @@ TEST_F(ReportFile, ReadOnlyFileIsFatal) {
     run_options o;
     o.dir = dir;
     if (geteuid() == 0) {
-        // root may write any file: run as an unprivileged user instead.
+        // root may write any file: run as an unprivileged user instead, from a copy of the
+        // binary that this user can reach wherever the build lies.
         chmod(dir.c_str(), 0755);
+        o.binary = dir + "/velt";
+        write_file(o.binary, read_file(VELT_BINARY));
+        chmod(o.binary.c_str(), 0755);
         o.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     }
     velt_run v = run_velt("design [50][75][10]\nhistory -f\nbye\n", o);

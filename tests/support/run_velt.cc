@@ -87,7 +87,7 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
         std::vector<char*> argv;
         for (const std::string& w : opt.prefix)
             argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(const_cast<char*>(VELT_BINARY));
+        argv.push_back(const_cast<char*>(opt.binary.empty() ? VELT_BINARY : opt.binary.c_str()));
         for (const std::string& a : opt.args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -20,6 +20,7 @@ struct run_options {
     int stdin_fd = -1;  // or this descriptor as standard input (then `input` is not written)
     std::vector<std::string> prefix;  // command words in front of the binary (e.g. setpriv ...)
     std::vector<std::string> args;    // arguments of velt itself
+    std::string binary;               // another copy of velt to run; the one built when empty
 };
 
 velt_run run_velt(const std::string& input, const run_options& opt = {});
