@@ -1,4 +1,5 @@
 // The reports of the command line: readable text or one JSON object, and SPICE subcircuits.
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
