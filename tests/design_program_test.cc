@@ -267,29 +267,6 @@ const design_case recall_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Recall, DesignTranscript, ::testing::ValuesIn(recall_cases),
                          [](const auto& p) { return std::string(p.param.name); });
 
-const std::string T_FIGURE =
-    "\n"
-    "    \t        IN -----[ R 1 ]-----*-----[ R 2 ]-----OUT\n"
-    "    \t                            |\n"
-    "    \t                            |\n"
-    "    \t( port1:Z1 )             [ R 3 ]             ( port2:Z2 )\n"
-    "    \t                            |\n"
-    "    \t                            |\n"
-    "    \t        GND-----------------*-----------------GND\n"
-    "    \t                           \x82\x73\x8c\x5e\n"
-    "\n";
-const std::string PI_FIGURE =
-    "\n"
-    "    \t        IN --------*-----[ R 3 ]-----*--------OUT\n"
-    "    \t                   |                 |\n"
-    "    \t                   |                 |\n"
-    "    \t( port1:Z1 )    [ R 1 ]           [ R 2 ]    ( port2:Z2 )\n"
-    "    \t                   |                 |\n"
-    "    \t                   |                 |\n"
-    "    \t        GND--------*-----------------*--------GND\n"
-    "    \t                           \x83\xce\x8c\x5e\n"
-    "\n";
-
 // Where the evaluation is undefined (1 - c vanishes for 100 to 10 ohms at 10 dB) the values
 // print as IEEE values and the program goes on.
 TEST(Design, UndefinedCaseStillPrintsAndStores) {

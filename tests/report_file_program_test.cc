@@ -30,21 +30,9 @@ std::string crlf(const std::string& s) {
     return out;
 }
 
-// The figures as the file holds them; each ends its caption with the two Shift_JIS bytes.
-const std::string T_FIG = crlf(
-    "\n    \t        IN -----[ R 1 ]-----*-----[ R 2 ]-----OUT\n"
-    "    \t                            |\n    \t                            |\n"
-    "    \t( port1:Z1 )             [ R 3 ]             ( port2:Z2 )\n"
-    "    \t                            |\n    \t                            |\n"
-    "    \t        GND-----------------*-----------------GND\n"
-    "    \t                           \x82\x73\x8c\x5e\n\n");
-const std::string PI_FIG = crlf(
-    "\n    \t        IN --------*-----[ R 3 ]-----*--------OUT\n"
-    "    \t                   |                 |\n    \t                   |                 |\n"
-    "    \t( port1:Z1 )    [ R 1 ]           [ R 2 ]    ( port2:Z2 )\n"
-    "    \t                   |                 |\n    \t                   |                 |\n"
-    "    \t        GND--------*-----------------*--------GND\n"
-    "    \t                           \x83\xce\x8c\x5e\n\n");
+// The figures as the file holds them.
+const std::string T_FIG = crlf(T_FIGURE);
+const std::string PI_FIG = crlf(PI_FIGURE);
 
 const std::string VALUES =
     "Power Attenuate Level  -10 [dB]\n   Input impedance Z1  50 [ohm]\n  Output impedance Z2  75 "

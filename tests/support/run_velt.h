@@ -57,3 +57,27 @@ inline const std::string PARAM_PROMPTS =
     "         Power Attenuate Level (dB) > ";
 inline const std::string NO_PAST_DESIGNS = "\nWarning ! : 過去の設計値がありません.\n\n";
 inline const std::string NO_SUCH_DESIGN = "\nError ! : 指定の設計値がありません.\n\n";
+
+// The two circuit figures as the screen shows them; each caption ends in its two Shift_JIS bytes.
+inline const std::string T_FIGURE =
+    "\n"
+    "    \t        IN -----[ R 1 ]-----*-----[ R 2 ]-----OUT\n"
+    "    \t                            |\n"
+    "    \t                            |\n"
+    "    \t( port1:Z1 )             [ R 3 ]             ( port2:Z2 )\n"
+    "    \t                            |\n"
+    "    \t                            |\n"
+    "    \t        GND-----------------*-----------------GND\n"
+    "    \t                           \x82\x73\x8c\x5e\n"
+    "\n";
+inline const std::string PI_FIGURE =
+    "\n"
+    "    \t        IN --------*-----[ R 3 ]-----*--------OUT\n"
+    "    \t                   |                 |\n"
+    "    \t                   |                 |\n"
+    "    \t( port1:Z1 )    [ R 1 ]           [ R 2 ]    ( port2:Z2 )\n"
+    "    \t                   |                 |\n"
+    "    \t                   |                 |\n"
+    "    \t        GND--------*-----------------*--------GND\n"
+    "    \t                           \x83\xce\x8c\x5e\n"
+    "\n";
