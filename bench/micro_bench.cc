@@ -14,20 +14,19 @@
 #include "design/history.h"
 #include "design/synthesis.h"
 #include "main/commands.h"
+#include "main/grammar.h"
 #include "report/report_format.h"
-#include "shell/tokenizer.h"
 
 namespace {
 
 // Tokens of the line up to the end of the line, or -1 when one of them is an error.
 int tokenize(const char* line) {
-    std::uint8_t t = 0, p = 0, f = 0;
-    ch = line;
+    line_scan scan = {line};
     int tokens = 0;
     for (;;) {
-        std::uint8_t kind = comsel(t, p, f).kind;
-        if (kind == T_EOL) return tokens;
-        if (kind == T_ERROR) return -1;
+        token_kind kind = read_token(scan).kind;
+        if (kind == token_kind::eol) return tokens;
+        if (kind == token_kind::error) return -1;
         ++tokens;
     }
 }
@@ -82,8 +81,8 @@ void BM_fresh_report(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const design_params& p = inputs[i];
-        benchmark::DoNotOptimize(outdesign(KIND_BOTH, p.z1, p.z2, p.level_db, t[i], pi[i]));
-        resptr = 0;
+        outdesign(pad_kind::both, p.z1, p.z2, p.level_db, t[i], pi[i]);
+        reset_store();
         i = (i + 1) % N_INPUTS;
     }
     out_flush();
@@ -93,16 +92,16 @@ BENCHMARK(BM_fresh_report);
 
 // A whole design line as the command loop runs it, from the first token to the stored report.
 void BM_design_line(benchmark::State& state) {
-    loop_state st = {};
-    std::uint8_t t = 0, p = 0, f = 0;
     for (auto _ : state) {
-        ch = "design [124.5][300.25][15]";
-        if (comsel(t, p, f).kind != T_DESIGN) {
+        command_line line = {};
+        line.scan.ch = "design [124.5][300.25][15]";
+        cmd_token first = next_token(line);
+        if (first.kind != token_kind::design) {
             state.SkipWithError("the line does not start with design");
             break;
         }
-        cmd_design(st);
-        resptr = 0;
+        cmd_design(line, first);
+        reset_store();
     }
     out_flush();
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));

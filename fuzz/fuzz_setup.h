@@ -1,5 +1,6 @@
-// Common set-up of the fuzz targets: output to /dev/null, no interpreter to start, and a report
-// file that swallows what is written, in a private working directory.
+// Set-up of the session fuzz target: output to /dev/null, no interpreter to start (a "dos" line
+// must not hand the fuzzer's bytes to a real shell), and a report file that swallows what is
+// written, in a private working directory.
 #pragma once
 
 #include <fcntl.h>

@@ -14,10 +14,10 @@ class HistoryStore : public ::testing::Test {
 protected:
     output_capture capture;
     static void SetUpTestSuite() { ASSERT_TRUE(create_store()); }
-    void SetUp() override { resptr = 0; }
+    void SetUp() override { reset_store(); }
 
     // Stores design number `tag` of the run: its z1 says which one it is.
-    static void store(int tag, std::uint8_t kind = KIND_BOTH) {
+    static void store(int tag, pad_kind kind = pad_kind::both) {
         r_triple t = {{1.0 * tag, 2.0 * tag, 3.0 * tag}};
         r_triple pi = {{-1.0 * tag, -2.0 * tag, -3.0 * tag}};
         ASSERT_EQ(inpmem(kind, float(tag), 75.0f, 10.0f, t, pi), 1);
@@ -53,16 +53,16 @@ TEST_F(HistoryStore, FullStoreDropsTheOldest) {
 }
 
 TEST_F(HistoryStore, KindSetsTheSectionsAndLeavesTheOtherTriple) {
-    store(7, KIND_PI);
-    resptr = 0;
-    store(8, KIND_T);
+    store(7, pad_kind::pi);
+    reset_store();
+    store(8, pad_kind::t);
     EXPECT_EQ(att_attr[0].is_t, 1);
     EXPECT_EQ(att_attr[0].is_pi, 0);
     EXPECT_EQ(r_value[0].t_r1, 8.0f);
     EXPECT_EQ(r_value[0].pi_r1, -7.0f);  // not written for a T-only design
     r_triple none = {};
-    EXPECT_EQ(inpmem(0, 1, 1, 1, none, none), 0);
-    EXPECT_EQ(inpmem(KIND_BOTH + 1, 1, 1, 1, none, none), 0);
+    EXPECT_EQ(inpmem(static_cast<pad_kind>(0), 1, 1, 1, none, none), 0);
+    EXPECT_EQ(inpmem(static_cast<pad_kind>(31), 1, 1, 1, none, none), 0);
     EXPECT_EQ(resptr, 1);
 }
 
@@ -71,7 +71,7 @@ TEST_F(HistoryStore, KindSetsTheSectionsAndLeavesTheOtherTriple) {
 TEST_F(HistoryStore, ValuesAreNarrowedToSinglePrecision) {
     r_triple t = {{1e39, -1e39, 1e-50}};
     r_triple pi = {{3.4028235e38, std::nan(""), 0.1}};
-    ASSERT_EQ(inpmem(KIND_BOTH, 50, 75, 10, t, pi), 1);
+    ASSERT_EQ(inpmem(pad_kind::both, 50, 75, 10, t, pi), 1);
     EXPECT_TRUE(std::isinf(r_value[0].t_r1) && r_value[0].t_r1 > 0);
     EXPECT_TRUE(std::isinf(r_value[0].t_r2) && r_value[0].t_r2 < 0);
     EXPECT_EQ(r_value[0].t_r3, 0.0f);

@@ -3,162 +3,207 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/messages.h"
+#include "common/texts.h"
+#include "main/grammar.h"
 #include "support/capture.h"
 
 namespace {
 
+using K = token_kind;
+
 struct token_case {
     const char* line;
-    std::uint8_t kind;
+    token_kind kind;
     std::int32_t n;
     double value;
     const char* flags;  // the option flags set after the call, as letters of "tpf"
-    int ch_at;          // where ch stands after the call, as an offset into the line
+    int ch_at;          // where the scan stands after the call, as an offset into the line
     bool shown;         // whether the generic error was shown
 };
 
-std::string flags_of(std::uint8_t t, std::uint8_t p, std::uint8_t f) {
-    return std::string(t ? "t" : "") + (p ? "p" : "") + (f ? "f" : "");
+std::string flags_of(const cmd_token& tok) {
+    return std::string(tok.t_flag ? "t" : "") + (tok.p_flag ? "p" : "") + (tok.f_flag ? "f" : "");
 }
 
 const token_case first_token_cases[] = {
     // End of line, keywords and their letter case.
-    {"", T_EOL, 0, 0, "", 0, false},
-    {"   \t ", T_EOL, 0, 0, "", 5, false},
-    {"design", T_DESIGN, 0, 0, "", 6, false},
-    {"Design", T_DESIGN, 0, 0, "", 6, false},
-    {"DESIGN [50]", T_DESIGN, 0, 0, "", 6, false},
-    {"design50", T_DESIGN, 0, 0, "", 6, false},
-    {"history", T_HISTORY, 0, 0, "", 7, false},
-    {"reset", T_RESET, 0, 0, "", 5, false},
-    {"fig-t", T_FIG, 0, 0, "", 3, false},
-    {"HELP", T_HELP, 0, 0, "", 4, false},
-    {"help x", T_HELP, 0, 0, "", 4, false},
-    {"BYE", T_BYE, 0, 0, "", 3, false},
-    {"historys", T_ERROR, 0, 0, "", 8, true},
-    {"abcdefghijklmnop x", T_ERROR, 0, 0, "", 16, true},
-    {"xyz [abc", T_ERROR, 0, 0, "", 3, true},
-    {"Q", T_ERROR, 0, 0, "", 1, true},
+    {"", K::eol, 0, 0, "", 0, false},
+    {"   \t ", K::eol, 0, 0, "", 5, false},
+    {"design", K::design, 0, 0, "", 6, false},
+    {"Design", K::design, 0, 0, "", 6, false},
+    {"DESIGN [50]", K::design, 0, 0, "", 6, false},
+    {"design50", K::design, 0, 0, "", 6, false},
+    {"history", K::history, 0, 0, "", 7, false},
+    {"reset", K::reset, 0, 0, "", 5, false},
+    {"fig-t", K::fig, 0, 0, "", 3, false},
+    {"HELP", K::help, 0, 0, "", 4, false},
+    {"help x", K::help, 0, 0, "", 4, false},
+    {"BYE", K::bye, 0, 0, "", 3, false},
+    {"Fig", K::fig, 0, 0, "", 3, false},
+    {"RESET", K::reset, 0, 0, "", 5, false},
+    // "dos" stands last; reading it runs nothing.
+    {"dos", K::dos, 0, 0, "", 3, false},
+    {"  DoS \t", K::dos, 0, 0, "", 7, false},
+    {"historys", K::error, 0, 0, "", 8, true},
+    {"abcdefghijklmnop x", K::error, 0, 0, "", 16, true},
+    {"xyz [abc", K::error, 0, 0, "", 3, true},
+    {"Q", K::error, 0, 0, "", 1, true},
     // "q" and "?" stand last.
-    {"q", T_BYE, 0, 0, "", 1, false},
-    {"  q  ", T_BYE, 0, 0, "", 5, false},
-    {"quit", T_ERROR, 0, 0, "", 1, true},
-    {"q x", T_ERROR, 0, 0, "", 2, true},
-    {"?", T_HELP, 0, 0, "", 1, false},
-    {"? x", T_ERROR, 0, 0, "", 2, true},
+    {"q", K::bye, 0, 0, "", 1, false},
+    {"  q  ", K::bye, 0, 0, "", 5, false},
+    {"quit", K::error, 0, 0, "", 1, true},
+    {"q x", K::error, 0, 0, "", 2, true},
+    {"?", K::help, 0, 0, "", 1, false},
+    {"? x", K::error, 0, 0, "", 2, true},
     // "!!" and "!n".
-    {"!!", T_LAST, 0, 0, "", 2, false},
-    {"!!x", T_LAST, 0, 0, "", 2, false},
-    {"!3", T_NTH, 3, 0, "", 2, false},
-    {"!12abc", T_NTH, 12, 0, "", 3, false},
-    {"!0", T_ERROR, 0, 0, "", 2, true},
-    {"!00", T_ERROR, 0, 0, "", 3, true},
-    {"!-1", T_ERROR, 0, 0, "", 1, true},
-    {"!+3", T_ERROR, 0, 0, "", 1, true},
-    {"! 3", T_ERROR, 0, 0, "", 1, true},
-    {"!", T_ERROR, 0, 0, "", 1, true},
-    {"!2147483647", T_NTH, 2147483647, 0, "", 11, false},
-    {"!99999999999", T_NTH, 2147483647, 0, "", 12, false},
+    {"!!", K::last, 0, 0, "", 2, false},
+    {"!!x", K::last, 0, 0, "", 2, false},
+    {"!3", K::nth, 3, 0, "", 2, false},
+    {"!12abc", K::nth, 12, 0, "", 3, false},
+    {"!0", K::error, 0, 0, "", 2, true},
+    {"!00", K::error, 0, 0, "", 3, true},
+    {"!-1", K::error, 0, 0, "", 1, true},
+    {"!+3", K::error, 0, 0, "", 1, true},
+    {"! 3", K::error, 0, 0, "", 1, true},
+    {"!", K::error, 0, 0, "", 1, true},
+    {"!2147483647", K::nth, 2147483647, 0, "", 11, false},
+    {"!99999999999", K::nth, 2147483647, 0, "", 12, false},
     // Option groups run to the end of the line.
-    {"-t", T_OPT, 0, 0, "t", 2, false},
-    {"-tp f", T_OPT, 0, 0, "tpf", 5, false},
-    {"/F", T_OPT, 0, 0, "f", 2, false},
-    {"- t", T_OPT, 0, 0, "t", 3, false},
-    {"/ftp", T_OPT, 0, 0, "tpf", 4, false},
-    {"-PT ", T_OPT, 0, 0, "tp", 4, false},
-    {"-", T_ERROR, 0, 0, "", 1, true},
-    {"-x", T_ERROR, 0, 0, "", 1, true},
-    {"-t -p", T_ERROR, 0, 0, "t", 3, true},
-    {"-t x", T_ERROR, 0, 0, "t", 3, true},
+    {"-t", K::option, 0, 0, "t", 2, false},
+    {"-tp f", K::option, 0, 0, "tpf", 5, false},
+    {"/F", K::option, 0, 0, "f", 2, false},
+    {"- t", K::option, 0, 0, "t", 3, false},
+    {"/ftp", K::option, 0, 0, "tpf", 4, false},
+    {"-PT ", K::option, 0, 0, "tp", 4, false},
+    {"-", K::error, 0, 0, "", 1, true},
+    {"-x", K::error, 0, 0, "", 1, true},
+    {"-t -p", K::error, 0, 0, "t", 3, true},
+    {"-t x", K::error, 0, 0, "t", 3, true},
     // Bracketed numbers.
-    {"[50]", T_VALUE, 0, 50, "", 4, false},
-    {"[1e3]", T_VALUE, 0, 1000, "", 5, false},
-    {"[ 50]", T_VALUE, 0, 50, "", 5, false},
-    {"[-7.5]", T_VALUE, 0, -7.5, "", 6, false},
-    {"[]", T_VALUE, 0, 0, "", 2, false},
-    {"[1e-999]", T_VALUE, 0, 0, "", 8, false},
-    {"[-1e999]", T_VALUE, 0, -HUGE_VAL, "", 8, false},
-    {"[abc]", T_ERROR, 0, 0, "", 1, true},
-    {"[5", T_ERROR, 0, 0, "", 1, true},
-    {"[50 ]", T_ERROR, 0, 0, "", 1, true},
-    {"[1e999]", T_ERROR, 0, 0, "", 1, true},
-    {"[0x10]", T_ERROR, 0, 0, "", 1, true},
-    {"[inf]", T_ERROR, 0, 0, "", 1, true},
-    {"[nan]", T_ERROR, 0, 0, "", 1, true},
+    {"[50]", K::value, 0, 50, "", 4, false},
+    {"[1e3]", K::value, 0, 1000, "", 5, false},
+    {"[ 50]", K::value, 0, 50, "", 5, false},
+    {"[-7.5]", K::value, 0, -7.5, "", 6, false},
+    {"[]", K::value, 0, 0, "", 2, false},
+    {"[1e-999]", K::value, 0, 0, "", 8, false},
+    {"[-1e999]", K::value, 0, -HUGE_VAL, "", 8, false},
+    {"[abc]", K::error, 0, 0, "", 1, true},
+    {"[5", K::error, 0, 0, "", 1, true},
+    {"[50 ]", K::error, 0, 0, "", 1, true},
+    {"[1e999]", K::error, 0, 0, "", 1, true},
+    {"[0x10]", K::error, 0, 0, "", 1, true},
+    {"[inf]", K::error, 0, 0, "", 1, true},
+    {"[nan]", K::error, 0, 0, "", 1, true},
     // Characters no case takes, including bytes of Shift_JIS characters.
-    {"5", T_ERROR, 0, 0, "", 0, true},
-    {"\x82\x73", T_ERROR, 0, 0, "", 0, true},
-    {"dos x", T_ERROR, 0, 0, "", 4, true},
+    {"5", K::error, 0, 0, "", 0, true},
+    {"\x82\x73", K::error, 0, 0, "", 0, true},
+    {"dos x", K::error, 0, 0, "", 4, true},
 };
 
-class TokenizerTest : public ::testing::Test {
-protected:
+// Reading tokens writes nothing and runs nothing, "dos" included.
+TEST(Tokens, FirstTokenOfEachLine) {
     output_capture capture;
-    std::uint8_t t = 0, p = 0, f = 0;
-    void start(const char* line) {
-        ch = line;
-        err_exist = 0;
-    }
-};
-
-TEST_F(TokenizerTest, FirstTokenOfEachLine) {
     for (const token_case& c : first_token_cases) {
         SCOPED_TRACE(std::string("line: \"") + c.line + "\"");
-        start(c.line);
-        cmd_token& r = comsel(t, p, f);
-        EXPECT_EQ(int(r.kind), int(c.kind));
+        line_scan scan = {c.line};
+        cmd_token r = read_token(scan);
+        EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.n, c.n);
         EXPECT_EQ(r.value, c.value);
-        EXPECT_EQ(flags_of(t, p, f), c.flags);
-        EXPECT_EQ(ch - c.line, c.ch_at);
-        EXPECT_EQ(err_exist == 1, c.shown);
+        EXPECT_EQ(flags_of(r), c.flags);
+        EXPECT_EQ(scan.ch - c.line, c.ch_at);
+    }
+    EXPECT_EQ(capture.out(), "");
+    EXPECT_EQ(capture.err(), "");
+}
+
+// As a command reads it, a faulty token shows the generic error with the bell.
+TEST(Tokens, FaultsAreShownWhenACommandReadsThem) {
+    for (const token_case& c : first_token_cases) {
+        if (c.kind == K::dos) continue;  // that would start the interpreter
+        SCOPED_TRACE(std::string("line: \"") + c.line + "\"");
+        output_capture capture;
+        command_line line = {};
+        line.scan.ch = c.line;
+        EXPECT_EQ(next_token(line).kind, c.kind);
+        EXPECT_EQ(line.err_exist == 1, c.shown);
+        EXPECT_EQ(capture.out(), c.shown ? "\a" : "");
+        EXPECT_EQ(capture.err(), c.shown ? MSG_GENERIC_ERROR : "");
     }
 }
 
-TEST_F(TokenizerTest, ErrorMessageAndBellOncePerLine) {
-    start("xyz [abc -q");
-    EXPECT_EQ(comsel(t, p, f).kind, T_ERROR);
-    EXPECT_EQ(comsel(t, p, f).kind, T_ERROR);
-    EXPECT_EQ(comsel(t, p, f).kind, T_ERROR);
+TEST(Tokens, ErrorMessageAndBellOncePerLine) {
+    output_capture capture;
+    command_line line = {};
+    line.scan.ch = "xyz [abc -q";
+    EXPECT_EQ(next_token(line).kind, K::error);
+    EXPECT_EQ(next_token(line).kind, K::error);
+    EXPECT_EQ(next_token(line).kind, K::error);
     EXPECT_EQ(capture.out(), "\a");
     EXPECT_EQ(capture.err(), "\nError ! ...help? -> Type HELP or ?\n\n");
 }
 
-// Later calls go on from where the previous one left ch.
-TEST_F(TokenizerTest, FollowingTokens) {
+// Later calls go on from where the previous one left the scan.
+TEST(Tokens, FollowingTokens) {
     struct sequence {
         const char* line;
-        std::vector<int> kinds;
+        std::vector<K> kinds;
     };
     const sequence cases[] = {
-        {"", {T_EOL, T_EOL, T_EOL}},
-        {"design50", {T_DESIGN, T_ERROR, T_ERROR}},
-        {"design [50][75][10] -pf", {T_DESIGN, T_VALUE, T_VALUE, T_VALUE}},
-        {"help x", {T_HELP, T_ERROR, T_EOL}},
-        {"!!x", {T_LAST, T_ERROR, T_EOL}},
-        {"!12abc", {T_NTH, T_ERROR, T_EOL}},
-        {"history -f", {T_HISTORY, T_OPT, T_EOL}},
-        {"fig -t dos x", {T_FIG, T_ERROR, T_ERROR, T_ERROR}},
+        {"", {K::eol, K::eol, K::eol}},
+        {"design50", {K::design, K::error, K::error}},
+        {"design [50][75][10] -pf", {K::design, K::value, K::value, K::value, K::option}},
+        {"help x", {K::help, K::error, K::eol}},
+        {"!!x", {K::last, K::error, K::eol}},
+        {"!12abc", {K::nth, K::error, K::eol}},
+        {"history -f", {K::history, K::option, K::eol}},
+        {"history dos", {K::history, K::dos, K::eol}},
+        {"fig -t dos x", {K::fig, K::error, K::error, K::error}},
     };
     for (const sequence& c : cases) {
         SCOPED_TRACE(c.line);
-        start(c.line);
-        for (int kind : c.kinds)
-            EXPECT_EQ(int(comsel(t, p, f).kind), kind);
+        line_scan scan = {c.line};
+        for (K kind : c.kinds)
+            EXPECT_EQ(read_token(scan).kind, kind);
     }
 }
 
-// The flags are those of the last token read: every call clears them.
-TEST_F(TokenizerTest, EveryCallClearsTheFlags) {
-    start("-tpf");
-    comsel(t, p, f);
-    EXPECT_EQ(flags_of(t, p, f), "tpf");
-    comsel(t, p, f);
-    EXPECT_EQ(flags_of(t, p, f), "");
+// Only an option group carries letters: the flags are those of the token read.
+TEST(Tokens, OnlyTheOptionGroupCarriesFlags) {
+    line_scan scan = {"-tpf"};
+    EXPECT_EQ(flags_of(read_token(scan)), "tpf");
+    EXPECT_EQ(flags_of(read_token(scan)), "");
+}
+
+// The tokenizer alone knows no command: a word comes back with its letters in lower case.
+TEST(Tokens, TheTokenizerReturnsWordsAsTheyStand) {
+    struct row {
+        const char* line;
+        token_kind kind;
+        const char* word;
+        int ch_at;
+    };
+    const row rows[] = {
+        {"Design [50]", K::word, "design", 6},
+        {"DOS x", K::word, "dos", 3},
+        {"xyz", K::word, "xyz", 3},
+        {"Q", K::word, "q", 1},
+        {"abcdefg1", K::word, "abcdefg", 7},
+        {"abcdefgh", K::error, "", 8},
+        {"q", K::bye, "", 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.line);
+        line_scan scan = {r.line};
+        cmd_token tok = comsel(scan);
+        EXPECT_EQ(tok.kind, r.kind);
+        EXPECT_STREQ(tok.word, r.word);
+        EXPECT_EQ(scan.ch - r.line, r.ch_at);
+    }
 }
 
 TEST(TransDecInt, SignsDigitsAndSaturation) {

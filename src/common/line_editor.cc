@@ -23,14 +23,16 @@ enum editor_state { EDITOR_UNTRIED, EDITOR_ON, EDITOR_OFF };
 editor_state state = EDITOR_UNTRIED;
 std::string recall_file;
 
-const char* const command_words[] = {"design", "history", "reset", "fig", "help", "bye", "dos"};
+// The words Tab completes, given by the command loop.
+const char* const* command_words = nullptr;
+std::size_t command_word_count = 0;
 
 // Candidates for a command word; only at the start of the line.
 char* command_word(const char* text, int index) {
     static std::size_t next;
     if (index == 0) next = 0;
     std::size_t len = std::strlen(text);
-    while (next < sizeof command_words / sizeof command_words[0]) {
+    while (next < command_word_count) {
         const char* w = command_words[next++];
         if (std::strncmp(w, text, len) == 0) return strdup(w);
     }
@@ -107,6 +109,11 @@ void remember(const char* line) {
 
 }  // namespace
 
+void editor_set_words(const char* const* words, std::size_t count) {
+    command_words = words;
+    command_word_count = count;
+}
+
 bool editor_active() {
     if (state == EDITOR_UNTRIED) start_editor();
     return state == EDITOR_ON;
@@ -135,6 +142,8 @@ read_status editor_read(char* buf, const char* shown_prompt, bool is_command) {
 }
 
 #else
+
+void editor_set_words(const char* const*, std::size_t) {}
 
 bool editor_active() {
     return false;

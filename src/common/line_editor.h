@@ -2,7 +2,12 @@
 // it only when standard input and standard output are both terminals.
 #pragma once
 
+#include <cstddef>
+
 #include "common/line_reader.h"
+
+// The words Tab completes at the start of a command line; the array must outlive the editor.
+void editor_set_words(const char* const* words, std::size_t count);
 
 // True when lines are read through the line editor (tried once, on the first call).
 bool editor_active();

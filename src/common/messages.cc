@@ -1,34 +1,15 @@
 #include "common/messages.h"
 
 #include "common/output.h"
-
-const char MSG_GENERIC_ERROR[] = "\nError ! ...help? -> Type HELP or ?\n\n";
-const char MSG_READ_FAILED[] = "\nError ! : コマンドの取得に失敗しました.\n\n";
-const char MSG_CLOSING[] = "\nＶｅｌｔ Version 1.1 を終了します.\n\n";
-const char MSG_FORCED_END[] = "Ｖｅｌｔ Version 1.1 を強制終了します.....\n\n";
-const char MSG_INTERNAL_ERROR[] = "\nInternal Error ! : Ｖｅｌｔ内部でエラーが発生しました.\n";
-const char MSG_NO_MEMORY[] = "\nＶｅｌｔ Version 1.1 メモリが足りません.\n\n";
-const char MSG_NO_PAST_DESIGNS[] = "\nWarning ! : 過去の設計値がありません.\n\n";
-const char MSG_NO_SUCH_DESIGN[] = "\nError ! : 指定の設計値がありません.\n\n";
-const char PROMPT[] = "Velt>";
-
-std::uint8_t err_exist = 0;
+#include "common/texts.h"
 
 void outbeep() {
     out_write(OUT_STDOUT, "\a", 1);
 }
 
-void show_error() {
-    if (err_exist) return;
-    outbeep();
-    out_str(OUT_STDERR, MSG_GENERIC_ERROR);
-    err_exist = 1;
-}
-
 void show_read_failed(bool input_ended) {
     outbeep();
     out_str(OUT_STDERR, MSG_READ_FAILED);
-    err_exist = 1;
     if (input_ended) velt_quit();
 }
 

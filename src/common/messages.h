@@ -1,30 +1,12 @@
-// Messages that several parts of Velt write, the bell, the per-line error rule and ending the
-// program. The texts are written in UTF-8 here and compiled to Shift_JIS bytes.
+// The bell, the read-failure message and ending the program, shared by every part of the
+// interactive program. The texts themselves are in common/texts.h.
 #pragma once
-
-#include <cstdint>
-
-extern const char MSG_GENERIC_ERROR[];
-extern const char MSG_READ_FAILED[];
-extern const char MSG_CLOSING[];
-extern const char MSG_FORCED_END[];
-extern const char MSG_INTERNAL_ERROR[];
-extern const char MSG_NO_MEMORY[];
-extern const char MSG_NO_PAST_DESIGNS[];
-extern const char MSG_NO_SUCH_DESIGN[];
-extern const char PROMPT[];
-
-// Set once an error message has been shown for the current line; cleared after each read.
-extern std::uint8_t err_exist;
 
 // Writes the bell (BEL, 0x07) to standard output.
 void outbeep();
 
-// The generic error: the bell and the message, only while no error was shown for this line.
-void show_error();
-
-// A failed read: the bell and the message, and the line counts as failed. When the input has
-// ended for good, the program then ends as after "bye".
+// A failed read: the bell and the message. When the input has ended for good, the program then
+// ends as after "bye".
 void show_read_failed(bool input_ended);
 
 // An inconsistency inside Velt: the bell, the two messages, status 1.

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 
 #include "common/charset.h"
@@ -112,44 +111,15 @@ std::size_t format_g(char* buf, double v) {
     return static_cast<std::size_t>(r.ptr - buf);
 }
 
-void out_fmt(out_stream s, const char* fmt, ...) {
-    char text[256];
-    std::size_t len = 0;
-    auto put = [&](const char* p, std::size_t n) {
-        if (n > sizeof text - len) {
-            out_write(s, text, len);
-            len = 0;
-            if (n > sizeof text) {
-                out_write(s, p, n);
-                return;
-            }
-        }
-        std::memcpy(text + len, p, n);
-        len += n;
-    };
+void out_g(out_stream s, double v) {
+    char num[16];
+    out_write(s, num, format_g(num, v));
+}
 
-    va_list ap;
-    va_start(ap, fmt);
-    const char* run = fmt;
-    for (const char* q = std::strchr(run, '%'); q != nullptr; q = std::strchr(q + 1, '%')) {
-        if (q[1] != 'g' && q[1] != 'u' && q[1] != 's') continue;
-        put(run, static_cast<std::size_t>(q - run));
-        char num[24];
-        ++q;
-        if (*q == 'g') {
-            put(num, format_g(num, va_arg(ap, double)));
-        } else if (*q == 'u') {
-            auto r = std::to_chars(num, num + sizeof num, va_arg(ap, unsigned));
-            put(num, static_cast<std::size_t>(r.ptr - num));
-        } else {
-            const char* str = va_arg(ap, const char*);
-            put(str, std::strlen(str));
-        }
-        run = q + 1;
-    }
-    put(run, std::strlen(run));
-    va_end(ap);
-    out_write(s, text, len);
+void out_unsigned(out_stream s, unsigned v) {
+    char num[16];
+    auto r = std::to_chars(num, num + sizeof num, v);
+    out_write(s, num, static_cast<std::size_t>(r.ptr - num));
 }
 
 void out_file_begin() {

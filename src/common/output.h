@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/types.h"
+
 enum out_stream : std::uint8_t {
     OUT_STDOUT,
     OUT_STDERR,
@@ -18,12 +20,14 @@ enum out_stream : std::uint8_t {
 void out_write(out_stream s, const char* p, std::size_t n);
 void out_str(out_stream s, const char* text);
 
-// Formatted output with %g (six significant digits, "Inf", "-Inf", "NaN"), %u and %s only.
-void out_fmt(out_stream s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+// A number as %g writes it (six significant digits; "Inf", "-Inf", "NaN"), and an unsigned
+// number in decimal.
+void out_g(out_stream s, double v);
+void out_unsigned(out_stream s, unsigned v);
 
-// Stream for an output-target flag: 0 is the screen, any other value the report file.
-inline out_stream out_target(std::uint8_t to_file) {
-    return to_file ? OUT_FILE : OUT_STDOUT;
+// The stream of a report destination.
+inline out_stream out_target(destination to) {
+    return to == destination::file ? OUT_FILE : OUT_STDOUT;
 }
 
 // Makes everything written to standard output visible now.

@@ -5,12 +5,14 @@
 #include "common/messages.h"
 #include "common/narrow.h"
 #include "common/output.h"
+#include "common/texts.h"
 
 attr_rec* att_attr = nullptr;
 rval_rec* r_value = nullptr;
 int resptr = 0;
 
 bool create_store() {
+    resptr = 0;
     if (att_attr != nullptr && r_value != nullptr) return true;
     att_attr = static_cast<attr_rec*>(std::calloc(MAX_DESIGN, sizeof(attr_rec)));
     if (att_attr == nullptr) return false;
@@ -18,9 +20,13 @@ bool create_store() {
     return r_value != nullptr;
 }
 
-std::uint8_t inpmem(std::uint8_t kind, float z1, float z2, float level, const r_triple& t_values,
+void reset_store() {
+    resptr = 0;
+}
+
+std::uint8_t inpmem(pad_kind kind, float z1, float z2, float level, const r_triple& t_values,
                     const r_triple& pi_values) {
-    if (kind != KIND_T && kind != KIND_PI && kind != KIND_BOTH) return 0;
+    if (kind != pad_kind::t && kind != pad_kind::pi && kind != pad_kind::both) return 0;
     if (resptr == MAX_DESIGN) {
         for (int i = 0; i < MAX_DESIGN - 1; ++i) {
             att_attr[i] = att_attr[i + 1];
@@ -33,8 +39,8 @@ std::uint8_t inpmem(std::uint8_t kind, float z1, float z2, float level, const r_
     a.z1 = z1;
     a.z2 = z2;
     a.level = level;
-    a.is_t = (kind != KIND_PI);
-    a.is_pi = (kind != KIND_T);
+    a.is_t = has_t(kind);
+    a.is_pi = has_pi(kind);
     if (a.is_t) {
         r.t_r1 = narrow_fp<float>(t_values.r[0]);
         r.t_r2 = narrow_fp<float>(t_values.r[1]);
@@ -48,8 +54,9 @@ std::uint8_t inpmem(std::uint8_t kind, float z1, float z2, float level, const r_
     ++resptr;
     if (resptr == MAX_DESIGN) {
         outbeep();
-        out_fmt(OUT_STDERR, "\nCaution ! : 設計数が%u個になりました.\n\n",
-                static_cast<unsigned>(MAX_DESIGN));
+        out_str(OUT_STDERR, CAUTION_BEFORE);
+        out_unsigned(OUT_STDERR, MAX_DESIGN);
+        out_str(OUT_STDERR, CAUTION_AFTER);
     }
     return 1;
 }

@@ -1,7 +1,7 @@
 #include "main/commands.h"
 
-#include "common/messages.h"
 #include "common/output.h"
+#include "common/texts.h"
 #include "design/design_entry.h"
 #include "design/history.h"
 #include "design/synthesis.h"
@@ -9,95 +9,119 @@
 #include "report/report_file.h"
 #include "report/report_format.h"
 #include "shell/banner.h"
-#include "shell/tokenizer.h"
 
 namespace {
 
-cmd_token& next_token(loop_state& st) {
-    return comsel(st.t_flag, st.p_flag, st.f_flag);
+// Closes the report file; a failed write counts as the fault of this line.
+void close_report_file(command_line& line) {
+    if (!report_file_close()) line.err_exist = 1;
 }
 
-// Reports the line unless only white space is left on it.
-void end_of_line_check(loop_state& st) {
-    if (next_token(st).kind != T_EOL) show_error();
-}
-
-// The recall report chosen by the command, to the screen (0) or the report file.
-void recall_report(std::uint8_t kind, std::int32_t n, std::uint8_t to_file) {
-    if (kind == T_LAST) {
-        out1(to_file);
-    } else if (kind == T_HISTORY || n == MAX_DESIGN) {
-        outhis(to_file);
+// The recall report chosen by the command.
+void recall_report(command_line& line, const cmd_token& first, destination to) {
+    if (first.kind == token_kind::last) {
+        out1(to);
+    } else if (first.kind == token_kind::history || first.n == MAX_DESIGN) {
+        // "!20" shows every design, not only number 20: the store holds at most 20.
+        outhis(to);
+    } else if (first.n > resptr) {
+        out_str(OUT_STDERR, MSG_NO_SUCH_DESIGN);
+        line.err_exist = 1;
     } else {
-        outn(n, to_file);
+        outn(first.n, to);
     }
 }
 
 }  // namespace
 
-void cmd_design(loop_state& st) {
-    std::uint8_t kind = design_entry(st.params, st.t_flag, st.p_flag, st.f_flag);
-    if (kind == 0) return;
+void cmd_design(command_line& line, const cmd_token&) {
+    // Up to three inline values, then nothing or one option group.
+    design_params params = {};
+    bool inline_valid = false;
+    cmd_token tok = next_token(line);
+    if (tok.kind == token_kind::value) {
+        params.z1 = tok.value;
+        tok = next_token(line);
+        params.z2 = tok.kind == token_kind::value ? tok.value : 0.0;
+        tok = next_token(line);
+        params.level_db = tok.kind == token_kind::value ? tok.value : 0.0;
+        if (params.z1 > 0 && params.z2 > 0 && params.level_db > 0) {
+            inline_valid = true;
+        } else {
+            show_error(line);
+        }
+        tok = next_token(line);
+    }
+    if (tok.kind != token_kind::eol && tok.kind != token_kind::option) {
+        show_error(line);
+        return;
+    }
+    const pad_kind kind = kind_of(tok);
+    if (!inline_valid && !getparam(params.level_db, params.z1, params.z2)) return;
 
-    const design_params& p = st.params;
-    if (kind != KIND_PI) st.t_values = t_design(p.z1, p.z2, p.level_db);
-    if (kind != KIND_T) st.pi_values = pi_design(p.z1, p.z2, p.level_db);
-    outdesign(kind, p.z1, p.z2, p.level_db, st.t_values, st.pi_values);
+    r_triple t_values = {}, pi_values = {};
+    if (has_t(kind)) t_values = t_design(params.z1, params.z2, params.level_db);
+    if (has_pi(kind)) pi_values = pi_design(params.z1, params.z2, params.level_db);
+    outdesign(kind, params.z1, params.z2, params.level_db, t_values, pi_values);
 
-    if (err_exist == 0 && st.f_flag == 1) {
+    // A line whose inline values were rejected writes nothing to the file.
+    if (line.err_exist == 0 && tok.f_flag) {
         report_file_open();
-        out1(TO_FILE);
-        report_file_close();
+        out1(destination::file);
+        close_report_file(line);
     }
 }
 
-void cmd_recall(loop_state& st, std::uint8_t kind, std::int32_t n) {
-    cmd_token& tok = next_token(st);
-    if (!(tok.kind == T_EOL || (tok.kind == T_OPT && !st.t_flag && !st.p_flag))) {
-        show_error();
-    } else if (st.f_flag) {
+void cmd_recall(command_line& line, const cmd_token& first) {
+    // Recall takes only f: the stored design's own kinds decide what is shown.
+    cmd_token tok = next_token(line);
+    if (!(tok.kind == token_kind::eol ||
+          (tok.kind == token_kind::option && !tok.t_flag && !tok.p_flag))) {
+        show_error(line);
+    } else if (tok.f_flag) {
         report_file_open();
         if (resptr == 0) {
             out_str(OUT_STDERR, MSG_NO_PAST_DESIGNS);
         } else {
-            recall_report(kind, n, TO_FILE);
+            recall_report(line, first, destination::file);
         }
-        report_file_close();
+        close_report_file(line);
     } else if (resptr == 0) {
         out_str(OUT_STDERR, MSG_NO_PAST_DESIGNS);
     } else {
-        recall_report(kind, n, TO_SCREEN);
+        recall_report(line, first, destination::screen);
     }
-    end_of_line_check(st);
+    end_of_line_check(line);
 }
 
-void cmd_fig(loop_state& st) {
-    cmd_token& tok = next_token(st);
-    if (tok.kind == T_EOL || (tok.kind == T_OPT && !st.f_flag)) {
-        bool both = tok.kind == T_EOL || (st.t_flag && st.p_flag);
-        if (both || st.t_flag) t_fig(TO_SCREEN);
-        if (both || st.p_flag) pi_fig(TO_SCREEN);
+void cmd_fig(command_line& line, const cmd_token&) {
+    cmd_token tok = next_token(line);
+    if (tok.kind == token_kind::eol || (tok.kind == token_kind::option && !tok.f_flag)) {
+        bool both = tok.kind == token_kind::eol || (tok.t_flag && tok.p_flag);
+        if (both || tok.t_flag) t_fig(destination::screen);
+        if (both || tok.p_flag) pi_fig(destination::screen);
     } else {
-        show_error();
+        show_error(line);
     }
-    end_of_line_check(st);
+    end_of_line_check(line);
 }
 
-void cmd_help(loop_state& st) {
-    if (next_token(st).kind != T_EOL) show_error();
-    if (err_exist == 0) outhelp();
+void cmd_help(command_line& line, const cmd_token&) {
+    if (next_token(line).kind != token_kind::eol) show_error(line);
+    if (line.err_exist == 0) outhelp();
 }
 
-void cmd_reset(loop_state& st) {
-    if (next_token(st).kind != T_EOL) show_error();
-    if (err_exist == 0) resptr = 0;
+void cmd_reset(command_line& line, const cmd_token&) {
+    if (next_token(line).kind != token_kind::eol) show_error(line);
+    if (line.err_exist == 0) reset_store();
 }
 
-void cmd_bye(loop_state& st) {
-    if (next_token(st).kind != T_EOL) show_error();
-    if (err_exist == 0) st.quit_code = QUIT_CODE;
+void cmd_bye(command_line& line, const cmd_token&) {
+    if (next_token(line).kind != token_kind::eol) show_error(line);
+    if (line.err_exist == 0) line.quit_code = QUIT_CODE;
 }
 
-void cmd_dos(loop_state&) {
-    out_str(OUT_STDOUT, "\r\n");
+void cmd_dos(command_line&, const cmd_token&) {
+    // The grammar ran the interpreter as soon as it read the word; only the line end is left.
+    out_str(OUT_STDOUT, TEXT_DOS_RETURN);
 }

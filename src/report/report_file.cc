@@ -8,14 +8,11 @@
 
 #include "common/messages.h"
 #include "common/output.h"
-
-const char REPORT_FILE_NAME[] = "VELTOUT.ATT";
+#include "common/texts.h"
 
 namespace {
 
 int outfp = -1;
-
-const char MSG_WRITE_FAILED[] = "\nError ! : ファイルへの書き込みに失敗しました.\n\n";
 
 // Appends the whole block in one write, so that blocks of two processes never interleave.
 // Returns false when it did not all reach the file.
@@ -30,9 +27,9 @@ bool append_block(const std::string& block) {
         // With O_APPEND the offset now stands right after our part. Cut it off only when the
         // file still ends there, that is when nobody appended after it.
         off_t end = ::lseek(outfp, 0, SEEK_CUR);
-        struct stat st;
-        if (end != static_cast<off_t>(-1) && ::fstat(outfp, &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_size == end) {
+        struct stat info;
+        if (end != static_cast<off_t>(-1) && ::fstat(outfp, &info) == 0 && S_ISREG(info.st_mode) &&
+            info.st_size == end) {
             if (::ftruncate(outfp, end - w) != 0) {
                 // Nothing more can be done; the failure is reported all the same.
             }
@@ -47,14 +44,16 @@ void report_file_open() {
     outfp = ::open(REPORT_FILE_NAME, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (outfp < 0) {
         outbeep();
-        out_fmt(OUT_STDERR, "\n%s : ファイルをオープンできません.\n", REPORT_FILE_NAME);
+        out_str(OUT_STDERR, FILE_OPEN_FAILED_BEFORE);
+        out_str(OUT_STDERR, REPORT_FILE_NAME);
+        out_str(OUT_STDERR, FILE_OPEN_FAILED_AFTER);
         out_str(OUT_STDERR, MSG_FORCED_END);
         velt_exit(1);
     }
     out_file_begin();
 }
 
-void report_file_close() {
+bool report_file_close() {
     bool ok = append_block(out_file_block());
     if (::close(outfp) != 0 && errno != EINTR) ok = false;
     outfp = -1;
@@ -62,6 +61,6 @@ void report_file_close() {
     if (!ok) {
         outbeep();
         out_str(OUT_STDERR, MSG_WRITE_FAILED);
-        err_exist = 1;
     }
+    return ok;
 }

@@ -7,11 +7,11 @@
 #include "common/types.h"
 
 // Prints a new design on standard output and stores it as the newest design.
-int outdesign(std::uint8_t kind, double z1, double z2, double level_db, const r_triple& t_values,
-              const r_triple& pi_values);
+void outdesign(pad_kind kind, double z1, double z2, double level_db, const r_triple& t_values,
+               const r_triple& pi_values);
 
-// The newest stored design; design number n; all stored designs, paged on the screen.
-// The store must not be empty. to_file 0 is the screen, anything else the report file.
-void out1(std::uint8_t to_file);
-void outn(std::int32_t n, std::uint8_t to_file);
-void outhis(std::uint8_t to_file);
+// The newest stored design; design number n (1 to resptr); all stored designs, paged on the
+// screen. The store must not be empty.
+void out1(destination to);
+void outn(std::int32_t n, destination to);
+void outhis(destination to);

@@ -1,18 +1,10 @@
 #include "shell/tokenizer.h"
 
 #include <cmath>
-#include <cstring>
 
-#include "common/messages.h"
 #include "common/numconv.h"
-#include "common/output.h"
-#include "shell/dos.h"
-
-const char* ch = "";
 
 namespace {
-
-cmd_token res;
 
 bool is_letter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -21,79 +13,85 @@ char to_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The keywords, compared in this order; "dos" is handled apart because it runs at once.
-struct keyword {
-    const char* word;
-    std::uint8_t kind;
-};
-const keyword keywords[] = {
-    {"design", T_DESIGN}, {"history", T_HISTORY}, {"reset", T_RESET},
-    {"fig", T_FIG},       {"help", T_HELP},       {"bye", T_BYE},
-};
-
-constexpr std::size_t KEYWORD_BUF = 8;
-
-cmd_token& fail() {
-    show_error();
-    res.kind = T_ERROR;
-    return res;
+void skip_space(line_scan& scan) {
+    while (is_space(*scan.ch))
+        ++scan.ch;
 }
 
-// Option group after "-" or "/": letters t, p, f and blanks to the end of the line.
-cmd_token& option_group(std::uint8_t& t_flag, std::uint8_t& p_flag, std::uint8_t& f_flag) {
-    skip_space();
-    for (; *ch; ++ch) {
-        char c = to_lower(*ch);
+cmd_token of_kind(token_kind kind) {
+    cmd_token tok = {};
+    tok.kind = kind;
+    return tok;
+}
+
+// Option group after "-" or "/": letters t, p, f and blanks to the end of the line. On a fault
+// the scan stops at the offending character.
+cmd_token option_group(line_scan& scan) {
+    cmd_token tok = of_kind(token_kind::option);
+    skip_space(scan);
+    for (; *scan.ch; ++scan.ch) {
+        char c = to_lower(*scan.ch);
         if (c == 't') {
-            t_flag = 1;
+            tok.t_flag = true;
         } else if (c == 'p') {
-            p_flag = 1;
+            tok.p_flag = true;
         } else if (c == 'f') {
-            f_flag = 1;
+            tok.f_flag = true;
         } else if (!is_space(c)) {
-            return fail();
+            tok.kind = token_kind::error;
+            return tok;
         }
     }
-    if (!(t_flag || p_flag || f_flag)) return fail();
-    res.kind = T_OPT;
-    return res;
+    if (!(tok.t_flag || tok.p_flag || tok.f_flag)) tok.kind = token_kind::error;
+    return tok;
 }
 
-// A token that must stand last on the line: only white space may follow it.
-bool stands_last() {
-    skip_space();
-    return *ch == '\0';
+// A run of letters; the whole run is consumed even when it is too long to be a word.
+cmd_token word(line_scan& scan) {
+    cmd_token tok = of_kind(token_kind::word);
+    int len = 0;
+    for (; is_letter(*scan.ch); ++scan.ch, ++len) {
+        if (len < MAX_WORD_LETTERS) tok.word[len] = to_lower(*scan.ch);
+    }
+    if (len > MAX_WORD_LETTERS) return of_kind(token_kind::error);
+    return tok;
 }
 
-cmd_token& word() {
-    char buf[KEYWORD_BUF] = {};
-    std::size_t len = 0;
-    for (; is_letter(*ch); ++ch, ++len) {
-        if (len < KEYWORD_BUF) buf[len] = to_lower(*ch);
+// "!!" or "!n" with n of at least 1; the "!" is already consumed.
+cmd_token recall_sign(line_scan& scan) {
+    if (*scan.ch == '!') {
+        ++scan.ch;
+        return of_kind(token_kind::last);
     }
-    // A word of eight letters or more fills the buffer and matches nothing.
-    if (len >= KEYWORD_BUF) return fail();
-    for (const keyword& k : keywords) {
-        if (std::memcmp(buf, k.word, std::strlen(k.word) + 1) == 0) {
-            res.kind = k.kind;
-            return res;
-        }
-    }
-    if (std::memcmp(buf, "dos", 4) == 0) {
-        if (!stands_last()) return fail();
-        out_str(OUT_STDOUT, "\nType EXIT to return to Velt...\n");
-        run_interpreter();
-        res.kind = T_DOS;
-        return res;
-    }
-    return fail();
+    if (!is_digit(*scan.ch)) return of_kind(token_kind::error);
+    std::int32_t n = 0;
+    scan.ch += trans_dec_int(scan.ch, &n);
+    if (n <= 0) return of_kind(token_kind::error);
+    cmd_token tok = of_kind(token_kind::nth);
+    tok.n = n;
+    return tok;
+}
+
+// "[number]"; the "[" is already consumed. On a fault the scan stays right after the "[".
+cmd_token bracketed_value(line_scan& scan) {
+    const char* end = scan.ch;
+    double v = dec_to_double(scan.ch, &end);
+    if (v == HUGE_VAL || *end != ']') return of_kind(token_kind::error);
+    scan.ch = end + 1;
+    cmd_token tok = of_kind(token_kind::value);
+    tok.value = v;
+    return tok;
+}
+
+cmd_token sign_standing_last(line_scan& scan, token_kind kind) {
+    return of_kind(stands_last(scan) ? kind : token_kind::error);
 }
 
 }  // namespace
 
-void skip_space() {
-    while (is_space(*ch))
-        ++ch;
+bool stands_last(line_scan& scan) {
+    skip_space(scan);
+    return *scan.ch == '\0';
 }
 
 int trans_dec_int(const char* text, std::int32_t* value) {
@@ -114,56 +112,27 @@ int trans_dec_int(const char* text, std::int32_t* value) {
     return static_cast<int>(p - text);
 }
 
-cmd_token& comsel(std::uint8_t& t_flag, std::uint8_t& p_flag, std::uint8_t& f_flag) {
-    res.kind = T_ERROR;
-    res.n = 0;
-    res.value = 0.0;
-    f_flag = p_flag = t_flag = 0;
-
-    skip_space();
-    char c = *ch++;
+cmd_token comsel(line_scan& scan) {
+    skip_space(scan);
+    char c = *scan.ch;
+    if (c == '\0') return of_kind(token_kind::eol);
+    if (is_letter(c) && c != 'q') return word(scan);
+    ++scan.ch;
     switch (c) {
-        case '\0':
-            --ch;
-            res.kind = T_EOL;
-            return res;
-        case '!': {
-            if (*ch == '!') {
-                ++ch;
-                res.kind = T_LAST;
-                return res;
-            }
-            if (!is_digit(*ch)) return fail();
-            std::int32_t n = 0;
-            ch += trans_dec_int(ch, &n);
-            if (n <= 0) return fail();
-            res.kind = T_NTH;
-            res.n = n;
-            return res;
-        }
+        case '!':
+            return recall_sign(scan);
         case '-':
         case '/':
-            return option_group(t_flag, p_flag, f_flag);
+            return option_group(scan);
+        case '[':
+            return bracketed_value(scan);
         case '?':
-            if (!stands_last()) return fail();
-            res.kind = T_HELP;
-            return res;
-        case '[': {
-            const char* end = ch;
-            double v = dec_to_double(ch, &end);
-            if (v == HUGE_VAL || *end != ']') return fail();
-            ch = end + 1;
-            res.kind = T_VALUE;
-            res.value = v;
-            return res;
-        }
+            return sign_standing_last(scan, token_kind::help);
         case 'q':
-            if (!stands_last()) return fail();
-            res.kind = T_BYE;
-            return res;
+            return sign_standing_last(scan, token_kind::bye);
         default:
-            --ch;
-            if (!is_letter(*ch)) return fail();
-            return word();
+            // A character no token starts with: the scan stays in front of it.
+            --scan.ch;
+            return of_kind(token_kind::error);
     }
 }

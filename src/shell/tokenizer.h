@@ -1,20 +1,55 @@
-// The command tokenizer: cuts the current command line into tokens, one per call.
+// The command tokenizer: cuts a command line into tokens, one per call. It only reads the line it
+// is given; it writes nothing, starts nothing and knows no command. Which word is a command is
+// the command table's business (main/command_table.h).
 #pragma once
 
 #include <cstdint>
 
-#include "common/types.h"
+// The kinds of token. The command kinds (design to reset) are what a word or a sign stands for;
+// the tokenizer itself gives the signs "!!", "!n", "?" and "q" their kinds and every other word the
+// kind word, which the command table then turns into a command kind or an error.
+enum class token_kind : std::uint8_t {
+    error = 0,
+    eol = 1,
+    option = 2,
+    design = 3,
+    history = 4,
+    last = 5,
+    nth = 6,
+    fig = 7,
+    help = 8,
+    bye = 9,
+    dos = 10,
+    reset = 11,
+    value = 12,
+    word = 13,
+};
 
-// Scan pointer into the current command line; the command loop sets it to the line's start.
-extern const char* ch;
+// A word of up to seven letters fits; a longer one is an error.
+constexpr int MAX_WORD_LETTERS = 7;
 
-// Reads the next token at ch and moves ch past it. Clears the three option flags, and sets those
-// whose letters appear when the token is an option group. A malformed token is reported with the
-// generic error and comes back as T_ERROR. The word "dos" standing last runs the interpreter.
-cmd_token& comsel(std::uint8_t& t_flag, std::uint8_t& p_flag, std::uint8_t& f_flag);
+// One token. Only the member of its kind means anything; the others are zero.
+struct cmd_token {
+    token_kind kind;
+    std::int32_t n;  // nth: the number of "!n"
+    double value;    // value: the number of "[...]"
+    // option, or an error inside an option group: the letters t, p and f seen so far
+    bool t_flag, p_flag, f_flag;
+    char word[MAX_WORD_LETTERS + 1];  // word: its letters in lower case, zero-terminated
+};
 
-// Moves ch over white space.
-void skip_space();
+// Where the tokenizer stands in a command line.
+struct line_scan {
+    const char* ch;
+};
+
+// Reads the next token at scan.ch and moves scan.ch past it. An option group runs to the end of
+// the line. "q" and "?" must stand last: only white space may follow them.
+cmd_token comsel(line_scan& scan);
+
+// Moves over white space and tells whether the line ends there: whether the token just read
+// stands last.
+bool stands_last(line_scan& scan);
 
 // Reads an optionally signed decimal integer at text into *value and returns the characters
 // consumed, the sign included. Beyond the 32-bit range the number saturates.
