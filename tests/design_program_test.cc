@@ -117,6 +117,11 @@ const design_case design_cases[] = {
      BEL + fresh(1, VALUES_50_75, T_ONLY) + P, ERR + HEADER + ASK + CLOSING},
     // A malformed bracket is an error token where the first value should be: nothing is asked.
     {"OverflowingInlineValue", "design [1e999][75][10]\nbye\n", BEL + P, ERR + CLOSING},
+    // A sign or a point alone is no number: the bracket does not end where the reading stopped.
+    {"SignAloneInlineValue", "design [+][75][10]\nbye\n", BEL + P, ERR + CLOSING},
+    {"PointAloneInlineValue", "design [50][.][10] -t\n!!\nbye\n", BEL + P + P,
+     ERR + NO_PAST + CLOSING},
+    {"MinusAloneInlineValue", "design [50][75][-]\nbye\n", BEL + P, ERR + CLOSING},
     // A misplaced ending token: the error and nothing else.
     {"FourthValue", "design [50][75][10][5]\n!!\nbye\n", BEL + P + P, ERR + NO_PAST + CLOSING},
     {"CommandWordAfterValues", "design [50][75][10] fig\nbye\n", BEL + P, ERR + CLOSING},

@@ -95,9 +95,24 @@ TEST_F(ReportFile, RecallCommandsAppendInPlaceOfTheScreen) {
     EXPECT_EQ(v.err, CLOSING);
 }
 
-TEST_F(ReportFile, HistoryOfPiDesignsWritesOnlyThePiFigure) {
-    run("design [50][75][10] -p\ndesign [50][75][10] -p\nhistory -f\nbye\n");
-    EXPECT_EQ(read_file(file), PI_FIG + rec(1, PI_SEC) + rec(2, PI_SEC));
+// The figures at the top of a history block are those of the kinds stored, each once.
+TEST_F(ReportFile, HistoryWritesOnlyTheFiguresOfTheStoredKinds) {
+    struct row {
+        const char* option;
+        std::string figure;
+        std::string section;
+    };
+    const row rows[] = {
+        {"-p", PI_FIG, PI_SEC},
+        {"-t", T_FIG, T_SEC},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.option);
+        unlink(file.c_str());
+        std::string design = std::string("design [50][75][10] ") + r.option + "\n";
+        run(design + design + "history -f\nbye\n");
+        EXPECT_EQ(read_file(file), r.figure + rec(1, r.section) + rec(2, r.section));
+    }
 }
 
 TEST_F(ReportFile, LinesThatMustNotTouchTheFile) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/output.h"
@@ -87,13 +88,27 @@ TEST(Synthesis, UndefinedCasesGiveIeeeValues) {
         r_triple t = t_design(c[0], c[1], c[2]);
         r_triple pi = pi_design(c[0], c[1], c[2]);
         for (double v : {t.r[0], t.r[1], t.r[2], pi.r[0], pi.r[1], pi.r[2]}) {
+            // The printed text names the value's class and reads back as the value.
             std::string s = g(v);
-            EXPECT_TRUE(std::isfinite(v) || s == "Inf" || s == "-Inf" || s == "NaN") << s;
+            if (std::isnan(v)) {
+                EXPECT_EQ(s, "NaN");
+            } else if (std::isinf(v)) {
+                EXPECT_EQ(s, v > 0 ? "Inf" : "-Inf");
+            } else {
+                double back = std::strtod(s.c_str(), nullptr);
+                EXPECT_LE(std::fabs(back - v), 5e-6 * std::fabs(v)) << s;
+            }
         }
     }
     // Exactly where 1 - c vanishes, the Pi-pad's shunt arm at port 1 has no finite value.
     r_triple pi = pi_design(100, 10, 10);
     EXPECT_FALSE(std::isfinite(pi.r[0]));
+    // When N is 0, a and b are 0: the T-pad's shunt arm is 0 ohm and the Pi-pad's series arm,
+    // Z1 / 2 times 1 / c, is infinite.
+    for (double level : {1e6, HUGE_VAL}) {
+        EXPECT_EQ(t_design(50, 50, level).r[2], 0.0) << level;
+        EXPECT_EQ(pi_design(50, 50, level).r[2], HUGE_VAL) << level;
+    }
 }
 
 TEST(FormatG, MatchesPercentG) {
