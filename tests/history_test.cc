@@ -66,6 +66,19 @@ TEST_F(HistoryStore, KindSetsTheSectionsAndLeavesTheOtherTriple) {
     EXPECT_EQ(resptr, 1);
 }
 
+TEST_F(HistoryStore, ResetAndCreateEmptyTheStore) {
+    store(1);
+    store(2);
+    reset_store();
+    EXPECT_EQ(resptr, 0);
+    store(3);
+    ASSERT_TRUE(create_store());
+    EXPECT_EQ(resptr, 0);
+    store(4);
+    EXPECT_EQ(resptr, 1);
+    EXPECT_EQ(att_attr[0].z1, 4.0f);
+}
+
 // Narrowing to single precision rounds to nearest; beyond its range the value becomes an
 // infinity of its sign, below it zero.
 TEST_F(HistoryStore, ValuesAreNarrowedToSinglePrecision) {

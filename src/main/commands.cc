@@ -52,7 +52,7 @@ void cmd_design(command_line& line, const cmd_token&) {
         }
         tok = next_token(line);
     }
-    if (tok.kind != token_kind::eol && tok.kind != token_kind::option) {
+    if (!end_or_options(tok, "tpf")) {
         show_error(line);
         return;
     }
@@ -75,8 +75,7 @@ void cmd_design(command_line& line, const cmd_token&) {
 void cmd_recall(command_line& line, const cmd_token& first) {
     // Recall takes only f: the stored design's own kinds decide what is shown.
     cmd_token tok = next_token(line);
-    if (!(tok.kind == token_kind::eol ||
-          (tok.kind == token_kind::option && !tok.t_flag && !tok.p_flag))) {
+    if (!end_or_options(tok, "f")) {
         show_error(line);
     } else if (tok.f_flag) {
         report_file_open();
@@ -96,7 +95,7 @@ void cmd_recall(command_line& line, const cmd_token& first) {
 
 void cmd_fig(command_line& line, const cmd_token&) {
     cmd_token tok = next_token(line);
-    if (tok.kind == token_kind::eol || (tok.kind == token_kind::option && !tok.f_flag)) {
+    if (end_or_options(tok, "tp")) {
         bool both = tok.kind == token_kind::eol || (tok.t_flag && tok.p_flag);
         if (both || tok.t_flag) t_fig(destination::screen);
         if (both || tok.p_flag) pi_fig(destination::screen);
@@ -107,18 +106,15 @@ void cmd_fig(command_line& line, const cmd_token&) {
 }
 
 void cmd_help(command_line& line, const cmd_token&) {
-    if (next_token(line).kind != token_kind::eol) show_error(line);
-    if (line.err_exist == 0) outhelp();
+    if (ends_cleanly(line)) outhelp();
 }
 
 void cmd_reset(command_line& line, const cmd_token&) {
-    if (next_token(line).kind != token_kind::eol) show_error(line);
-    if (line.err_exist == 0) reset_store();
+    if (ends_cleanly(line)) reset_store();
 }
 
 void cmd_bye(command_line& line, const cmd_token&) {
-    if (next_token(line).kind != token_kind::eol) show_error(line);
-    if (line.err_exist == 0) line.quit_code = QUIT_CODE;
+    if (ends_cleanly(line)) line.quit_code = QUIT_CODE;
 }
 
 void cmd_dos(command_line&, const cmd_token&) {

@@ -1,5 +1,7 @@
 #include "main/grammar.h"
 
+#include <cstring>
+
 #include "common/messages.h"
 #include "common/output.h"
 #include "common/texts.h"
@@ -39,6 +41,20 @@ void show_error(command_line& line) {
 
 void end_of_line_check(command_line& line) {
     if (next_token(line).kind != token_kind::eol) show_error(line);
+}
+
+bool ends_cleanly(command_line& line) {
+    end_of_line_check(line);
+    return line.err_exist == 0;
+}
+
+bool end_or_options(const cmd_token& tok, const char* letters) {
+    if (tok.kind == token_kind::eol) return true;
+    if (tok.kind != token_kind::option) return false;
+    auto allowed = [letters](bool seen, char letter) {
+        return !seen || std::strchr(letters, letter) != nullptr;
+    };
+    return allowed(tok.t_flag, 't') && allowed(tok.p_flag, 'p') && allowed(tok.f_flag, 'f');
 }
 
 pad_kind kind_of(const cmd_token& options) {

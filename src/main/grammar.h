@@ -32,5 +32,13 @@ void show_error(command_line& line);
 // Shows the generic error unless only white space is left on the line.
 void end_of_line_check(command_line& line);
 
+// The end-of-line check, then whether the line is still free of faults: the last word of a
+// command that takes nothing after it.
+bool ends_cleanly(command_line& line);
+
+// Whether a command's last token is the end of the line or an option group of only the given
+// letters (some of "tpf").
+bool end_or_options(const cmd_token& tok, const char* letters);
+
 // The pads an option group asks for: t or p alone chooses that pad, both or neither give both.
 pad_kind kind_of(const cmd_token& options);
