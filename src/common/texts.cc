@@ -41,7 +41,7 @@ const char CAUTION_AFTER[] = "個になりました.\n\n";
 
 const char FRESH_NUMBER_BEFORE[] = "\n\nDesigned No.";
 const char STORED_NUMBER_BEFORE[] = "\nDesigned No.";
-const char NUMBER_AFTER[] = "\n";
+const char NEWLINE[] = "\n";
 const char LEVEL_BEFORE[] = "Power Attenuate Level  -";
 const char LEVEL_AFTER[] = " [dB]\n";
 const char Z1_BEFORE[] = "   Input impedance Z1  ";

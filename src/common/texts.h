@@ -34,7 +34,7 @@ extern const char CAUTION_AFTER[];
 // The design reports.
 extern const char FRESH_NUMBER_BEFORE[];
 extern const char STORED_NUMBER_BEFORE[];
-extern const char NUMBER_AFTER[];
+extern const char NEWLINE[];  // after a design number, and the empty line after a screen section
 extern const char LEVEL_BEFORE[];
 extern const char LEVEL_AFTER[];
 extern const char Z1_BEFORE[];

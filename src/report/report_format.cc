@@ -13,7 +13,7 @@ namespace {
 void number_line(out_stream s, const char* before, unsigned number) {
     out_str(s, before);
     out_unsigned(s, number);
-    out_str(s, NUMBER_AFTER);
+    out_str(s, NEWLINE);
 }
 
 // The loss and the two impedances, as both layouts show them.
@@ -44,13 +44,13 @@ void resistor_line(out_stream s, double r1, double r2, double r3) {
 void fresh_section(const char* type, const r_triple& v) {
     out_str(OUT_STDOUT, type);
     resistor_line(OUT_STDOUT, v.r[0], v.r[1], v.r[2]);
-    out_str(OUT_STDOUT, "\n");
+    out_str(OUT_STDOUT, NEWLINE);
 }
 
 void stored_section(out_stream s, const char* type, float r1, float r2, float r3) {
     out_str(s, type);
     resistor_line(s, double(r1), double(r2), double(r3));
-    if (s == OUT_STDOUT) out_str(s, "\n");
+    if (s == OUT_STDOUT) out_str(s, NEWLINE);
 }
 
 // The block of stored design number k.
