@@ -37,8 +37,8 @@ TEST(CommandTable, HelpScreenAndTableNameTheSameCommands) {
     EXPECT_EQ(help, table);
 }
 
-// Each word of the table, in any letter case, is read as the row's command; each sign gives the
-// same kind as its row.
+// Each word of the table, in any letter case, is read as the row's command, each sign gives the
+// same kind as its row, and a row that stands last takes nothing after it.
 TEST(CommandTable, EveryRowIsReadAsItsCommand) {
     for (std::size_t i = 0; i < command_count; ++i) {
         const command_row& row = command_table[i];
@@ -51,6 +51,10 @@ TEST(CommandTable, EveryRowIsReadAsItsCommand) {
         line_scan scan = {line.c_str()};
         cmd_token tok = read_token(scan);
         EXPECT_EQ(tok.kind, row.kind);
+        // With more on the line, a command that stands last is a fault; any other is still read.
+        std::string more = line + " x";
+        line_scan more_scan = {more.c_str()};
+        EXPECT_EQ(read_token(more_scan).kind, row.stands_last ? token_kind::error : row.kind);
         EXPECT_EQ(find_command_kind(row.kind)->step, row.step);
         if (row.is_word) {
             EXPECT_EQ(find_command_word(row.name), &row);

@@ -13,7 +13,8 @@ using command_step = void (*)(command_line& line, const cmd_token& first);
 struct command_row {
     const char* name;  // as the help screen shows it: a word in lower case, or a sign
     bool is_word;      // a word the tokenizer reads as letters (any letter case) and Tab completes
-    bool stands_last;  // only white space may follow it on the line
+    bool stands_last;  // only white space may follow it on the line (the tokenizer itself checks
+                       // this for the signs "?" and "q", which it reads without the table)
     token_kind kind;
     command_step step;
 };
