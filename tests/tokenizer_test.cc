@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,7 @@ struct token_case {
     token_kind kind;
     std::int32_t n;
     double value;
-    const char* flags;  // the option flags set after the call, as letters of "tpf"
+    const char* flags;  // the option letters the token carries, as "tpf"
     int ch_at;          // where the scan stands after the call, as an offset into the line
     bool shown;         // whether the generic error was shown
 };

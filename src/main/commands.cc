@@ -24,11 +24,8 @@ void recall_report(command_line& line, const cmd_token& first, destination to) {
     } else if (first.kind == token_kind::history || first.n == MAX_DESIGN) {
         // "!20" shows every design, not only number 20: the store holds at most 20.
         outhis(to);
-    } else if (first.n > resptr) {
-        out_str(OUT_STDERR, MSG_NO_SUCH_DESIGN);
+    } else if (!outn(first.n, to)) {
         line.err_exist = 1;
-    } else {
-        outn(first.n, to);
     }
 }
 

@@ -102,8 +102,13 @@ void out1(destination to) {
     one_design(resptr, to);
 }
 
-void outn(std::int32_t n, destination to) {
+bool outn(std::int32_t n, destination to) {
+    if (n > resptr) {
+        out_str(OUT_STDERR, MSG_NO_SUCH_DESIGN);
+        return false;
+    }
     one_design(n, to);
+    return true;
 }
 
 void outhis(destination to) {

@@ -10,8 +10,8 @@
 void outdesign(pad_kind kind, double z1, double z2, double level_db, const r_triple& t_values,
                const r_triple& pi_values);
 
-// The newest stored design; design number n (1 to resptr); all stored designs, paged on the
-// screen. The store must not be empty.
+// The newest stored design; design number n; all stored designs, paged on the screen. The store
+// must not be empty. outn shows an error instead when there is no design n, and returns false.
 void out1(destination to);
-void outn(std::int32_t n, destination to);
+bool outn(std::int32_t n, destination to);
 void outhis(destination to);
