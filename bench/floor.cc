@@ -1,19 +1,18 @@
 // The yardstick of the batch run: the cheapest program that does Velt's work on a script of
 // "design [Z1][Z2][level]" lines, "reset" lines and a closing "bye". It reads standard input in
-// large blocks, takes the three numbers with strtod, computes both pads with Velt's own
-// arithmetic, and writes exactly the bytes Velt writes to standard output (first screen, fresh
-// reports, prompts) from a large buffer. Nothing else is checked or handled: the script never
-// lets the store fill, and holds no other command.
+// large blocks, converts the three numbers with std::from_chars, computes the power ratio
+// N = 10^(-level/10) once per design and both pads from it, formats with std::to_chars, and
+// writes exactly the bytes Velt writes to standard output (first screen, fresh reports, prompts)
+// from a large buffer. It is linked statically. Nothing else is checked or handled: the script
+// never lets the store fill, and holds no other command.
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
-#include "design/synthesis.h"
 #include "startup_text.h"
 
 namespace {
@@ -22,14 +21,14 @@ constexpr unsigned STORE_SIZE = 20;
 
 // Standard output is flushed when less than one report's worth is left free; a report with
 // every number at its longest is under 400 bytes.
-constexpr std::size_t OUT_SIZE = 1 << 20;
+constexpr std::size_t OUT_SIZE = 1 << 16;
 constexpr std::size_t REPORT_MAX = 512;
 char out_buf[OUT_SIZE];
 std::size_t out_len = 0;
 
 // Input is read in blocks; a line cut by the block end is moved to the front.
 constexpr std::size_t IN_SIZE = 1 << 16;
-char in_buf[IN_SIZE + 1];
+char in_buf[IN_SIZE];
 
 void write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
@@ -80,32 +79,50 @@ void put_u(unsigned v) {
     out_len = static_cast<std::size_t>(r.ptr - out_buf);
 }
 
-void put_pad(const r_triple& v) {
+void put_pad(double r1, double r2, double r3) {
     put("\tR1=");
-    put_g(v.r[0]);
+    put_g(r1);
     put(" [ohm]  R2=");
-    put_g(v.r[1]);
+    put_g(r2);
     put(" [ohm]  R3=");
-    put_g(v.r[2]);
+    put_g(r3);
     put(" [ohm]\n\n");
 }
 
-void report(unsigned number, double z1, double z2, double level) {
-    const r_triple t = t_design(z1, z2, level);
-    const r_triple pi = pi_design(z1, z2, level);
+// Both pads from one power ratio, step for step as Velt's synthesis, in extended precision
+// (run.sh checks that the digits agree).
+void report(unsigned number, double z1_in, double z2_in, double level) {
+    using ext = long double;
+    const ext z1 = z1_in, z2 = z2_in;
+    const ext n = std::pow(ext(10.0), -ext(level) / ext(10.0));
+
+    const ext a = std::sqrt((z2 * n) / z1);
+    const ext b = std::sqrt((n * z1) / z2);
+    const ext t3 = ((z1 + z1) * a) / (a * (1 - b) + (1 - a));
+    const ext t1 = ((1 - a) * t3) / a - z1;
+    const ext t2 = ((1 - b) * t3) / b - z2;
+
+    const ext c = std::sqrt((z1 * n) / z2);
+    const ext d = std::sqrt((n * z2) / z1);
+    const ext p3 = (z1 / ext(2.0)) * ((1 - c) / c + (1 - d));
+    const ext s1 = (c * p3) / (1 - c);
+    const ext s2 = (d * p3) / (1 - d);
+    const ext p1 = (z1 * s1) / (z1 - s1);
+    const ext p2 = (z2 * s2) / (z2 - s2);
+
     if (OUT_SIZE - out_len < REPORT_MAX) flush_out();
     put("\n\nDesigned No.");
     put_u(number);
     put("\nPower Attenuate Level  -");
     put_g(level);
     put(" [dB]\n   Input impedance Z1  ");
-    put_g(z1);
+    put_g(z1_in);
     put(" [ohm]\n  Output impedance Z2  ");
-    put_g(z2);
+    put_g(z2_in);
     put(" [ohm]\n\nType of ATT : T\n");
-    put_pad(t);
+    put_pad(static_cast<double>(t1), static_cast<double>(t2), static_cast<double>(t3));
     put("\nType of ATT : Pi\n");
-    put_pad(pi);
+    put_pad(static_cast<double>(p1), static_cast<double>(p2), static_cast<double>(p3));
 }
 
 // The three bracketed numbers of a design line; false when fewer than three brackets open.
@@ -113,9 +130,7 @@ bool design_values(const char* p, const char* end, double v[3]) {
     for (int i = 0; i < 3; ++i) {
         p = static_cast<const char*>(std::memchr(p, '[', static_cast<std::size_t>(end - p)));
         if (p == nullptr) return false;
-        char* after = nullptr;
-        v[i] = std::strtod(p + 1, &after);
-        p = after;
+        p = std::from_chars(p + 1, end, v[i]).ptr;
     }
     return true;
 }
@@ -157,7 +172,6 @@ int main() {
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         have += static_cast<std::size_t>(r);
-        in_buf[have] = '\0';  // strtod never runs past the data
         const char* p = in_buf;
         const char* data_end = in_buf + have;
         for (;;) {
