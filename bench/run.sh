@@ -137,19 +137,22 @@ once velt_cli "$work/a.out" "$work/a.err"
 rm -f "$work"/[ab].out "$work"/[ab].err
 
 # alternate ROUNDS WAY...: one warm-up run of each way, then ROUNDS rounds of one timed run of
-# each in turn. The lines "WALL_NS MAX_RSS_KIB" of way number i (from 0) go to $work/i.runs, a
-# line per round.
+# each, in turn and in the reverse turn every other round, so that neither side always runs
+# first. The lines "WALL_NS MAX_RSS_KIB" of way number i (from 0) go to $work/i.runs, a line per
+# round.
 alternate() {
-    local rounds=$1 r i
+    local rounds=$1 r i k
     shift
     local ways=("$@")
-    for ((i = 0; i < ${#ways[@]}; i++)); do
+    local n=${#ways[@]}
+    for ((i = 0; i < n; i++)); do
         local -n way=${ways[i]}
         "${pin[@]}" "$proc_stat" -n 1 -w 0 "${way[@]}" >/dev/null
         : >"$work/$i.runs"
     done
     for ((r = 0; r < rounds; r++)); do
-        for ((i = 0; i < ${#ways[@]}; i++)); do
+        for ((k = 0; k < n; k++)); do
+            i=$((r % 2 ? n - 1 - k : k))
             local -n way=${ways[i]}
             "${pin[@]}" "$proc_stat" -n 1 -w 0 "${way[@]}" >>"$work/$i.runs"
         done
@@ -212,8 +215,8 @@ figure() {
     read -r low high groups per <<<"$(spread "$work/$a.runs" "$work/$b.runs")"
     r_med=$(ratio "$a_med" "$b_med")
     r_min=$(ratio "$a_min" "$b_min")
-    printf '  %-34s min %12s   median %12s\n' "$a_name" "$(ms "$a_min")" "$(ms "$a_med")"
-    printf '  %-34s min %12s   median %12s\n' "$b_name" "$(ms "$b_min")" "$(ms "$b_med")"
+    printf '  %-40s min %12s   median %12s\n' "$a_name" "$(ms "$a_min")" "$(ms "$a_med")"
+    printf '  %-40s min %12s   median %12s\n' "$b_name" "$(ms "$b_min")" "$(ms "$b_med")"
     if [[ $target == - ]]; then
         verdict="(no target)"
     elif within "$r_med" "$target"; then

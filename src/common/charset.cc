@@ -25,20 +25,25 @@ char* put_utf8(char* out, std::uint16_t cp) {
     return out;
 }
 
+// The end of the run of ASCII bytes that begins at p and ends at stop at the latest: 8 bytes at
+// a time while a whole word is ASCII.
+const byte* ascii_end(const byte* p, const byte* stop) {
+    std::uint64_t word;
+    while (stop - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
+        p += 8;
+    }
+    while (p < stop && *p < 0x80)
+        ++p;
+    return p;
+}
+
 // Converts the characters of [in, end) that begin before stop, and moves in past them (a
 // double-byte character that begins at stop - 1 takes its second byte from beyond stop). No
 // character gives more than 3 bytes, so out needs room for 3 * (stop - in) bytes.
 char* convert(const byte*& in, const byte* stop, const byte* end, char* out) {
     const byte* p = in;
     while (p < stop) {
-        // A run of ASCII bytes, 8 at a time while a whole word is ASCII.
-        const byte* q = p;
-        std::uint64_t word;
-        while (stop - q >= 8 && (std::memcpy(&word, q, 8), (word & 0x8080808080808080u) == 0)) {
-            q += 8;
-        }
-        while (q < stop && *q < 0x80)
-            ++q;
+        const byte* q = ascii_end(p, stop);
         std::memcpy(out, p, static_cast<std::size_t>(q - p));
         out += q - p;
         p = q;
@@ -78,11 +83,16 @@ std::size_t sjis_to_utf8(const char* p, std::size_t n, char* out) {
 
 std::string sjis_to_utf8(const char* p, std::size_t n) {
     std::string s;
-    s.reserve(n + n / 8 + 16);
+    s.reserve(n + n / 2 + 16);
     char buf[4096];
     const byte* in = reinterpret_cast<const byte*>(p);
     const byte* end = in + n;
     while (in < end) {
+        // ASCII goes straight into the string; the rest through buf, a stretch at a time.
+        const byte* q = ascii_end(in, end);
+        s.append(reinterpret_cast<const char*>(in), static_cast<std::size_t>(q - in));
+        in = q;
+        if (in == end) break;
         const byte* stop =
             end - in > static_cast<std::ptrdiff_t>(sizeof buf / 3) ? in + sizeof buf / 3 : end;
         const char* e = convert(in, stop, end, buf);
