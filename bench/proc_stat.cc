@@ -49,6 +49,9 @@ struct options {
     const char* out_path = "/dev/null";
     const char* err_path = "/dev/null";
     std::vector<char*> env;
+    // The child's whole environment, made before any run, so that the forked child allocates
+    // nothing (its copied heap pages would count in the time).
+    std::vector<char*> envp;
     char** argv = nullptr;
 };
 
@@ -187,10 +190,8 @@ run_result run_once(const options& o, const std::string& pipe_data) {
         }
         redirect(::open(o.out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
         redirect(::open(o.err_path, O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-        for (char* v : o.env)
-            ::putenv(v);
         if (o.exact_peak && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
-        ::execvp(o.argv[0], o.argv);
+        ::execvpe(o.argv[0], o.argv, o.envp.data());
         _exit(127);
     }
     int status = 0;
@@ -255,6 +256,16 @@ run_result run_once(const options& o, const std::string& pipe_data) {
 
 int main(int argc, char** argv) {
     options o = parse(argc, argv);
+    for (char** e = environ; *e != nullptr; ++e) {
+        bool replaced = false;
+        for (char* v : o.env) {
+            const std::size_t name_len = static_cast<std::size_t>(std::strchr(v, '=') - v) + 1;
+            replaced = replaced || std::strncmp(*e, v, name_len) == 0;
+        }
+        if (!replaced) o.envp.push_back(*e);
+    }
+    o.envp.insert(o.envp.end(), o.env.begin(), o.env.end());
+    o.envp.push_back(nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     std::string pipe_data;
     if (o.in == input_kind::pipe) pipe_data = read_file(o.in_path);
