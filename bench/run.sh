@@ -224,7 +224,11 @@ figure() {
     else
         verdict="NOT within target"
     fi
-    echo "  ratio: median $r_med, min $r_min   target <= $target: $verdict"
+    if [[ $target == - ]]; then
+        echo "  ratio: median $r_med, min $r_min   $verdict"
+    else
+        echo "  ratio: median $r_med, min $r_min   target <= $target: $verdict"
+    fi
     if awk -v l="$low" -v h="$high" -v m="$r_med" 'BEGIN { exit !(h > 1.1 * m || l < 0.9 * m) }'
     then
         printf '  WARNING: the rounds disagree by more than 10 %%: the ratio over %d group(s)' \
