@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Whole-process benchmarks of Velt against the cheapest programs doing the same work, then the
-# micro benchmarks.
+# Whole-process benchmarks of Velt against the cheapest programs doing the same work and against
+# itself, then the micro benchmarks.
 #
 #   bench/run.sh [BUILD_DIR [MICRO_BENCH_ARGS...]]
 #
 # BUILD_DIR defaults to build/default of this source tree (cmake --preset default && cmake --build
 # --preset default). Further arguments go to velt_micro_bench (e.g. --benchmark_filter=report).
-# VELT_BENCH_BATCH_RUNS (default 5) and VELT_BENCH_STARTUP_RUNS (default 200) set the number of
-# timed runs of each program. Velt and its yardstick run in alternating rounds, so that a change
-# in the machine's load falls on both. The targets are printed beside the figures; nothing here
-# fails on a time. The script does stop when a yardstick no longer writes exactly the bytes Velt
-# writes, because its figures would then compare different work.
+#
+# Every figure compares two programs (or Velt in two ways) run in alternating rounds, so that a
+# change in the machine's load falls on both; it gives the minimum and the median of each side,
+# the ratio of the medians and of the minima, and a verdict against its target on the ratio of
+# the medians. When the rounds disagree by more than 10 % (the ratio within a group of rounds
+# strays that far from the overall ratio), a warning says so: the machine was busy, and the
+# figure is worth measuring again. Nothing here fails on a time. The script does stop when a
+# yardstick no longer writes exactly the bytes Velt writes, because its figures would then
+# compare different work.
+#
+# Environment:
+#   VELT_BENCH_BATCH_ROUNDS    rounds of the batch-type figures (default 25)
+#   VELT_BENCH_STARTUP_ROUNDS  rounds of the start-up figures (default 500)
+#   VELT_BENCH_CPU             the CPU that every run is pinned to with taskset (default: the
+#                              last one this script may use; "none" runs unpinned)
+# Lower rounds give a quick look, not figures to quote.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,19 +36,34 @@ build=$(cd "$build" && pwd)
 
 velt=$build/velt
 floor=$build/bench/velt_floor
+floor_plain=$build/bench/velt_floor_plain
 startup_floor=$build/bench/velt_startup_floor
 proc_stat=$build/bench/velt_proc_stat
 micro=$build/bench/velt_micro_bench
-for b in "$velt" "$floor" "$startup_floor" "$proc_stat" "$micro"; do
+for b in "$velt" "$floor" "$floor_plain" "$startup_floor" "$proc_stat" "$micro"; do
     if [[ ! -x $b ]]; then
         echo "run.sh: $b is missing; build with VELT_BENCH=ON (the default)" >&2
         exit 1
     fi
 done
 
-batch_runs=${VELT_BENCH_BATCH_RUNS:-5}
-startup_runs=${VELT_BENCH_STARTUP_RUNS:-200}
+batch_rounds=${VELT_BENCH_BATCH_ROUNDS:-25}
+startup_rounds=${VELT_BENCH_STARTUP_ROUNDS:-500}
 designs=100000
+# Shift_JIS is Velt's console unless asked otherwise; the UTF-8 figures ask for UTF-8 themselves.
+unset VELT_CHARSET
+
+pin=()
+pin_note="not pinned (taskset is not installed)"
+if [[ ${VELT_BENCH_CPU:-} == none ]]; then
+    pin_note="not pinned (VELT_BENCH_CPU=none)"
+elif command -v taskset >/dev/null; then
+    # The last CPU of this process's affinity list, e.g. "0-3,8-11" gives 11.
+    cpu=${VELT_BENCH_CPU:-$(awk '/^Cpus_allowed_list:/ { n = split($2, r, /[,-]/); print r[n] }' \
+        /proc/self/status)}
+    pin=(taskset -c "$cpu")
+    pin_note="every run pinned to CPU $cpu (taskset -c $cpu)"
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velt-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -62,93 +88,256 @@ awk -v designs="$designs" 'BEGIN {
 bye=$work/bye.txt
 printf 'bye\n' >"$bye"
 
-# same_bytes STDIN_MODE INPUT PROGRAM YARDSTICK: runs both once and stops the script when their
-# standard output or standard error differ, or one of them fails.
+# The ways of running a program: proc_stat options and the command, one array each (used by
+# name).
+# shellcheck disable=SC2034
+{
+    velt_file=(-i "$script" -- "$velt")
+    velt_pipe=(-p "$script" -- "$velt")
+    velt_utf8_file=(-E VELT_CHARSET=UTF-8 -i "$script" -- "$velt")
+    floor_file=(-i "$script" -- "$floor")
+    floor_plain_file=(-i "$script" -- "$floor_plain")
+    velt_bye=(-p "$bye" -- "$velt")
+    velt_utf8_bye=(-E VELT_CHARSET=UTF-8 -p "$bye" -- "$velt")
+    startup_floor_bye=(-p "$bye" -- "$startup_floor")
+    velt_cli=(-i /dev/null -- "$velt" design 50 75 10)
+}
+
+# once WAY OUT ERR: runs the way once with its output and error kept.
+once() {
+    local -n way=$1
+    "$proc_stat" -n 1 -w 0 -o "$2" -e "$3" "${way[@]}" >/dev/null
+}
+
+# same_bytes WAY_A WAY_B [FILTER]: stops the script when the two ways write different standard
+# output or standard error (after FILTER on A's, when given), or one of them fails.
 same_bytes() {
-    "$proc_stat" -n 1 -w 0 "$1" "$2" -o "$work/a.out" -e "$work/a.err" -- "$3" >/dev/null
-    "$proc_stat" -n 1 -w 0 "$1" "$2" -o "$work/b.out" -e "$work/b.err" -- "$4" >/dev/null
+    once "$1" "$work/a.out" "$work/a.err"
+    once "$2" "$work/b.out" "$work/b.err"
+    if [[ $# -gt 2 ]]; then
+        "$3" <"$work/a.out" >"$work/a.conv" && mv "$work/a.conv" "$work/a.out"
+        "$3" <"$work/a.err" >"$work/a.conv" && mv "$work/a.conv" "$work/a.err"
+    fi
     if ! cmp -s "$work/a.out" "$work/b.out" || ! cmp -s "$work/a.err" "$work/b.err"; then
-        echo "run.sh: $(basename "$4") no longer writes what $(basename "$3") writes;" \
-            "bring it up to date before comparing times" >&2
+        echo "run.sh: '${2}' no longer writes what '${1}' writes; bring it up to date" \
+            "before comparing times" >&2
         exit 1
     fi
 }
-same_bytes -i "$script" "$velt" "$floor"
+to_utf8() { iconv -f CP932 -t UTF-8; }
+same_bytes velt_file floor_file
 out_bytes=$(wc -c <"$work/a.out")
-same_bytes -p "$bye" "$velt" "$startup_floor"
+same_bytes velt_file floor_plain_file
+same_bytes velt_file velt_pipe
+if command -v iconv >/dev/null; then
+    same_bytes velt_file velt_utf8_file to_utf8
+fi
+same_bytes velt_bye startup_floor_bye
+once velt_cli "$work/a.out" "$work/a.err"
 rm -f "$work"/[ab].out "$work"/[ab].err
 
-# alternate ROUNDS PER_ROUND STDIN_MODE INPUT PROGRAM_A PROGRAM_B: one warm-up run of each, then
-# ROUNDS rounds of PER_ROUND timed runs of A and then of B. The lines "WALL_NS MAX_RSS_KIB" of the
-# runs go to $work/a.runs and $work/b.runs.
+# alternate ROUNDS WAY...: one warm-up run of each way, then ROUNDS rounds of one timed run of
+# each, in turn and in the reverse turn every other round, so that neither side always runs
+# first. The lines "WALL_NS MAX_RSS_KIB" of way number i (from 0) go to $work/i.runs, a line per
+# round.
 alternate() {
-    local rounds=$1 per_round=$2 mode=$3 input=$4 a=$5 b=$6 r
-    "$proc_stat" -n 1 -w 0 "$mode" "$input" -- "$a" >/dev/null
-    "$proc_stat" -n 1 -w 0 "$mode" "$input" -- "$b" >/dev/null
-    : >"$work/a.runs"
-    : >"$work/b.runs"
+    local rounds=$1 r i k
+    shift
+    local ways=("$@")
+    local n=${#ways[@]}
+    for ((i = 0; i < n; i++)); do
+        local -n way=${ways[i]}
+        "${pin[@]}" "$proc_stat" -n 1 -w 0 "${way[@]}" >/dev/null
+        : >"$work/$i.runs"
+    done
     for ((r = 0; r < rounds; r++)); do
-        "$proc_stat" -n "$per_round" -w 0 "$mode" "$input" -- "$a" >>"$work/a.runs"
-        "$proc_stat" -n "$per_round" -w 0 "$mode" "$input" -- "$b" >>"$work/b.runs"
+        for ((k = 0; k < n; k++)); do
+            i=$((r % 2 ? n - 1 - k : k))
+            local -n way=${ways[i]}
+            "${pin[@]}" "$proc_stat" -n 1 -w 0 "${way[@]}" >>"$work/$i.runs"
+        done
     done
 }
 
-# summary FILE: "MIN_NS MEDIAN_NS MAX_RSS_KIB RUNS" of the runs in FILE.
-summary() {
+# stats FILE: "MIN_NS MEDIAN_NS" of the wall times in FILE.
+stats() {
     sort -n "$1" | awk '
-        { wall[NR] = $1; if ($2 > rss) rss = $2 }
+        { wall[NR] = $1 }
         END {
             median = NR % 2 ? wall[(NR + 1) / 2] : (wall[NR / 2] + wall[NR / 2 + 1]) / 2
-            printf "%.0f %.0f %.0f %d\n", wall[1], median, rss, NR
+            printf "%.0f %.0f\n", wall[1], median
         }'
 }
 
-ratio() {
-    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
+# spread A_FILE B_FILE: "LOW HIGH GROUPS PER_GROUP" where LOW and HIGH are the least and largest
+# ratio of median A over median B within groups of consecutive rounds (every round on its own
+# when there are at most 25, else 25 groups).
+spread() {
+    paste -d ' ' "$1" "$2" | awk '
+        { a[NR] = $1; b[NR] = $3 }
+        function median(v, n,   i, j, t) {
+            for (i = 2; i <= n; i++) {
+                t = v[i]
+                for (j = i - 1; j >= 1 && v[j] > t; j--) v[j + 1] = v[j]
+                v[j + 1] = t
+            }
+            return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        }
+        END {
+            groups = NR < 25 ? NR : 25
+            per = int(NR / groups)
+            for (g = 0; g < groups; g++) {
+                split("", ga); split("", gb)
+                for (k = 1; k <= per; k++) { ga[k] = a[g * per + k]; gb[k] = b[g * per + k] }
+                q = median(ga, per) / median(gb, per)
+                if (g == 0 || q < low) low = q
+                if (g == 0 || q > high) high = q
+            }
+            printf "%.4f %.4f %d %d\n", low, high, groups, per
+        }'
 }
-ms() {
-    awk -v ns="$1" 'BEGIN { printf "%.3f ms", ns / 1e6 }'
-}
-mib() {
-    awk -v kib="$1" 'BEGIN { printf "%.2f MiB (%.0f KiB)", kib / 1024, kib }'
-}
-row() {
-    printf '  %-20s min %12s   median %12s\n' "$1" "$(ms "$2")" "$(ms "$3")"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+ms() { awk -v ns="$1" 'BEGIN { printf "%.3f ms", ns / 1e6 }'; }
+within() { awk -v r="$1" -v t="$2" 'BEGIN { exit !(r <= t) }'; }
+
+# The closing table, a line per figure: "figure|Velt|yardstick|ratio|target|verdict".
+table=()
+warnings=0
+
+# figure TITLE TARGET A_NAME A_INDEX B_NAME B_INDEX: prints the comparison of the runs in
+# $work/A_INDEX.runs and $work/B_INDEX.runs and adds it to the table.
+figure() {
+    local title=$1 target=$2 a_name=$3 a=$4 b_name=$5 b=$6
+    local a_min a_med b_min b_med low high groups per r_med r_min verdict
+    read -r a_min a_med <<<"$(stats "$work/$a.runs")"
+    read -r b_min b_med <<<"$(stats "$work/$b.runs")"
+    read -r low high groups per <<<"$(spread "$work/$a.runs" "$work/$b.runs")"
+    r_med=$(ratio "$a_med" "$b_med")
+    r_min=$(ratio "$a_min" "$b_min")
+    printf '  %-40s min %12s   median %12s\n' "$a_name" "$(ms "$a_min")" "$(ms "$a_med")"
+    printf '  %-40s min %12s   median %12s\n' "$b_name" "$(ms "$b_min")" "$(ms "$b_med")"
+    if [[ $target == - ]]; then
+        verdict="(no target)"
+    elif within "$r_med" "$target"; then
+        verdict="within target"
+    else
+        verdict="NOT within target"
+    fi
+    if [[ $target == - ]]; then
+        echo "  ratio: median $r_med, min $r_min   $verdict"
+    else
+        echo "  ratio: median $r_med, min $r_min   target <= $target: $verdict"
+    fi
+    if awk -v l="$low" -v h="$high" -v m="$r_med" 'BEGIN { exit !(h > 1.1 * m || l < 0.9 * m) }'
+    then
+        printf '  WARNING: the rounds disagree by more than 10 %%: the ratio over %d group(s)' \
+            "$groups"
+        printf ' of %d round(s) ranges from %.3f to %.3f\n' "$per" "$low" "$high"
+        warnings=$((warnings + 1))
+    fi
+    [[ $target == - ]] || target="<= $target"
+    table+=("$title|$(ms "$a_med") ($(ms "$a_min"))|$(ms "$b_med") ($(ms "$b_min"))|$r_med ($r_min)|$target|$verdict")
+    echo
 }
 
 echo "Velt benchmarks, build $build"
+echo "$batch_rounds rounds for the batch-type figures, $startup_rounds for start-up; $pin_note."
+echo "Times are wall times from fork to the reaped child; min and median over the rounds."
 echo
 
-alternate "$batch_runs" 1 -i "$script" "$velt" "$floor"
-read -r velt_min velt_med velt_rss n <<<"$(summary "$work/a.runs")"
-read -r floor_min floor_med floor_rss _ <<<"$(summary "$work/b.runs")"
-printf 'Batch run: PROGRAM < script > /dev/null, %d designs (%d lines, %d bytes in,' \
-    "$designs" "$(wc -l <"$script")" "$(wc -c <"$script")"
-printf ' %d bytes out), %d runs each\n' "$out_bytes" "$n"
-row velt "$velt_min" "$velt_med"
-row velt_floor "$floor_min" "$floor_med"
-echo "  ratio velt/floor: median $(ratio "$velt_med" "$floor_med")," \
-    "min $(ratio "$velt_min" "$floor_min")   (target <= 1.25)"
+printf 'Batch: PROGRAM < script > /dev/null, %d designs (%d lines, %d bytes in, %d bytes out)\n' \
+    "$designs" "$(wc -l <"$script")" "$(wc -c <"$script")" "$out_bytes"
+alternate "$batch_rounds" velt_file floor_file floor_plain_file
+figure "batch, file stdin, vs velt_floor" 1.05 velt 0 "velt_floor (static, from_chars)" 1
+figure "batch vs velt_floor_plain (earlier yardstick)" - velt 0 \
+    "velt_floor_plain (strtod, shared libs)" 2
+
+echo "Pipe: cat script | velt against velt < script (the same batch script)"
+alternate "$batch_rounds" velt_pipe velt_file
+figure "script through a pipe vs from a file" 1.10 "cat script | velt" 0 "velt < script" 1
+
+echo "UTF-8 console: VELT_CHARSET=UTF-8 velt < script against velt < script"
+alternate "$batch_rounds" velt_utf8_file velt_file
+figure "UTF-8 console batch vs Shift_JIS batch" 1.10 "VELT_CHARSET=UTF-8 velt" 0 "velt" 1
+
+printf '%s\n' "Start-up: printf 'bye\\n' | PROGRAM > /dev/null"
+alternate "$startup_rounds" velt_bye startup_floor_bye
+figure "start-up vs static C floor" 1.10 velt 0 "velt_startup_floor (static C)" 1
+
+printf '%s\n' "UTF-8 console start-up: printf 'bye\\n' | VELT_CHARSET=UTF-8 velt against Shift_JIS"
+alternate "$startup_rounds" velt_utf8_bye velt_bye
+figure "UTF-8 console start-up vs Shift_JIS" 1.05 "VELT_CHARSET=UTF-8 velt" 0 "velt" 1
+
+echo "Command line: velt design 50 75 10 < /dev/null against the start-up floor"
+alternate "$startup_rounds" velt_cli startup_floor_bye
+figure "velt design 50 75 10 vs static C floor" 1.3 "velt design 50 75 10" 0 \
+    "velt_startup_floor (static C)" 1
+
+# Writes of history: 20 designs and then 10 history commands, against the same designs without
+# them; the difference over 10 is the writes of one history command.
+echo "history off a terminal: write(2) calls of one history command with 20 designs stored"
+if command -v strace >/dev/null; then
+    designs20=$(for ((i = 1; i <= 20; i++)); do echo "design [50][75][$i]"; done)
+    printf '%s\nbye\n' "$designs20" >"$work/hist0.txt"
+    printf '%s\n%s\nbye\n' "$designs20" "$(printf 'history\n%.0s' {1..10})" >"$work/hist.txt"
+    writes() {
+        strace -o "$work/strace.out" -e trace=write "$velt" <"$1" >/dev/null 2>&1
+        grep -c '^write(' "$work/strace.out"
+    }
+    w0=$(writes "$work/hist0.txt")
+    w10=$(writes "$work/hist.txt")
+    per=$(awk -v a="$w10" -v b="$w0" 'BEGIN { printf "%.1f", (a - b) / 10 }')
+    if within "$per" 1; then verdict="within target"; else verdict="NOT within target"; fi
+    echo "  $w0 writes without history, $w10 with 10 history commands: $per per command" \
+        "  target <= 1: $verdict"
+    table+=("history of 20 designs off a terminal|$per writes per command|||<= 1|$verdict")
+else
+    echo "  skipped: strace is not installed (Debian: strace)"
+    table+=("history of 20 designs off a terminal|skipped (no strace)|||<= 1|-")
+fi
 echo
 
-per_round=$(((startup_runs + 9) / 10))
-alternate 10 "$per_round" -p "$bye" "$velt" "$startup_floor"
-read -r svelt_min svelt_med svelt_rss n <<<"$(summary "$work/a.runs")"
-read -r sfloor_min sfloor_med sfloor_rss _ <<<"$(summary "$work/b.runs")"
-printf "Start-up: printf 'bye\\\\n' | PROGRAM > /dev/null, %d runs each\n" "$n"
-row velt "$svelt_min" "$svelt_med"
-row velt_startup_floor "$sfloor_min" "$sfloor_med"
-echo "  ratio velt/startup floor: median $(ratio "$svelt_med" "$sfloor_med")," \
-    "min $(ratio "$svelt_min" "$sfloor_min")   (target <= 1.5)"
+# Peak memory, read exactly from the child at its end (velt_proc_stat -m), untimed.
+echo "Peak resident memory of the batch (VmHWM at the end of the run, 5 runs each)"
+peak() {
+    local -n way=$1
+    "$proc_stat" -n 5 -w 0 -m "${way[@]}" | awk '{ print $2 }' | sort -n |
+        awk '{ v[NR] = $1 } END { printf "%d %d %d\n", v[1], v[int((NR + 1) / 2)], v[NR] }'
+}
+read -r rss_min rss_med rss_max <<<"$(peak velt_file)"
+read -r frss_min frss_med frss_max <<<"$(peak floor_file)"
+mib() { awk -v kib="$1" 'BEGIN { printf "%.2f MiB", kib / 1024 }'; }
+rss_mib=$(awk -v kib="$rss_med" 'BEGIN { printf "%.3f", kib / 1024 }')
+if within "$rss_mib" 1.5; then verdict="within target"; else verdict="NOT within target"; fi
+echo "  velt        median $(mib "$rss_med") (min $(mib "$rss_min"), max $(mib "$rss_max"))" \
+    "  target <= 1.5 MiB: $verdict"
+echo "  velt_floor  median $(mib "$frss_med") (min $(mib "$frss_min"), max $(mib "$frss_max"))"
+table+=("peak RSS, batch|$(mib "$rss_med")|$(mib "$frss_med") (velt_floor)||<= 1.5 MiB|$verdict")
 echo
 
-echo "Peak resident memory (ru_maxrss, largest over the runs)"
-printf '  %-20s %s   (target <= 4 MiB)\n' "velt, batch" "$(mib "$velt_rss")"
-printf '  %-20s %s\n' "velt_floor, batch" "$(mib "$floor_rss")"
-printf '  %-20s %s\n' "velt, start-up" "$(mib "$svelt_rss")"
-printf '  %-20s %s   (the least this measurement shows)\n' "velt_startup_floor" \
-    "$(mib "$sfloor_rss")"
+echo "Summary (medians, minima in brackets)"
+{
+    echo "figure|Velt|yardstick|ratio|target|verdict"
+    printf '%s\n' "${table[@]}"
+} | awk -F'|' '
+    { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } }
+    END {
+        for (r = 1; r <= NR; r++) {
+            line = " "
+            for (i = 1; i <= 6; i++) line = line sprintf(" %-" w[i] "s ", cell[r, i]) (i < 6 ? "|" : "")
+            print line
+        }
+    }'
+if ((warnings > 0)); then
+    echo "  $warnings figure(s) with rounds that disagree by more than 10 %: the machine was busy."
+fi
 echo
 
 echo "Micro benchmarks (velt_micro_bench)"
-"$micro" "$@"
+# The Debian build of Google Benchmark compiles the library without NDEBUG, so it prints that it
+# was "built as DEBUG": that concerns its own checks only, not Velt's code, which is the release
+# build. The line is left out here.
+echo "  (Google Benchmark's 'Library was built as DEBUG' warning is left out: it is about how the"
+echo "  installed library was compiled, not about the code measured.)"
+"$micro" "$@" 2>&1 | grep -v 'Library was built as DEBUG'

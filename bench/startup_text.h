@@ -1,11 +1,10 @@
-// Velt's first screen (the banner, the help screen and the first prompt) and its closing message,
-// as the yardstick programs write them. They must stay byte for byte what Velt writes; run.sh
-// compares the outputs before it measures anything.
-#pragma once
+/* Velt's first screen (the banner, the help screen and the first prompt) and its closing message,
+ * as the yardstick programs write them. They must stay byte for byte what Velt writes; run.sh
+ * compares the outputs before it measures anything. C and C++ both include this. */
+#ifndef VELT_BENCH_STARTUP_TEXT_H
+#define VELT_BENCH_STARTUP_TEXT_H
 
-#include <cstddef>
-
-inline constexpr char STARTUP_TEXT[] =
+static const char STARTUP_TEXT[] =
     "Ｖｅｌｔ Version 1.1\n"
     "\nコマンド説明-------------------------------------------------------------------\n"
     "オプション                 :    p -> Pi型, t -> T型, f -> ファイル出力\n"
@@ -21,7 +20,9 @@ inline constexpr char STARTUP_TEXT[] =
     "-------------------------------------------------------------------------------\n\n"
     "Velt>";
 
-inline constexpr char CLOSING_TEXT[] = "\nＶｅｌｔ Version 1.1 を終了します.\n\n";
+static const char CLOSING_TEXT[] = "\nＶｅｌｔ Version 1.1 を終了します.\n\n";
 
-inline constexpr std::size_t STARTUP_LEN = sizeof STARTUP_TEXT - 1;
-inline constexpr std::size_t CLOSING_LEN = sizeof CLOSING_TEXT - 1;
+#define STARTUP_LEN (sizeof STARTUP_TEXT - 1)
+#define CLOSING_LEN (sizeof CLOSING_TEXT - 1)
+
+#endif
