@@ -93,13 +93,13 @@ alternate() {
     done
 }
 
-# summary FILE: "MIN_NS MEDIAN_NS MAX_RSS_KIB RUNS" of the runs in FILE.
+# summary FILE: "MIN_NS MEDIAN_NS MAX_RSS_KIB RUNS MAX_NS" of the runs in FILE.
 summary() {
     sort -n "$1" | awk '
         { wall[NR] = $1; if ($2 > rss) rss = $2 }
         END {
             median = NR % 2 ? wall[(NR + 1) / 2] : (wall[NR / 2] + wall[NR / 2 + 1]) / 2
-            printf "%.0f %.0f %.0f %d\n", wall[1], median, rss, NR
+            printf "%.0f %.0f %.0f %d %.0f\n", wall[1], median, rss, NR, wall[NR]
         }'
 }
 
@@ -112,32 +112,43 @@ ms() {
 mib() {
     awk -v kib="$1" 'BEGIN { printf "%.2f MiB (%.0f KiB)", kib / 1024, kib }'
 }
+# row NAME MIN MEDIAN MAX: one program's times, and how far its slowest run is above its fastest
+# (the noise of this machine).
 row() {
-    printf '  %-20s min %12s   median %12s\n' "$1" "$(ms "$2")" "$(ms "$3")"
+    printf '  %-20s min %12s   median %12s   max %12s   spread %s\n' "$1" "$(ms "$2")" "$(ms "$3")" \
+        "$(ms "$4")" "$(awk -v a="$2" -v b="$4" 'BEGIN { printf "%+.0f%%", (b / a - 1) * 100 }')"
+}
+
+# verdict FIGURE VALUE LIMIT UNIT: one line saying whether VALUE is within the target LIMIT.
+verdicts=()
+verdict() {
+    local word
+    word=$(awk -v v="$2" -v l="$3" 'BEGIN { print (v <= l ? "within target" : "NOT within target") }')
+    verdicts+=("$(printf '  %-28s %8s%s  (target <= %s%s)  %s' "$1" "$2" "$4" "$3" "$4" "$word")")
 }
 
 echo "Velt benchmarks, build $build"
 echo
 
 alternate "$batch_runs" 1 -i "$script" "$velt" "$floor"
-read -r velt_min velt_med velt_rss n <<<"$(summary "$work/a.runs")"
-read -r floor_min floor_med floor_rss _ <<<"$(summary "$work/b.runs")"
+read -r velt_min velt_med velt_rss n velt_max <<<"$(summary "$work/a.runs")"
+read -r floor_min floor_med floor_rss _ floor_max <<<"$(summary "$work/b.runs")"
 printf 'Batch run: PROGRAM < script > /dev/null, %d designs (%d lines, %d bytes in,' \
     "$designs" "$(wc -l <"$script")" "$(wc -c <"$script")"
 printf ' %d bytes out), %d runs each\n' "$out_bytes" "$n"
-row velt "$velt_min" "$velt_med"
-row velt_floor "$floor_min" "$floor_med"
+row velt "$velt_min" "$velt_med" "$velt_max"
+row velt_floor "$floor_min" "$floor_med" "$floor_max"
 echo "  ratio velt/floor: median $(ratio "$velt_med" "$floor_med")," \
     "min $(ratio "$velt_min" "$floor_min")   (target <= 1.25)"
 echo
 
 per_round=$(((startup_runs + 9) / 10))
 alternate 10 "$per_round" -p "$bye" "$velt" "$startup_floor"
-read -r svelt_min svelt_med svelt_rss n <<<"$(summary "$work/a.runs")"
-read -r sfloor_min sfloor_med sfloor_rss _ <<<"$(summary "$work/b.runs")"
+read -r svelt_min svelt_med svelt_rss n svelt_max <<<"$(summary "$work/a.runs")"
+read -r sfloor_min sfloor_med sfloor_rss _ sfloor_max <<<"$(summary "$work/b.runs")"
 printf "Start-up: printf 'bye\\\\n' | PROGRAM > /dev/null, %d runs each\n" "$n"
-row velt "$svelt_min" "$svelt_med"
-row velt_startup_floor "$sfloor_min" "$sfloor_med"
+row velt "$svelt_min" "$svelt_med" "$svelt_max"
+row velt_startup_floor "$sfloor_min" "$sfloor_med" "$sfloor_max"
 echo "  ratio velt/startup floor: median $(ratio "$svelt_med" "$sfloor_med")," \
     "min $(ratio "$svelt_min" "$sfloor_min")   (target <= 1.5)"
 echo
@@ -152,3 +163,11 @@ echo
 
 echo "Micro benchmarks (velt_micro_bench)"
 "$micro" "$@"
+echo
+
+verdict "100,000 designs, velt/floor" "$(ratio "$velt_med" "$floor_med")" 1.25 ""
+verdict "start-up, velt/floor" "$(ratio "$svelt_med" "$sfloor_med")" 1.5 ""
+verdict "peak memory, batch" "$(awk -v kib="$velt_rss" 'BEGIN { printf "%.2f", kib / 1024 }')" 4 " MiB"
+echo "Verdicts (median ratios; the spread above is this machine's noise: on a shared machine run"
+echo "bench/run.sh again, with more runs, and compare the minimum ratios as well)"
+printf '%s\n' "${verdicts[@]}"
