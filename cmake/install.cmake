@@ -13,20 +13,17 @@ set(VELT_PACKAGE_CONTACT "Velt developers <velt-devel@example.org>" CACHE STRING
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
 
 # Debian wants the manual page and the changelog compressed, reproducibly (no name or time stamp).
-set(velt_gzipped)
-foreach(file doc/velt.1 changelog)
-  get_filename_component(name ${file} NAME)
-  if(file STREQUAL changelog)
-    set(from ${PROJECT_BINARY_DIR}/changelog)
-  else()
-    set(from ${PROJECT_SOURCE_DIR}/${file})
-  endif()
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${name}.gz
-                     COMMAND gzip -9n -c ${from} > ${PROJECT_BINARY_DIR}/${name}.gz
-                     DEPENDS ${from})
-  list(APPEND velt_gzipped ${PROJECT_BINARY_DIR}/${name}.gz)
-endforeach()
-add_custom_target(velt_install_files ALL DEPENDS ${velt_gzipped})
+# They are compressed at install time, so that installing needs no more than the program built.
+install(CODE "
+  foreach(from \"${PROJECT_SOURCE_DIR}/doc/velt.1\" \"${PROJECT_BINARY_DIR}/changelog\")
+    get_filename_component(name \"\${from}\" NAME)
+    execute_process(COMMAND gzip -9n -c \"\${from}\"
+                    OUTPUT_FILE \"${PROJECT_BINARY_DIR}/\${name}.gz\" RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR \"gzip -9n \${from} failed\")
+    endif()
+  endforeach()
+")
 
 install(TARGETS velt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_BINARY_DIR}/velt.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
