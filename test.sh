@@ -5,7 +5,7 @@
 # even when an earlier one failed; a skipped test is named with its reason, and the script ends
 # with one line per stage and a total. The exit status is 1 when any stage failed.
 set -uo pipefail
-cd "$(dirname "$0")"
+cd "$(dirname "$0")" || exit 1
 top=$(pwd)
 
 summary=()

@@ -57,7 +57,7 @@ _velt() {
     fi
 
     # The subcommand is the first word that is neither an option nor an option's value.
-    local i word subcommand= options
+    local i word subcommand='' options
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if [[ $word == --* ]]; then

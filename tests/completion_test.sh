@@ -3,6 +3,7 @@
 # name exactly the subcommands and long options that `velt --help` shows.
 #   completion_test.sh COMPLETION_FILE VELT_BINARY
 set -uo pipefail
+# shellcheck source=completion/velt.bash
 source "$1" || exit 1
 velt=$2
 failures=0
@@ -47,11 +48,11 @@ help=$("$velt" --help) || fail "velt --help failed"
 help_options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
 table_options=$(_velt_names "$_velt_options" | tr ' ' '\n' | grep . | sort -u)
 [[ $help_options == "$table_options" ]] ||
-    fail "long options of --help: $(echo $help_options); in the completion: $(echo $table_options)"
+    fail "long options of --help: ${help_options//$'\n'/ }; in the completion: ${table_options//$'\n'/ }"
 help_subcommands=$(grep -oE '^ *(Usage: )?velt [a-z]+' <<<"$help" | awk '{ print $NF }' | sort -u)
 table_subcommands=$(_velt_names "$_velt_subcommands" | tr ' ' '\n' | grep . | sort -u)
 [[ $help_subcommands == "$table_subcommands" ]] ||
-    fail "subcommands of --help: $(echo $help_subcommands); in the completion: $(echo $table_subcommands)"
+    fail "subcommands of --help: ${help_subcommands//$'\n'/ }; in the completion: ${table_subcommands//$'\n'/ }"
 # Each "--option a|b|c" of the summary has exactly those values.
 while read -r option values; do
     table=$(_velt_row "$_velt_options" "$option")
