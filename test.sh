@@ -57,11 +57,18 @@ ctest_stage() {
     for test in "${names[@]}"; do
         summary+=("  skipped $test: $(skip_reason "$dir/Testing/Temporary/LastTest.log" "$test")")
     done
+    local failures=()
+    mapfile -t failures < <(awk '/^The following tests FAILED:/ { on = 1; next }
+        on && /^[[:space:]]+[0-9]+ - / { sub(/^[[:space:]]+[0-9]+ - /, ""); sub(/ \([^()]*\)$/, ""); print; next }
+        { on = 0 }' "$log")
+    for test in "${failures[@]}"; do
+        summary+=("  failed $test")
+    done
     total_tests=$((total_tests + total))
     total_passed=$((total_passed + passed))
     total_skipped=$((total_skipped + skipped))
     total_failed=$((total_failed + failed))
-    printf '%s\n' "${summary[@]: -$((skipped + 1))}"
+    printf '%s\n' "${summary[@]: -$((skipped + ${#failures[@]} + 1))}"
 }
 
 ctest_stage release default
