@@ -87,13 +87,15 @@ else
         echo "  $install_line" >&2
         exit 1
     fi
-    echo "deps.sh: optional Debian packages are not installed, so these parts are left out or skip:"
+    echo "deps.sh: these optional Debian packages are not installed; what needs them is left out" \
+        "or its tests skip:"
     printf '%s\n' "${optional_notes[@]}"
     echo "To have them, install as root (or with sudo): $install_line"
     exit 0
 fi
 
 echo "deps.sh: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# sudo passes on no environment, so the variable goes on the command line.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
