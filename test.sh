@@ -1,17 +1,114 @@
 #!/usr/bin/env bash
-# Builds Velt and runs every test: once in the release build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a short run of each fuzz target when clang's libFuzzer is
-# there.
-set -euo pipefail
-cd "$(dirname "$0")"
-cmake --workflow --preset default
-cmake --workflow --preset sanitize
+# Builds Velt and runs every test, in stages: the release build, the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz target when clang's
+# libFuzzer is there, and the check of the Debian package when lintian is there. Every stage runs
+# even when an earlier one failed; a skipped test is named with its reason, and the script ends
+# with one line per stage and a total. The exit status is 1 when any stage failed.
+set -uo pipefail
+cd "$(dirname "$0")" || exit 1
+top=$(pwd)
 
+summary=()
+failed_stages=0
+total_tests=0
+total_passed=0
+total_skipped=0
+total_failed=0
+
+# skip_reason LOG TEST: the reason a skipped test printed ("skipped: ..." or GoogleTest's skip
+# message), from ctest's LastTest.log.
+skip_reason() {
+    awk -v name="$2" '
+        $0 ~ /^[0-9]+\/[0-9]+ Testing: / { sub(/^[0-9]+\/[0-9]+ Testing: /, ""); inside = ($0 == name); next }
+        !inside { next }
+        /^<end of output>$/ { inside = 0; next }
+        /^skipped: / { sub(/^skipped: /, ""); reason = $0 }
+        after_skip { if (reason == "") reason = $0; after_skip = 0 }
+        /: Skipped$/ { after_skip = 1 }
+        END { print (reason == "" ? "no reason given" : reason) }' "$1"
+}
+
+# ctest_stage NAME PRESET: the configure, build and test workflow of PRESET.
+ctest_stage() {
+    local name=$1 preset=$2 dir=build/$2 log status total=0 failed=0 skipped=0 line
+    echo "=== $name: cmake --workflow --preset $preset"
+    mkdir -p "$dir"
+    log=$dir/test-output.log
+    cmake --workflow --preset "$preset" 2>&1 | tee "$log"
+    status=${PIPESTATUS[0]}
+    line=$(grep -E 'tests? failed out of [0-9]+' "$log" | tail -n 1)
+    if [[ -z $line ]]; then
+        summary+=("$name: FAILED before the tests ran (see the output above)")
+        failed_stages=$((failed_stages + 1))
+        return
+    fi
+    total=${line##* }
+    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+    local names=()
+    mapfile -t names < <(sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/p' "$log")
+    skipped=${#names[@]}
+    local passed=$((total - failed - skipped)) test
+    local text="$name: $total tests, $passed passed, $skipped skipped, $failed failed"
+    [[ $status -eq 0 && $failed -eq 0 ]] || {
+        text+=" - FAILED"
+        failed_stages=$((failed_stages + 1))
+    }
+    summary+=("$text")
+    for test in "${names[@]}"; do
+        summary+=("  skipped $test: $(skip_reason "$dir/Testing/Temporary/LastTest.log" "$test")")
+    done
+    local failures=()
+    mapfile -t failures < <(awk '/^The following tests FAILED:/ { on = 1; next }
+        on && /^[[:space:]]+[0-9]+ - / { sub(/^[[:space:]]+[0-9]+ - /, ""); sub(/ \([^()]*\)$/, ""); print; next }
+        { on = 0 }' "$log")
+    for test in "${failures[@]}"; do
+        summary+=("  failed $test")
+    done
+    total_tests=$((total_tests + total))
+    total_passed=$((total_passed + passed))
+    total_skipped=$((total_skipped + skipped))
+    total_failed=$((total_failed + failed))
+    printf '%s\n' "${summary[@]: -$((skipped + ${#failures[@]} + 1))}"
+}
+
+ctest_stage release default
+ctest_stage sanitizers sanitize
+
+echo "=== fuzzing"
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' >"$probe/f.cc"
 if command -v clang++ >/dev/null && clang++ -fsanitize=fuzzer "$probe/f.cc" -o "$probe/f" 2>/dev/null; then
-    fuzz/run.sh 30
+    if fuzz/run.sh 30; then
+        summary+=("fuzzing: 2 targets, 30 s each, no fault found")
+    else
+        summary+=("fuzzing: FAILED (see the output above)")
+        failed_stages=$((failed_stages + 1))
+    fi
 else
-    echo "fuzzing skipped: clang++ with libFuzzer is not installed (Debian: clang libclang-rt-14-dev)"
+    summary+=("fuzzing: skipped, clang++ with libFuzzer is not installed (Debian: clang libclang-rt-14-dev)")
 fi
+echo "${summary[-1]}"
+
+echo "=== package"
+if [[ ! -x build/default/velt ]]; then
+    summary+=("package: skipped, the release build failed")
+elif ! command -v lintian >/dev/null || ! command -v dpkg-shlibdeps >/dev/null; then
+    summary+=("package: skipped, lintian or dpkg-shlibdeps is not installed (Debian: lintian dpkg-dev)")
+else
+    rm -f build/default/velt_*.deb
+    if (cd build/default && cpack -G DEB) && lintian --fail-on error,warning build/default/velt_*.deb; then
+        summary+=("package: $(basename build/default/velt_*.deb), lintian reports no error or warning")
+    else
+        summary+=("package: FAILED, cpack or lintian (see the output above)")
+        failed_stages=$((failed_stages + 1))
+    fi
+fi
+echo "${summary[-1]}"
+
+echo
+echo "=== summary ($top)"
+printf '%s\n' "${summary[@]}"
+echo "total: $total_tests tests, $total_passed passed, $total_skipped skipped, $total_failed failed;" \
+    "$failed_stages stage(s) failed"
+[[ $failed_stages -eq 0 ]]

@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_setup();
+    fuzz_scratch_setup();
     return 0;
 }
 
@@ -37,11 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int fd = input_from(data, size, size > 0 && (data[size - 1] & 1));
     input_use_fd(fd);
     int status = -1;
+    fuzz_scratch_enter();
     try {
         command_loop();
     } catch (const session_end& end) {
         status = end.status;
     }
+    fuzz_scratch_leave();
     close(fd);
     // The report file always opens here, so the only way out is the normal end.
     if (status != 0) __builtin_trap();

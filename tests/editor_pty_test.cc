@@ -115,4 +115,11 @@ TEST_F(Editor, UnwritableRecallFileIsIgnored) {
 
 }  // namespace
 
+#else
+
+TEST(Editor, NeedsGnuReadline) {
+    GTEST_SKIP() << "this build has no line editing: GNU Readline was not found (Debian: "
+                    "libreadline-dev) or VELT_READLINE is OFF";
+}
+
 #endif

@@ -238,16 +238,18 @@ TEST(Dos, RunsWhereverTheWordStandsLast) {
     EXPECT_EQ(r.err, ERR + ERR + ERR + CLOSING);
 }
 
-#ifdef VELT_FAIL_ALLOC_LIB
 // Without memory for the design store the only output is the message, with status 1.
 TEST(Startup, NoMemoryForTheStore) {
+#ifndef VELT_FAIL_ALLOC_LIB
+    GTEST_SKIP() << "the sanitizers serve calloc themselves, so a preloaded calloc cannot fail it";
+#else
     run_options o;
     o.env = {std::string("LD_PRELOAD=") + VELT_FAIL_ALLOC_LIB};
     velt_run r = run_velt("bye\n", o);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\nＶｅｌｔ Version 1.1 メモリが足りません.\n\n");
     EXPECT_EQ(r.status, 1);
-}
 #endif
+}
 
 }  // namespace

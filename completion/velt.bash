@@ -1,0 +1,84 @@
+# Completion of velt's command line in bash: the subcommands, their options and the values of the
+# options. The two tables below are all it knows; a new subcommand or option is one more line.
+
+# A subcommand and the options it takes.
+_velt_subcommands='
+design   --type --series --power --spice --format
+minloss  --format
+'
+
+# An option and the values it takes: none, a list, or "-" for a value to type in.
+_velt_options='
+--type     t pi both
+--series   E6 E12 E24 E48 E96 E192
+--power    -
+--spice
+--format   text json
+--help
+--version
+'
+
+# Prints the rest of the table line that starts with word $2 in table $1; fails without one.
+_velt_row() {
+    local name rest
+    while read -r name rest; do
+        if [[ -n $name && $name == "$2" ]]; then
+            printf '%s\n' "$rest"
+            return 0
+        fi
+    done <<<"$1"
+    return 1
+}
+
+# Prints the first word of each line of table $1.
+_velt_names() {
+    local name rest
+    while read -r name rest; do
+        [[ -n $name ]] && printf '%s ' "$name"
+    done <<<"$1"
+}
+
+_velt() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # bash splits "--type=pi" at "=": the option is the word before the "=".
+    if [[ $cur == "=" ]]; then
+        prev=${COMP_WORDS[COMP_CWORD - 1]}
+        cur=
+    elif [[ $prev == "=" ]] && ((COMP_CWORD > 1)); then
+        prev=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
+    COMPREPLY=()
+
+    local values
+    if [[ $prev == --* ]] && values=$(_velt_row "$_velt_options" "$prev") && [[ -n $values ]]; then
+        [[ $values == - ]] || mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
+        return 0
+    fi
+
+    # The subcommand is the first word that is neither an option nor an option's value.
+    local i word subcommand='' options
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if [[ $word == --* ]]; then
+            values=$(_velt_row "$_velt_options" "$word") && [[ -n $values ]] &&
+                [[ ${COMP_WORDS[i + 1]} != "=" ]] && ((i++))
+            continue
+        fi
+        [[ $word == "=" ]] && { ((i++)); continue; }
+        subcommand=$word
+        break
+    done
+
+    if [[ -z $subcommand ]]; then
+        options="--help --version"
+        [[ $cur == -* ]] || options="$(_velt_names "$_velt_subcommands") $options"
+    elif options=$(_velt_row "$_velt_subcommands" "$subcommand"); then
+        [[ $cur == -* ]] || return 0
+    else
+        return 0
+    fi
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+}
+
+complete -F _velt velt

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running or testing Velt needs, when they are missing.
+#
+#   ./deps.sh run     what building and starting Velt needs
+#   ./deps.sh test    that and what the tests, the benchmarks, fuzzing and the package check need
+#   ./deps.sh list    prints the table below
+#
+# Missing packages are installed with apt-get when that is possible: as root, or through sudo when
+# it works without a password. Otherwise the script stops at once and names the apt-get line,
+# unless only optional packages are missing: then it says which parts will be left out or skipped
+# and goes on. Apart from apt-get it changes nothing.
+set -euo pipefail
+
+# purpose  need      package             what it is for
+table='
+run        required  g++                 the compiler (GCC 12)
+run        required  cmake               the build (CMake 3.25)
+run        required  ninja-build         the build tool of the presets
+run        required  libcli11-dev        the command-line parser
+run        required  nlohmann-json3-dev  the JSON report
+run        optional  libreadline-dev     line editing and recall at a terminal
+test       required  libgtest-dev        the unit and whole-program tests (GoogleTest)
+test       required  python3             the design checks
+test       required  python3-jsonschema  the check of the JSON report against its schema
+test       required  python3-scikit-rf   the network analysis of the printed designs
+test       optional  ngspice             the simulation of the printed designs
+test       optional  libbenchmark-dev    the benchmarks (Google Benchmark)
+test       optional  clang               fuzzing (libFuzzer)
+test       optional  libclang-rt-14-dev  fuzzing (libFuzzer run-time)
+test       optional  groff-base          the check of the manual page
+test       optional  dpkg-dev            the Debian package (its dependencies)
+test       optional  lintian             the check of the Debian package
+'
+
+usage() {
+    echo "usage: ./deps.sh run|test|list" >&2
+    exit 2
+}
+[[ $# -eq 1 ]] || usage
+mode=$1
+case $mode in
+run | test) ;;
+list)
+    printf '%s' "${table#$'\n'}"
+    exit 0
+    ;;
+*) usage ;;
+esac
+
+installed() {
+    [[ $(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) == installed ]]
+}
+
+if ! command -v dpkg-query >/dev/null || ! command -v apt-get >/dev/null; then
+    echo "deps.sh: not a Debian system (no dpkg-query or apt-get); install by hand what" \
+        "'./deps.sh list' names for '$mode', then go on" >&2
+    exit 0
+fi
+
+missing_required=()
+missing_optional=()
+optional_notes=()
+while read -r purpose need package what; do
+    [[ -n $purpose ]] || continue
+    [[ $mode == test || $purpose == run ]] || continue
+    installed "$package" && continue
+    if [[ $need == required ]]; then
+        missing_required+=("$package")
+    else
+        missing_optional+=("$package")
+        optional_notes+=("  $package: $what")
+    fi
+done <<<"$table"
+missing=("${missing_required[@]}" "${missing_optional[@]}")
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+install_line="apt-get install --no-install-recommends ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+    as_root=()
+elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    as_root=(sudo)
+else
+    if [[ ${#missing_required[@]} -gt 0 ]]; then
+        echo "deps.sh: Velt needs Debian packages that are not installed: ${missing_required[*]}" >&2
+        [[ ${#missing_optional[@]} -eq 0 ]] || echo "  and optionally: ${missing_optional[*]}" >&2
+        echo "Install them as root (or with sudo), then run this again:" >&2
+        echo "  $install_line" >&2
+        exit 1
+    fi
+    echo "deps.sh: these optional Debian packages are not installed; what needs them is left out" \
+        "or its tests skip:"
+    printf '%s\n' "${optional_notes[@]}"
+    echo "To have them, install as root (or with sudo): $install_line"
+    exit 0
+fi
+
+echo "deps.sh: installing ${missing[*]}"
+# sudo passes on no environment, so the variable goes on the command line.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"

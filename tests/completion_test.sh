@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The bash completion of the command line: what it offers after typical words, and that its tables
+# name exactly the subcommands and long options that `velt --help` shows.
+#   completion_test.sh COMPLETION_FILE VELT_BINARY
+set -uo pipefail
+# shellcheck source=completion/velt.bash
+source "$1" || exit 1
+velt=$2
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# expect "WORDS TYPED SO FAR" "OFFERED" — the last word is the one being completed ("" for none).
+expect() {
+    local line=$1 want=$2 got
+    read -ra COMP_WORDS <<<"$line"
+    [[ $line == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _velt
+    got="${COMPREPLY[*]}"
+    [[ $got == "$want" ]] || fail "after '$line' offered '$got', expected '$want'"
+}
+
+expect "velt " "design minloss --help --version"
+expect "velt m" "minloss"
+expect "velt -" "--help --version"
+expect "velt design 50 75 10 -" "--type --series --power --spice --format"
+expect "velt design 50 75 10 --s" "--series --spice"
+expect "velt design 50 --type " "t pi both"
+expect "velt design 50 --type = p" "pi"
+expect "velt design 50 --type =" "t pi both"
+expect "velt design --series E1" "E12 E192"
+expect "velt design --format " "text json"
+expect "velt design --power " ""
+expect "velt design --power 1 -" "--type --series --power --spice --format"
+expect "velt design 50 75 " ""
+expect "velt --type pi design 50 75 10 --f" "--format"
+expect "velt --format = json minloss 300 400 -" "--format"
+expect "velt minloss 300 400 -" "--format"
+expect "velt unknown -" ""
+
+# The tables against the usage summary of the program itself.
+help=$("$velt" --help) || fail "velt --help failed"
+help_options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+table_options=$(_velt_names "$_velt_options" | tr ' ' '\n' | grep . | sort -u)
+[[ $help_options == "$table_options" ]] ||
+    fail "long options of --help: ${help_options//$'\n'/ }; in the completion: ${table_options//$'\n'/ }"
+help_subcommands=$(grep -oE '^ *(Usage: )?velt [a-z]+' <<<"$help" | awk '{ print $NF }' | sort -u)
+table_subcommands=$(_velt_names "$_velt_subcommands" | tr ' ' '\n' | grep . | sort -u)
+[[ $help_subcommands == "$table_subcommands" ]] ||
+    fail "subcommands of --help: ${help_subcommands//$'\n'/ }; in the completion: ${table_subcommands//$'\n'/ }"
+# Each "--option a|b|c" of the summary has exactly those values.
+while read -r option values; do
+    table=$(_velt_row "$_velt_options" "$option")
+    [[ $table == "${values//|/ }" ]] || fail "values of $option: '$values' in --help, '$table' in the completion"
+done < <(grep -oE -- '--[a-z-]+ [A-Za-z0-9]+(\|[A-Za-z0-9]+)+' <<<"$help" | sort -u)
+
+[[ $failures -eq 0 ]] || exit 1
+echo "completion: all cases passed"
