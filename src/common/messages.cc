@@ -1,5 +1,7 @@
 #include "common/messages.h"
 
+#include <new>
+
 #include "common/output.h"
 
 const char MSG_GENERIC_ERROR[] = "\nError ! ...help? -> Type HELP or ?\n\n";
@@ -8,6 +10,8 @@ const char MSG_CLOSING[] = "\nＶｅｌｔ Version 1.1 を終了します.\n\n";
 const char MSG_FORCED_END[] = "Ｖｅｌｔ Version 1.1 を強制終了します.....\n\n";
 const char MSG_INTERNAL_ERROR[] = "\nInternal Error ! : Ｖｅｌｔ内部でエラーが発生しました.\n";
 const char MSG_NO_MEMORY[] = "\nＶｅｌｔ Version 1.1 メモリが足りません.\n\n";
+// No bell before it: the bell would go to the stream that failed.
+const char MSG_STDOUT_FAILED[] = "\nError ! : 標準出力への書き込みに失敗しました.\n\n";
 const char MSG_NO_PAST_DESIGNS[] = "\nWarning ! : 過去の設計値がありません.\n\n";
 const char MSG_NO_SUCH_DESIGN[] = "\nError ! : 指定の設計値がありません.\n\n";
 const char PROMPT[] = "Velt>";
@@ -36,6 +40,17 @@ void internal_error() {
     outbeep();
     out_str(OUT_STDERR, MSG_INTERNAL_ERROR);
     out_str(OUT_STDERR, MSG_FORCED_END);
+    velt_exit(1);
+}
+
+void out_of_memory() {
+    try {
+        out_str(OUT_STDERR, MSG_NO_MEMORY);
+    } catch (const std::bad_alloc&) {
+        // Not even the conversion for the console could be had: the bytes as they are.
+        out_set_utf8(false);
+        out_str(OUT_STDERR, MSG_NO_MEMORY);
+    }
     velt_exit(1);
 }
 

@@ -10,6 +10,7 @@ extern const char MSG_CLOSING[];
 extern const char MSG_FORCED_END[];
 extern const char MSG_INTERNAL_ERROR[];
 extern const char MSG_NO_MEMORY[];
+extern const char MSG_STDOUT_FAILED[];
 extern const char MSG_NO_PAST_DESIGNS[];
 extern const char MSG_NO_SUCH_DESIGN[];
 extern const char PROMPT[];
@@ -32,6 +33,9 @@ void show_read_failed(bool input_ended);
 
 // Ends the program: standard output flushed, unread standard input put back where possible.
 [[noreturn]] void velt_exit(int status);
+
+// No memory after start-up: the start-up's message, status 1.
+[[noreturn]] void out_of_memory();
 
 // The closing message and status 0, as after "bye".
 [[noreturn]] void velt_quit();

@@ -11,8 +11,10 @@ struct pty_session {
     pid_t pid = -1;
     std::string seen;  // everything the terminal has shown so far
 
-    // Starts velt in dir with the extra NAME=VALUE environment entries.
-    pty_session(const std::string& dir, const std::vector<std::string>& env = {});
+    // Starts velt in dir with the extra NAME=VALUE environment entries, with the given signals
+    // ignored as a parent such as nohup would leave them.
+    pty_session(const std::string& dir, const std::vector<std::string>& env = {},
+                const std::vector<int>& ignored = {});
     ~pty_session();
 
     void send(const std::string& bytes);
