@@ -182,8 +182,10 @@ int read_key(FILE* in) {
             queued_pos = 0;
             return c;
         }
-        std::string cut(reinterpret_cast<const char*>(seq), static_cast<std::size_t>(have));
-        rl_insert_text(cut.c_str());
+        // Called from within Readline: nothing here may throw, so no allocation.
+        char cut[5] = {};
+        std::memcpy(cut, seq, static_cast<std::size_t>(have));
+        rl_insert_text(cut);
         c = next;
     }
 }
