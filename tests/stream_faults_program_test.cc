@@ -206,7 +206,9 @@ TEST(FileSizeLimit, WriteFailsInsteadOfEndingVelt) {
 
 // The interpreter of "dos" starts with the signal dispositions Velt inherited.
 TEST(FileSizeLimit, InterpreterGetsTheInheritedSignals) {
-    const std::string ask = "grep -E '^Sig(Ign|Cgt)' /proc/$$/status\n";
+    // A program the interpreter starts shows the signals that are ignored (bash passes on what
+    // it was started with and keeps its own dispositions to itself).
+    const std::string ask = "grep SigIgn /proc/self/status\n";
     run_options direct;
     direct.binary = "/bin/bash";
     velt_run reference = run_velt(ask, direct);

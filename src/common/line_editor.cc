@@ -3,6 +3,7 @@
 #ifdef VELT_HAVE_READLINE
 
 #include <fcntl.h>
+#include <poll.h>
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <sys/stat.h>
@@ -190,6 +191,15 @@ int read_key(FILE* in) {
     }
 }
 
+// Whether a key is ready, for Readline's look-ahead: the bytes read ahead count, or Readline
+// would take the character they complete for one cut short.
+int input_available() {
+    if (queued_pos < queued_len) return 1;
+    int timeout_us = rl_set_keyboard_input_timeout(-1);  // -1 only asks
+    struct pollfd p = {fileno(rl_instream), POLLIN, 0};
+    return poll(&p, 1, timeout_us / 1000) > 0;
+}
+
 // Tab completes the command word while the cursor is in the first word of the line; anywhere
 // else it is a tab, which the tokenizer takes for white space.
 int tab_key(int count, int key) {
@@ -213,6 +223,7 @@ void start_editor() {
     rl_completion_entry_function = no_completion;
     rl_pre_input_hook = before_input;
     rl_getc_function = read_key;
+    rl_input_available_hook = input_available;
     if (rl_initialize() != 0) return;
     // The terminal sees the same bytes as without the editor, apart from the echo of typing.
     rl_variable_bind("enable-bracketed-paste", "off");
