@@ -143,6 +143,8 @@ TEST_F(Editor, EveryByteTypedReachesTheLine) {
         env.push_back("LC_ALL=C.UTF-8");
         pty_session s(dir, env);
         ASSERT_TRUE(s.expect("Velt>", 0));
+        // Typed before the editor reads key by key, the terminal itself would edit the line.
+        ASSERT_TRUE(s.wait_key_by_key());
         std::size_t from = s.seen.size();
         line(s, r.typed);
         // The line's output came before its prompt, which line() waited for.

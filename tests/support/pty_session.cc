@@ -105,3 +105,11 @@ unsigned pty_session::local_flags() const {
     close(slave);
     return flags;
 }
+
+bool pty_session::wait_key_by_key(int timeout_ms) {
+    for (int waited = 0; waited < timeout_ms; waited += 5) {
+        if (!(local_flags() & ICANON)) return true;
+        read_some(5);
+    }
+    return false;
+}

@@ -26,6 +26,10 @@ struct pty_session {
     int wait_exit(int timeout_ms = 5000);
     // The terminal's local flags (ICANON, ECHO, ...) as the program left them.
     unsigned local_flags() const;
+    // Waits until the program reads the terminal key by key (the line editor or the pager has
+    // taken it out of canonical mode), so that keys typed now reach the program, not the
+    // terminal's own line editing; false after the timeout.
+    bool wait_key_by_key(int timeout_ms = 5000);
 
 private:
     bool read_some(int timeout_ms);
