@@ -2,10 +2,13 @@
 // running out: nothing is lost without a word, and no failure ends with status 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/run_velt.h"
@@ -248,6 +251,57 @@ TEST(BlockingReportFile, FifoWithoutReaderIsUnopenable) {
     std::size_t design = v.merged.find("\n\nDesigned No.1\n");
     ASSERT_NE(design, std::string::npos);
     EXPECT_EQ(v.merged.substr(v.merged.size() - OPEN_FAILED.size() - 1), BEL + OPEN_FAILED);
+}
+
+// A report file that makes the write wait (a FIFO whose reader is slow) finds the screen shown:
+// everything up to the command is on standard output while Velt waits.
+TEST(BlockingReportFile, ScreenIsShownBeforeTheFileIsWritten) {
+    std::string script;
+    for (int i = 0; i < 19; ++i)  // the 20th would bring the caution, which shows the screen
+        script += "design [50][75][10]\n";
+    script += "history -f\nbye\n";
+    const std::string block = normal_file(script);
+    ASSERT_GT(block.size(), 4096u);
+
+    temp_dir d;
+    const std::string fifo = d.path + "/VELTOUT.ATT";
+    const std::string screen = d.path + "/screen";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);  // smaller than the block: the write waits for the reader
+    int out = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    run_options o;
+    o.dir = d.path;
+    o.stdin_file = true;  // no read would show the screen
+    o.stdout_fd = out;
+    velt_run v;
+    std::thread velt([&] { v = run_velt(script, o); });
+
+    bool shown = false;
+    for (int i = 0; i < 1000 && !shown; ++i) {
+        shown = read_file(screen).find("\n\nDesigned No.19\n") != std::string::npos;
+        if (!shown) usleep(10000);
+    }
+    std::string got;
+    for (;;) {
+        struct pollfd p = {reader, POLLIN, 0};
+        poll(&p, 1, 20000);
+        char buf[4096];
+        ssize_t r = read(reader, buf, sizeof buf);
+        if (r > 0) {
+            got.append(buf, static_cast<std::size_t>(r));
+        } else if (r == 0 || errno != EAGAIN) {
+            break;
+        }
+    }
+    velt.join();
+    close(reader);
+    close(out);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(v.status, 0);
+    EXPECT_TRUE(got == block) << got.size() << " of " << block.size() << " bytes";
 }
 
 #ifdef VELT_FAIL_ALLOC_LIB

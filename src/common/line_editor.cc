@@ -125,6 +125,7 @@ void write_recall_file(const std::vector<std::string>& lines) {
     for (std::size_t i = first; i < lines.size(); ++i)
         text += lines[i] + "\n";
     std::string temp = std::string(RECALL_NAME) + "." + std::to_string(getpid()) + ".new";
+    unlinkat(recall_dir, temp.c_str(), 0);  // left by an earlier run that was killed
     int fd = openat(recall_dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     0600);
     if (fd < 0) return;
@@ -234,7 +235,7 @@ void start_editor() {
     rl_variable_bind("convert-meta", "off");
     rl_bind_key('\t', tab_key);
     using_history();
-    stifle_history(RECALL_LINES);
+    stifle_history(static_cast<int>(RECALL_LINES));
     recall_dir = open_recall_dir();
     std::vector<std::string> lines;
     if (recall_dir >= 0 && read_recall_file(lines) == RECALL_READ) {
