@@ -21,7 +21,10 @@ protected:
     void TearDown() override { remove_tree(dir); }
 
     // Types a line at the prompt and waits for the next prompt.
+    // Keys are typed once the editor reads key by key, as a person types after the prompt;
+    // typed earlier, the terminal's own line editing would take them.
     static void line(pty_session& s, const std::string& keys, const std::string& until = "Velt>") {
+        ASSERT_TRUE(s.wait_key_by_key());
         std::size_t from = s.seen.size();
         s.send(keys);
         ASSERT_TRUE(s.expect(until, from)) << keys;
@@ -143,8 +146,6 @@ TEST_F(Editor, EveryByteTypedReachesTheLine) {
         env.push_back("LC_ALL=C.UTF-8");
         pty_session s(dir, env);
         ASSERT_TRUE(s.expect("Velt>", 0));
-        // Typed before the editor reads key by key, the terminal itself would edit the line.
-        ASSERT_TRUE(s.wait_key_by_key());
         std::size_t from = s.seen.size();
         line(s, r.typed);
         // The line's output came before its prompt, which line() waited for.
