@@ -18,7 +18,8 @@ const std::string UTF8_CLOSING = u8"\nＶｅｌｔ Version 1.1 を終了しま�
 TEST(Charset, Utf8ConsoleOnRequest) {
     for (const char* value : {"UTF-8", "utf-8", "utf8", "Utf8"}) {
         SCOPED_TRACE(value);
-        std::string dir = make_temp_dir();
+        temp_dir tmp;
+        const std::string& dir = tmp.path;
         run_options o;
         o.env = {std::string("VELT_CHARSET=") + value};
         o.dir = dir;
@@ -32,7 +33,6 @@ TEST(Charset, Utf8ConsoleOnRequest) {
         std::string file = read_file(dir + "/VELTOUT.ATT");
         EXPECT_NE(file.find("\x83\xce\x8c\x5e\r\n"), std::string::npos);
         EXPECT_EQ(file.find(u8"π"), std::string::npos);
-        remove_tree(dir);
     }
 }
 

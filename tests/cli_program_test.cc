@@ -114,7 +114,8 @@ TEST(Cli, JsonParsesWithTheDocumentedKeys) {
         "assert d['pads'][0]['standard']['r1'] == 18.2\n"
         "assert abs(d['pads'][1]['exact']['power_w']['load'] - 0.2) < 1e-12\n"
         "print('ok')\n";
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    const std::string& dir = tmp.path;
     write_file(dir + "/check.py", check);
     run_options o;
     o.dir = dir;
@@ -136,7 +137,6 @@ TEST(Cli, JsonParsesWithTheDocumentedKeys) {
     r = run_velt("", o);
     EXPECT_NE(r.out.find("\"r2\": null"), std::string::npos);  // no standard value for -160.6
     EXPECT_NE(r.out.find("\"warning\": \"3 dB is below"), std::string::npos);
-    remove_tree(dir);
 }
 
 // The last of a repeated option counts.

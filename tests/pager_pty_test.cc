@@ -1,9 +1,11 @@
 // The history pager at a real terminal: it waits for one key without echo, takes a whole
 // function-key sequence as one key, and always gives the terminal its mode back.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
 #include <string>
+#include <vector>
 
 #include "support/pty_session.h"
 #include "support/run_velt.h"
@@ -12,19 +14,24 @@ namespace {
 
 const std::string PAGER = "どれかキーを押してください.";
 
+// The paging prompt as the terminal shows it for an environment.
+std::string pager_text(const std::vector<std::string>& env) {
+    return env.empty() ? PAGER : u8"どれかキーを押してください.";
+}
+
 class Pager : public ::testing::Test {
 protected:
     std::string dir = make_temp_dir();
     void TearDown() override { remove_tree(dir); }
 
     // Three designs stored, then "history": the first block and the first paging prompt.
-    void start_history(pty_session& s) {
+    void start_history(pty_session& s, const std::string& pager = PAGER) {
         ASSERT_TRUE(s.expect("Velt>", 0));
         s.send("design [50][75][10] -t\ndesign [50][75][10] -p\ndesign [50][75][10]\n");
         ASSERT_TRUE(s.expect("Designed No.3", 0));
         std::size_t from = s.seen.size();
         s.send("history\n");
-        ASSERT_TRUE(s.expect(PAGER, from));
+        ASSERT_TRUE(s.expect(pager, from));
     }
 };
 
@@ -61,16 +68,27 @@ TEST_F(Pager, WaitsForOneKeyAndAFunctionKeyContinuesOnce) {
     EXPECT_EQ(s.seen.find("Error", from), std::string::npos);
 }
 
-// A lone Esc, and a character that takes several bytes (Shift_JIS, UTF-8), are one key each.
+// A lone Esc, and a character that takes several bytes in the console's encoding (Shift_JIS,
+// or UTF-8 when asked for), are one key each.
 TEST_F(Pager, EveryKeyContinuesOnce) {
-    for (const char* key : {"\x1b", "\x82\xa0", "\xe3\x81\x82", "\x1bOP"}) {
-        SCOPED_TRACE(::testing::PrintToString(std::string(key)));
-        pty_session s(dir);
-        start_history(s);
+    struct row {
+        std::vector<std::string> env;
+        const char* key;
+    };
+    const row rows[] = {
+        {{}, "\x1b"},
+        {{}, "\x82\xa0"},
+        {{}, "\x1bOP"},
+        {{"VELT_CHARSET=UTF-8"}, "\xe3\x81\x82"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(r.key)));
+        pty_session s(dir, r.env);
+        start_history(s, pager_text(r.env));
         EXPECT_TRUE(s.quiet_for(100));
         std::size_t from = s.seen.size();
-        s.send(key);
-        ASSERT_TRUE(s.expect(PAGER, from));
+        s.send(r.key);
+        ASSERT_TRUE(s.expect(pager_text(r.env), from));
         EXPECT_TRUE(s.quiet_for(300));  // the second wait is still waiting
         from = s.seen.size();
         s.send("x");
@@ -78,6 +96,81 @@ TEST_F(Pager, EveryKeyContinuesOnce) {
         s.send("bye\r");
         EXPECT_EQ(s.wait_exit(), 0);
         EXPECT_EQ(s.seen.find("Error", from), std::string::npos);  // nothing was left behind
+    }
+}
+
+// The length of a character comes from its lead byte: a key typed right after it (here in the
+// same read) is a key of its own and ends the next wait.
+TEST_F(Pager, KeyAfterAMultiByteCharacterIsAKeyOfItsOwn) {
+    struct row {
+        std::vector<std::string> env;
+        const char* keys;
+    };
+    const row rows[] = {
+        {{}, "\x82\xa0x"},                      // a double-byte character
+        {{}, "\xb1x"},                          // a half-width katakana, one byte
+        {{}, "\xe0\x40x"},                      // a lead byte of the upper range
+        {{"VELT_CHARSET=UTF-8"}, "\xc3\xa9x"},  // two bytes
+        {{"VELT_CHARSET=UTF-8"}, "\xe3\x81\x82x"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(r.keys)));
+        pty_session s(dir, r.env);
+        start_history(s, pager_text(r.env));
+        EXPECT_TRUE(s.quiet_for(100));
+        std::size_t from = s.seen.size();
+        s.send(r.keys);
+        ASSERT_TRUE(s.expect("Velt>", from));  // both waits ended
+        EXPECT_NE(s.seen.find("Designed No.3", from), std::string::npos);
+        s.send("bye\r");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+// The NUL key alone does not continue; the next key does, once.
+TEST_F(Pager, NulKeyWaitsForTheNextKey) {
+    pty_session s(dir);
+    start_history(s);
+    EXPECT_TRUE(s.quiet_for(100));
+    std::size_t from = s.seen.size();
+    s.send(std::string(1, '\0'));
+    EXPECT_TRUE(s.quiet_for(300));  // still the first wait
+    EXPECT_EQ(s.seen.find("Designed No.2", from), std::string::npos);
+    s.send("x");
+    ASSERT_TRUE(s.expect(PAGER, from));
+    EXPECT_NE(s.seen.find("Designed No.2", from), std::string::npos);
+    EXPECT_TRUE(s.quiet_for(300));  // the second wait
+    EXPECT_EQ(s.seen.find("Designed No.3", from), std::string::npos);
+    s.send("x");
+    ASSERT_TRUE(s.expect("Velt>", from));
+    s.send("bye\r");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Signals that Velt was started with ignored (nohup, a background job) stay ignored during the
+// wait: the wait goes on, and a key then continues it.
+TEST_F(Pager, IgnoredSignalsStayIgnored) {
+    struct row {
+        int sig;
+        const char* key;  // the terminal key that raises it, or none: sent with kill
+    };
+    const row rows[] = {{SIGINT, "\x03"}, {SIGQUIT, "\x1c"}, {SIGHUP, nullptr}, {SIGTERM, nullptr}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.sig);
+        pty_session s(dir, {}, {r.sig});
+        start_history(s);
+        EXPECT_TRUE(s.quiet_for(100));
+        if (r.key) {
+            s.send(r.key);
+        } else {
+            kill(s.pid, r.sig);
+        }
+        EXPECT_TRUE(s.quiet_for(300));
+        EXPECT_EQ(s.wait_exit(0), -1);  // still running
+        std::size_t from = s.seen.size();
+        s.send("x");
+        ASSERT_TRUE(s.expect(PAGER, from));
+        EXPECT_NE(s.seen.find("Designed No.2", from), std::string::npos);
     }
 }
 

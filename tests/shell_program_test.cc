@@ -164,7 +164,8 @@ TEST(Dos, InterpreterReadsTheFollowingLinesFromAPipe) {
 // From a file Velt reads in blocks; the position is put back before the interpreter starts.
 // GNU head leaves a seekable input right after the lines it printed.
 TEST(Dos, InterpreterReadsTheFollowingLinesFromAFile) {
-    std::string dir = make_temp_dir();
+    temp_dir tmp;
+    const std::string& dir = tmp.path;
     write_file(dir + "/interp", "#!/bin/sh\nexec head -n 2\n");
     chmod((dir + "/interp").c_str(), 0755);
     run_options o;
@@ -175,7 +176,6 @@ TEST(Dos, InterpreterReadsTheFollowingLinesFromAFile) {
     EXPECT_EQ(r.out,
               STARTUP + DOS_MESSAGE + "first\nsecond\n" + "\r\nVelt>" + HELP_SCREEN + "Velt>");
     EXPECT_EQ(r.err, CLOSING);
-    remove_tree(dir);
 }
 
 // A terminal in non-canonical mode hands over all that was typed at once; Velt still takes
@@ -243,8 +243,10 @@ TEST(Startup, NoMemoryForTheStore) {
 #ifndef VELT_FAIL_ALLOC_LIB
     GTEST_SKIP() << "the sanitizers serve calloc themselves, so a preloaded calloc cannot fail it";
 #else
+    temp_dir dir;
     run_options o;
-    o.env = {std::string("LD_PRELOAD=") + VELT_FAIL_ALLOC_LIB};
+    o.dir = dir.path;
+    o.env = {preload_entry(VELT_FAIL_ALLOC_LIB, dir.path)};
     velt_run r = run_velt("bye\n", o);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\nＶｅｌｔ Version 1.1 メモリが足りません.\n\n");

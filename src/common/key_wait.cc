@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
+#include "common/charset.h"
 #include "common/line_reader.h"
 #include "common/output.h"
 
@@ -18,13 +20,20 @@ constexpr int SEQUENCE_GAP_MS = 50;
 struct termios saved_mode;
 struct termios raw_mode;
 volatile sig_atomic_t mode_changed = 0;
+bool console_utf8 = false;
 
 const int caught_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
 struct sigaction saved_actions[sizeof caught_signals / sizeof caught_signals[0]];
 
+// tcsetattr, tried again when a signal interrupts it.
+void set_mode(const struct termios* mode) {
+    while (tcsetattr(STDIN_FILENO, TCSANOW, mode) != 0 && errno == EINTR) {
+    }
+}
+
 void restore_mode() {
     if (mode_changed) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+        set_mode(&saved_mode);
         mode_changed = 0;
     }
 }
@@ -45,10 +54,22 @@ void on_signal(int sig) {
     raise(sig);
     sigaction(sig, &mine, nullptr);
     if (sig == SIGTSTP) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+        set_mode(&raw_mode);
         mode_changed = 1;
     }
     errno = saved_errno;
+}
+
+// How many bytes follow a lead byte in one character of the console's encoding.
+int trail_bytes(unsigned char lead) {
+    if (console_utf8) {
+        if (lead >= 0xc2 && lead <= 0xdf) return 1;
+        if (lead >= 0xe0 && lead <= 0xef) return 2;
+        if (lead >= 0xf0 && lead <= 0xf4) return 3;
+        return 0;
+    }
+    // Shift_JIS: double-byte lead bytes; 0xA1-0xDF are half-width katakana of one byte.
+    return (lead >= 0x81 && lead <= 0x9f) || (lead >= 0xe0 && lead <= 0xfc) ? 1 : 0;
 }
 
 bool read_byte(char* c, int timeout_ms) {
@@ -72,12 +93,15 @@ void wait_key() {
     out_flush();
     if (!input_is_terminal()) return;
     if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
+    console_utf8 = charset_is_utf8(std::getenv("VELT_CHARSET"));
 
+    // A signal that Velt was started with ignored (nohup, a background job) stays ignored.
     struct sigaction act = {};
     act.sa_handler = on_signal;
     sigemptyset(&act.sa_mask);
     for (std::size_t i = 0; i < sizeof caught_signals / sizeof caught_signals[0]; ++i) {
-        sigaction(caught_signals[i], &act, &saved_actions[i]);
+        sigaction(caught_signals[i], nullptr, &saved_actions[i]);
+        if (saved_actions[i].sa_handler != SIG_IGN) sigaction(caught_signals[i], &act, nullptr);
     }
 
     raw_mode = saved_mode;
@@ -85,19 +109,23 @@ void wait_key() {
     raw_mode.c_cc[VMIN] = 1;
     raw_mode.c_cc[VTIME] = 0;
     mode_changed = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
+    set_mode(&raw_mode);
 
+    // The NUL key (Ctrl-Space, Ctrl-@) alone does not continue; the key after it does.
     char c = 0;
-    if (read_byte(&c, -1)) {
+    bool got = read_byte(&c, -1);
+    while (got && c == '\0')
+        got = read_byte(&c, -1);
+    if (got) {
         auto lead = static_cast<unsigned char>(c);
         if (lead == 0x1b) {
             // A function or cursor key: the whole sequence is one key.
             while (read_byte(&c, SEQUENCE_GAP_MS)) {
             }
-        } else if (lead >= 0x80) {
-            // A character of a multi-byte encoding (Shift_JIS or UTF-8): its bytes arrive
-            // together, and all of them are the one key.
-            for (int more = 3; more > 0 && read_byte(&c, SEQUENCE_GAP_MS); --more) {
+        } else {
+            // A character of the console's encoding is one key, however many bytes it takes;
+            // they arrive together. A key typed after it is a key of its own.
+            for (int more = trail_bytes(lead); more > 0 && read_byte(&c, SEQUENCE_GAP_MS); --more) {
             }
         }
     }

@@ -3,25 +3,32 @@
 #ifdef VELT_HAVE_READLINE
 
 #include <fcntl.h>
+#include <poll.h>
 #include <readline/history.h>
 #include <readline/readline.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/charset.h"
 #include "common/output.h"
 
 namespace {
 
-constexpr int RECALL_LINES = 500;
+constexpr std::size_t RECALL_LINES = 500;
+constexpr char RECALL_NAME[] = "history";
 
 enum editor_state { EDITOR_UNTRIED, EDITOR_ON, EDITOR_OFF };
 editor_state state = EDITOR_UNTRIED;
-std::string recall_file;
+int recall_dir = -1;  // the directory of the recall file, when it is safe to use
+bool console_utf8 = false;
 
 // The words Tab completes, given by the command loop.
 const char* const* command_words = nullptr;
@@ -51,17 +58,19 @@ char* no_completion(const char*, int) {
     return nullptr;
 }
 
-// $XDG_STATE_HOME/velt/history, or ~/.local/state/velt/history; empty when neither is known.
-std::string recall_path() {
+// The directory of the recall file, $XDG_STATE_HOME/velt or ~/.local/state/velt, opened; -1 when
+// there is none that is safe to use: it must be the user's own and writable by nobody else. A
+// relative XDG_STATE_HOME is ignored, a relative HOME gives no directory.
+int open_recall_dir() {
     std::string base;
     const char* xdg = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
     if (xdg && *xdg == '/') {
         base = xdg;
-    } else if (home && *home) {
+    } else if (home && *home == '/') {
         base = std::string(home) + "/.local/state";
     } else {
-        return "";
+        return -1;
     }
     // Create the missing directories, private to the user; failures just mean no recall file.
     std::string dir = base + "/velt";
@@ -69,42 +78,188 @@ std::string recall_path() {
         mkdir(dir.substr(0, at).c_str(), 0700);
     }
     mkdir(dir.c_str(), 0700);
-    return dir + "/history";
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+                    (st.st_mode & (S_IWGRP | S_IWOTH)))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+enum recall_read { RECALL_READ, RECALL_MISSING, RECALL_REFUSED };
+
+// The lines of the recall file. It is read only when it is a regular file of the user's own,
+// never through a symbolic link, and never waiting (a FIFO is refused).
+recall_read read_recall_file(std::vector<std::string>& lines) {
+    lines.clear();
+    int fd = openat(recall_dir, RECALL_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? RECALL_MISSING : RECALL_REFUSED;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return RECALL_REFUSED;
+    }
+    std::string text;
+    char buf[8192];
+    for (;;) {
+        ssize_t r = read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        text.append(buf, static_cast<std::size_t>(r));
+    }
+    close(fd);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t lf = text.find('\n', at);
+        if (lf == std::string::npos) lf = text.size();
+        if (lf > at) lines.push_back(text.substr(at, lf - at));
+        at = lf + 1;
+    }
+    return RECALL_READ;
+}
+
+// Writes the recall file anew, as a new file in its directory that is then renamed into place,
+// so that nothing but that name is ever written.
+void write_recall_file(const std::vector<std::string>& lines) {
+    std::string text;
+    std::size_t first = lines.size() > RECALL_LINES ? lines.size() - RECALL_LINES : 0;
+    for (std::size_t i = first; i < lines.size(); ++i)
+        text += lines[i] + "\n";
+    std::string temp = std::string(RECALL_NAME) + "." + std::to_string(getpid()) + ".new";
+    unlinkat(recall_dir, temp.c_str(), 0);  // left by an earlier run that was killed
+    int fd = openat(recall_dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
+    if (fd < 0) return;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        ssize_t w = write(fd, text.data() + done, text.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        if (ok) done += static_cast<std::size_t>(w);
+    }
+    if (close(fd) != 0) ok = false;
+    if (!ok || renameat(recall_dir, temp.c_str(), recall_dir, RECALL_NAME) != 0) {
+        unlinkat(recall_dir, temp.c_str(), 0);
+    }
+}
+
+// Readline sets LC_CTYPE from the environment again at every call. For a Shift_JIS console the
+// line is edited in the C locale, byte by byte, so that every byte typed reaches the line.
+int before_input() {
+    if (!console_utf8) setlocale(LC_CTYPE, "C");
+    return 0;
+}
+
+// Bytes read ahead that belong to the character being handed to Readline.
+unsigned char queued[4];
+int queued_len = 0;
+int queued_pos = 0;
+
+int utf8_continuations(int lead) {
+    if (lead >= 0xc2 && lead <= 0xdf) return 1;
+    if (lead >= 0xe0 && lead <= 0xef) return 2;
+    if (lead >= 0xf0 && lead <= 0xf4) return 3;
+    return 0;
+}
+
+// Readline's key source. At a UTF-8 console Readline holds back the bytes of a character that is
+// cut short, and drops them from the line when a key such as Return follows; here such bytes go
+// into the line as they are, and the key after them is read as usual.
+int read_key(FILE* in) {
+    if (queued_pos < queued_len) return queued[queued_pos++];
+    int c = rl_getc(in);
+    for (;;) {
+        int need = console_utf8 && c != EOF ? utf8_continuations(c) : 0;
+        if (need == 0) return c;
+        unsigned char seq[4] = {static_cast<unsigned char>(c)};
+        int have = 1;
+        int next = EOF;
+        while (have <= need) {
+            next = rl_getc(in);
+            if (next == EOF || (next & 0xc0) != 0x80) break;
+            seq[have++] = static_cast<unsigned char>(next);
+        }
+        if (have > need) {
+            std::memcpy(queued, seq + 1, static_cast<std::size_t>(need));
+            queued_len = need;
+            queued_pos = 0;
+            return c;
+        }
+        // Called from within Readline: nothing here may throw, so no allocation.
+        char cut[5] = {};
+        std::memcpy(cut, seq, static_cast<std::size_t>(have));
+        rl_insert_text(cut);
+        c = next;
+    }
+}
+
+// Whether a key is ready, for Readline's look-ahead: the bytes read ahead count, or Readline
+// would take the character they complete for one cut short.
+int input_available() {
+    if (queued_pos < queued_len) return 1;
+    int timeout_us = rl_set_keyboard_input_timeout(-1);  // -1 only asks
+    struct pollfd p = {fileno(rl_instream), POLLIN, 0};
+    return poll(&p, 1, timeout_us / 1000) > 0;
+}
+
+// Tab completes the command word while the cursor is in the first word of the line; anywhere
+// else it is a tab, which the tokenizer takes for white space.
+int tab_key(int count, int key) {
+    int i = 0;
+    while (i < rl_point && (rl_line_buffer[i] == ' ' || rl_line_buffer[i] == '\t'))
+        ++i;
+    while (i < rl_point && rl_line_buffer[i] != ' ' && rl_line_buffer[i] != '\t')
+        ++i;
+    if (i == rl_point) return rl_complete(count, key);
+    return rl_insert(count, '\t');
 }
 
 void start_editor() {
     state = EDITOR_OFF;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+    console_utf8 = charset_is_utf8(std::getenv("VELT_CHARSET"));
     rl_readline_name = "velt";
     rl_instream = stdin;
     rl_outstream = stdout;
     rl_attempted_completion_function = complete;
     rl_completion_entry_function = no_completion;
+    rl_pre_input_hook = before_input;
+    rl_getc_function = read_key;
+    rl_input_available_hook = input_available;
     if (rl_initialize() != 0) return;
     // The terminal sees the same bytes as without the editor, apart from the echo of typing.
     rl_variable_bind("enable-bracketed-paste", "off");
     rl_variable_bind("enable-meta-key", "off");
+    // Bytes of 128 and above are taken and shown as they are, in any locale.
+    rl_variable_bind("input-meta", "on");
+    rl_variable_bind("output-meta", "on");
+    rl_variable_bind("convert-meta", "off");
+    rl_bind_key('\t', tab_key);
     using_history();
-    stifle_history(RECALL_LINES);
-    recall_file = recall_path();
-    if (!recall_file.empty()) read_history(recall_file.c_str());
+    stifle_history(static_cast<int>(RECALL_LINES));
+    recall_dir = open_recall_dir();
+    std::vector<std::string> lines;
+    if (recall_dir >= 0 && read_recall_file(lines) == RECALL_READ) {
+        for (const std::string& l : lines)
+            add_history(l.c_str());
+    }
     state = EDITOR_ON;
 }
 
-// Adds a command line to the recall list and to the file, which is kept private and short.
+// Adds a command line to the recall list and to the file, which is kept private and short. The
+// file is read again first, so that lines other sessions added meanwhile stay in it.
 void remember(const char* line) {
     if (*line == '\0') return;
     HIST_ENTRY* last =
         history_length > 0 ? history_get(history_base + history_length - 1) : nullptr;
     if (last && std::strcmp(last->line, line) == 0) return;
     add_history(line);
-    if (recall_file.empty()) return;
-    int fd = open(recall_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    close(fd);
-    if (append_history(1, recall_file.c_str()) == 0) {
-        history_truncate_file(recall_file.c_str(), RECALL_LINES);
-    }
+    if (recall_dir < 0) return;
+    std::vector<std::string> lines;
+    if (read_recall_file(lines) == RECALL_REFUSED) return;
+    lines.emplace_back(line);
+    write_recall_file(lines);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ enum input_mode : std::uint8_t { MODE_UNKNOWN, MODE_FILE, MODE_TERMINAL, MODE_ST
 int in_fd = STDIN_FILENO;
 input_mode mode = MODE_UNKNOWN;
 bool ended = false;
+bool read_error = false;
 
 char in_buf[1 << 16];
 std::size_t in_pos = 0;
@@ -71,7 +72,17 @@ int fill() {
             return 1;
         }
         if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A non-blocking input with nothing in it yet: wait for the writer.
+            struct pollfd p = {in_fd, POLLIN, 0};
+            while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+            }
+            continue;
+        }
         if (r == 0 && mode == MODE_TERMINAL && !terminal_hung_up()) return END_AGAIN;
+        // The end of the input, or a read error (a directory, a closed descriptor, EIO), which
+        // ends it too but is no success.
+        if (r < 0) read_error = true;
         ended = true;
         return END_FINAL;
     }
@@ -133,6 +144,10 @@ void input_release() {
         ::lseek(in_fd, -static_cast<off_t>(in_end - in_pos), SEEK_CUR);
     }
     in_pos = in_end = 0;
+}
+
+bool input_failed() {
+    return read_error;
 }
 
 void input_use_fd(int fd) {

@@ -28,5 +28,10 @@ bool input_is_terminal();
 // (the command interpreter, or whatever runs after Velt) reads on right after the last line.
 void input_release();
 
-// Reads from fd instead of standard input from now on (for tests).
+// True once a read has failed with an error (not the end of the input): the input has then
+// ended for good, and the run does not count as a success.
+bool input_failed();
+
+// Reads from fd instead of standard input from now on (tests; -1 for a standard input that was
+// closed when Velt started, so that the first read fails).
 void input_use_fd(int fd);

@@ -1,5 +1,7 @@
 #include "common/messages.h"
 
+#include <new>
+
 #include "common/output.h"
 #include "common/texts.h"
 
@@ -17,6 +19,17 @@ void internal_error() {
     outbeep();
     out_str(OUT_STDERR, MSG_INTERNAL_ERROR);
     out_str(OUT_STDERR, MSG_FORCED_END);
+    velt_exit(1);
+}
+
+void out_of_memory() {
+    try {
+        out_str(OUT_STDERR, MSG_NO_MEMORY);
+    } catch (const std::bad_alloc&) {
+        // Not even the conversion for the console could be had: the bytes as they are.
+        out_set_utf8(false);
+        out_str(OUT_STDERR, MSG_NO_MEMORY);
+    }
     velt_exit(1);
 }
 

@@ -15,5 +15,8 @@ void show_read_failed(bool input_ended);
 // Ends the program: standard output flushed, unread standard input put back where possible.
 [[noreturn]] void velt_exit(int status);
 
+// No memory after start-up: the start-up's message, status 1.
+[[noreturn]] void out_of_memory();
+
 // The closing message and status 0, as after "bye".
 [[noreturn]] void velt_quit();

@@ -1,5 +1,6 @@
 #include "common/output.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,28 +21,54 @@ int stderr_fd = STDERR_FILENO;
 std::string file_block;
 bool console_utf8 = false;
 bool stdout_failed = false;
+const char* stdout_failure_text = nullptr;
 
-void write_all(int fd, const char* p, std::size_t n) {
+// Waits until a descriptor in non-blocking mode can take bytes again.
+void wait_writable(int fd) {
+    struct pollfd p = {fd, POLLOUT, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// Writes all n bytes; false when the descriptor fails (a full disk, a closed pipe, EIO). A full
+// non-blocking descriptor is waited out, not taken for a failure.
+bool write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            // The interactive program goes on regardless; the command line reports it.
-            if (fd == stdout_fd) stdout_failed = true;
-            return;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                wait_writable(fd);
+                continue;
+            }
+            return false;
         }
         p += w;
         n -= static_cast<std::size_t>(w);
     }
+    return true;
+}
+
+void console_write(int fd, const char* p, std::size_t n);
+
+// Standard output has failed: nothing more is written to it, and the interactive program says so
+// once on standard error (the command line reports it in its own words at the end).
+void stdout_lost() {
+    stdout_failed = true;
+    if (stdout_failure_text)
+        console_write(stderr_fd, stdout_failure_text, std::strlen(stdout_failure_text));
 }
 
 void console_write(int fd, const char* p, std::size_t n) {
+    if (fd == stdout_fd && stdout_failed) return;
+    bool ok;
     if (!console_utf8) {
-        write_all(fd, p, n);
-        return;
+        ok = write_all(fd, p, n);
+    } else {
+        std::string u = sjis_to_utf8(p, n);
+        ok = write_all(fd, u.data(), u.size());
     }
-    std::string u = sjis_to_utf8(p, n);
-    write_all(fd, u.data(), u.size());
+    if (!ok && fd == stdout_fd) stdout_lost();
 }
 
 void stdout_add(const char* p, std::size_t n) {
@@ -138,6 +165,10 @@ void out_use_fds(int out_fd, int err_fd) {
     out_flush();
     stdout_fd = out_fd;
     stderr_fd = err_fd;
+}
+
+void out_set_stdout_failure_text(const char* text) {
+    stdout_failure_text = text;
 }
 
 bool out_stdout_failed() {

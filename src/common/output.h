@@ -40,10 +40,15 @@ const std::string& out_file_block();
 // Console encoding: false writes Shift_JIS (the default), true converts to UTF-8.
 void out_set_utf8(bool on);
 
-// Flushes standard output and tells whether any write to it has failed.
+// Flushes standard output and tells whether any write to it has failed. After a failure nothing
+// more is written to standard output; a full non-blocking descriptor is waited for instead.
 bool out_stdout_failed();
 
-// Sends standard output and standard error to other descriptors from now on (for tests).
+// The text written once on standard error when standard output first fails (none: silent).
+void out_set_stdout_failure_text(const char* text);
+
+// Sends standard output and standard error to other descriptors from now on (tests; -1 for a
+// standard output that was closed when Velt started, so that every write to it fails).
 void out_use_fds(int out_fd, int err_fd);
 
 // Formats a double as %g does, locale-free; returns the number of bytes written (at most 16).

@@ -24,6 +24,7 @@ const std::size_t HELP_LINE_COUNT = sizeof HELP_LINES / sizeof HELP_LINES[0];
 const char MSG_CLOSING[] = "\nＶｅｌｔ Version 1.1 を終了します.\n\n";
 const char MSG_FORCED_END[] = "Ｖｅｌｔ Version 1.1 を強制終了します.....\n\n";
 const char MSG_NO_MEMORY[] = "\nＶｅｌｔ Version 1.1 メモリが足りません.\n\n";
+const char MSG_STDOUT_FAILED[] = "\nError ! : 標準出力への書き込みに失敗しました.\n\n";
 const char MSG_INTERNAL_ERROR[] = "\nInternal Error ! : Ｖｅｌｔ内部でエラーが発生しました.\n";
 
 const char MSG_GENERIC_ERROR[] = "\nError ! ...help? -> Type HELP or ?\n\n";

@@ -13,6 +13,8 @@ extern const std::size_t HELP_LINE_COUNT;
 extern const char MSG_CLOSING[];
 extern const char MSG_FORCED_END[];
 extern const char MSG_NO_MEMORY[];
+// A write to standard output failed; no bell before it, which would go to the failed stream.
+extern const char MSG_STDOUT_FAILED[];
 extern const char MSG_INTERNAL_ERROR[];
 
 // Faults of a command line.

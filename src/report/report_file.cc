@@ -41,7 +41,18 @@ bool append_block(const std::string& block) {
 }  // namespace
 
 void report_file_open() {
-    outfp = ::open(REPORT_FILE_NAME, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // What is on the screen is seen before the file is touched.
+    out_flush();
+    // O_NONBLOCK: a FIFO without a reader (or anything else that would make the open wait)
+    // fails at once like any file that cannot be opened. Writes then wait as usual.
+    outfp = ::open(REPORT_FILE_NAME, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (outfp >= 0) {
+        int flags = ::fcntl(outfp, F_GETFL);
+        if (flags == -1 || ::fcntl(outfp, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+            ::close(outfp);
+            outfp = -1;
+        }
+    }
     if (outfp < 0) {
         outbeep();
         out_str(OUT_STDERR, FILE_OPEN_FAILED_BEFORE);

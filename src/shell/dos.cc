@@ -9,6 +9,7 @@
 
 #include "common/line_reader.h"
 #include "common/output.h"
+#include "common/process.h"
 
 void run_interpreter() {
     // The interpreter reads standard input right after the "dos" line, and sees all that Velt
@@ -29,8 +30,10 @@ void run_interpreter() {
 
     pid_t pid = fork();
     if (pid == 0) {
+        // The interpreter starts with the signal dispositions Velt was started with.
         sigaction(SIGINT, &old_int, nullptr);
         sigaction(SIGQUIT, &old_quit, nullptr);
+        process_restore_signals();
         char* const argv[] = {const_cast<char*>(shell), nullptr};
         execvp(shell, argv);
         _exit(127);

@@ -13,13 +13,17 @@
 #include <cstdlib>
 #include <stdexcept>
 
-pty_session::pty_session(const std::string& dir, const std::vector<std::string>& env) {
+pty_session::pty_session(const std::string& dir, const std::vector<std::string>& env,
+                         const std::vector<int>& ignored) {
     struct winsize ws = {};
     ws.ws_row = 40;
     ws.ws_col = 100;
     pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid < 0) throw std::runtime_error("forkpty failed");
     if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        for (int sig : ignored)
+            signal(sig, SIG_IGN);
         if (chdir(dir.c_str()) != 0) _exit(126);
         unsetenv("VELT_CHARSET");
         setenv("TERM", "xterm", 1);
@@ -41,6 +45,7 @@ pty_session::~pty_session() {
 }
 
 void pty_session::send(const std::string& bytes) {
+    signal(SIGPIPE, SIG_IGN);  // a terminal whose program has ended only fails the write
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t w = write(master, bytes.data() + done, bytes.size() - done);
@@ -99,4 +104,12 @@ unsigned pty_session::local_flags() const {
     unsigned flags = tcgetattr(slave, &t) == 0 ? static_cast<unsigned>(t.c_lflag) : 0;
     close(slave);
     return flags;
+}
+
+bool pty_session::wait_key_by_key(int timeout_ms) {
+    for (int waited = 0; waited < timeout_ms; waited += 5) {
+        if (!(local_flags() & ICANON)) return true;
+        read_some(5);
+    }
+    return false;
 }

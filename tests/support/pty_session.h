@@ -11,8 +11,10 @@ struct pty_session {
     pid_t pid = -1;
     std::string seen;  // everything the terminal has shown so far
 
-    // Starts velt in dir with the extra NAME=VALUE environment entries.
-    pty_session(const std::string& dir, const std::vector<std::string>& env = {});
+    // Starts velt in dir with the extra NAME=VALUE environment entries, with the given signals
+    // ignored as a parent such as nohup would leave them.
+    pty_session(const std::string& dir, const std::vector<std::string>& env = {},
+                const std::vector<int>& ignored = {});
     ~pty_session();
 
     void send(const std::string& bytes);
@@ -24,6 +26,10 @@ struct pty_session {
     int wait_exit(int timeout_ms = 5000);
     // The terminal's local flags (ICANON, ECHO, ...) as the program left them.
     unsigned local_flags() const;
+    // Waits until the program reads the terminal key by key (the line editor or the pager has
+    // taken it out of canonical mode), so that keys typed now reach the program, not the
+    // terminal's own line editing; false after the timeout.
+    bool wait_key_by_key(int timeout_ms = 5000);
 
 private:
     bool read_some(int timeout_ms);

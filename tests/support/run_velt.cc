@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +43,24 @@ void write_file(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+std::string preload_entry(const std::string& library, const std::string& dir) {
+    std::string copy = dir + "/preload.so";
+    write_file(copy, read_file(library));
+    return "LD_PRELOAD=" + copy;
+}
+
 namespace {
+
+// Waits until the process no longer runs: it sleeps (waits for input) or has ended.
+void wait_until_idle(pid_t pid) {
+    std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+    for (;;) {
+        std::string stat = read_file(stat_path);
+        std::size_t at = stat.rfind(')');
+        if (at == std::string::npos || at + 2 >= stat.size() || stat[at + 2] != 'R') return;
+        usleep(1000);
+    }
+}
 
 void drain(int fd, std::string& into, bool& open) {
     char buf[65536];
@@ -56,8 +74,16 @@ void drain(int fd, std::string& into, bool& open) {
 
 }  // namespace
 
+void ignore_sigpipe() {
+    // Velt may end before it has read all of its input: writing the rest then fails with EPIPE,
+    // which ends the writing, instead of killing the test.
+    signal(SIGPIPE, SIG_IGN);
+}
+
 velt_run run_velt(const std::string& input, const run_options& opt) {
-    std::string dir = opt.dir.empty() ? make_temp_dir() : opt.dir;
+    ignore_sigpipe();
+    temp_dir fresh;
+    std::string dir = opt.dir.empty() ? fresh.path : opt.dir;
     int in_pipe[2] = {-1, -1}, out_pipe[2], err_pipe[2];
     int in_fd = -1;
     bool own_stdin = opt.stdin_fd < 0;
@@ -72,12 +98,18 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
         throw std::runtime_error("pipe");
     }
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+    if (opt.nonblocking_stdin && in_pipe[0] >= 0) fcntl(in_pipe[0], F_SETFL, O_NONBLOCK);
+    if (opt.nonblocking_stdout) {
+        fcntl(out_pipe[1], F_SETFL, O_NONBLOCK);
+        fcntl(out_pipe[1], F_SETPIPE_SZ, 4096);
+    }
 
     pid_t pid = fork();
     if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);  // velt starts as from a shell
         if (chdir(dir.c_str()) != 0) _exit(126);
         dup2(opt.stdin_file || !own_stdin ? in_fd : in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
+        dup2(opt.stdout_fd >= 0 ? opt.stdout_fd : out_pipe[1], 1);
         dup2(opt.merge ? out_pipe[1] : err_pipe[1], 2);
         for (int fd = 3; fd < 256; ++fd)
             close(fd);
@@ -118,7 +150,12 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
         int io = -1, ie = -1, iw = -1;
         if (out_open) p[io = n++] = {out_pipe[0], POLLIN, 0};
         if (err_open) p[ie = n++] = {err_pipe[0], POLLIN, 0};
-        if (in_w >= 0) p[iw = n++] = {in_w, POLLOUT, 0};
+        bool input_due =
+            opt.input_after.empty() || out_into.find(opt.input_after) != std::string::npos;
+        if (in_w >= 0 && input_due && sent == 0 && !opt.input_after.empty()) {
+            wait_until_idle(pid);
+        }
+        if (in_w >= 0 && input_due) p[iw = n++] = {in_w, POLLOUT, 0};
         if (poll(p, static_cast<nfds_t>(n), 20000) <= 0) break;  // a hung run fails its test
         if (io >= 0 && p[io].revents) drain(out_pipe[0], out_into, out_open);
         if (ie >= 0 && p[ie].revents) drain(err_pipe[0], run.err, err_open);
@@ -138,6 +175,5 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (opt.dir.empty()) remove_tree(dir);
     return run;
 }

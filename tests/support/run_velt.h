@@ -17,7 +17,12 @@ struct run_options {
     std::string dir;               // working directory; a fresh one when empty
     bool merge = false;            // capture both streams through one pipe into merged
     bool stdin_file = false;       // give standard input as a regular file instead of a pipe
-    int stdin_fd = -1;  // or this descriptor as standard input (then `input` is not written)
+    int stdin_fd = -1;   // or this descriptor as standard input (then `input` is not written)
+    int stdout_fd = -1;  // this descriptor as standard output (then `out` stays empty)
+    bool nonblocking_stdin = false;   // the input pipe in non-blocking mode
+    bool nonblocking_stdout = false;  // the output pipe non-blocking and one page small
+    std::string input_after;  // hold the input back until standard output shows this and velt
+                              // waits (or has ended)
     std::vector<std::string> prefix;  // command words in front of the binary (e.g. setpriv ...)
     std::vector<std::string> args;    // arguments of velt itself
     std::string binary;               // another copy of velt to run; the one built when empty
@@ -29,8 +34,21 @@ velt_run run_velt(const std::string& input, const run_options& opt = {});
 std::string make_temp_dir();
 void remove_tree(const std::string& dir);
 
+// A fresh empty directory, removed when it goes out of scope (also when a test fails early).
+struct temp_dir {
+    std::string path = make_temp_dir();
+    temp_dir() = default;
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    ~temp_dir() { remove_tree(path); }
+};
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// The LD_PRELOAD entry for a library, copied into dir first: the loader splits LD_PRELOAD at
+// white space, and the build may lie at a path that holds some.
+std::string preload_entry(const std::string& library, const std::string& dir);
 
 // Texts every transcript needs (the bell not included).
 inline const std::string HELP_SCREEN =
