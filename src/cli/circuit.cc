@@ -125,12 +125,19 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
     mna m(c.node_count);
     m.grow(c.node_count - 1);
 
-    // Links are wires: a branch of their own. An open part without parasitics adds nothing.
+    // Links are wires: a branch of their own, and so is every part below 1 ohm: a branch
+    // current with v(a) - v(b) = Z I keeps the system well conditioned where an admittance of
+    // 1e15 siemens beside one of 0.01 would swamp it. (The parallel capacitance of such a part
+    // is stamped as an admittance beside its branch.) An open part without parasitics adds
+    // nothing.
     std::vector<int> link_branch(c.parts.size(), -1);
+    const ext w = 2 * ext(M_PIl) * freq_hz;
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
         const circuit_part& p = c.parts[i];
-        if (p.ohms == 0) {
+        if (std::fabs(p.ohms) < 1) {
             link_branch[i] = m.voltage_branch(p.a, p.b, 0);
+            m.at(link_branch[i], link_branch[i]) -= cplx(p.ohms, w * model.ls_henry);
+            m.admittance(p.a, p.b, cplx(0, w * model.cp_farad));
         } else {
             m.admittance(p.a, p.b, part_admittance(p.ohms, freq_hz, model));
         }
@@ -165,7 +172,8 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
         const circuit_part& p = c.parts[i];
         st.part_voltage[i] = v(p.a) - v(p.b);
         st.part_current[i] = link_branch[i] >= 0
-                                 ? x[static_cast<std::size_t>(link_branch[i])]
+                                 ? x[static_cast<std::size_t>(link_branch[i])] +
+                                       st.part_voltage[i] * cplx(0, w * model.cp_farad)
                                  : st.part_voltage[i] * part_admittance(p.ohms, freq_hz, model);
     }
     const int s = drive.port, l = 1 - drive.port;
