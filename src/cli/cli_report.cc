@@ -159,7 +159,13 @@ void standard_columns(pad_report& p, const cli_request& req) {
     if (req.two_parts) {
         const standard_pads pairs =
             choose_standard(p.type, p.exact, req.z1, req.z2, req.level_db, opt, true, 1);
-        p.columns.push_back(from_set(pairs.ranked[0], "two_part", series + " x2", base + "_x2", 1));
+        if (!pairs.ranked.empty())
+            p.columns.push_back(
+                from_set(pairs.ranked[0], "two_part", series + " x2", base + "_x2", 1));
+    }
+    if (single.ranked.empty()) {
+        p.notes.push_back("Note: no set of " + series + " values has a finite score under " +
+                          "--optimize " + objective_name(opt.goal) + ", so none is chosen.");
     }
     if (single.degenerate) {
         for (int i = 0; i < 3; ++i) {
@@ -172,9 +178,18 @@ void standard_columns(pad_report& p, const cli_request& req) {
                                   " ohm) is above --max-r and is left open.");
             }
         }
-        p.notes.push_back(std::string("Note: the standard columns are the L-pad of that circuit, "
-                                      "and are analysed as such; see 'velt minloss ") +
-                          g(req.z1) + " " + g(req.z2) + "'.");
+        const bool near_minimum =
+            req.z1 != req.z2 && std::fabs(req.level_db - minimum_loss_db(req.z1, req.z2)) < 1;
+        if (near_minimum) {
+            p.notes.push_back(
+                "Note: the standard columns are the L-pad of that circuit, and are "
+                "analysed as such; see 'velt minloss " +
+                g(req.z1) + " " + g(req.z2) + "'.");
+        } else {
+            p.notes.push_back(
+                "Note: the standard columns are analysed as built with that arm; a "
+                "loss this high is better split over cascaded pads.");
+        }
     }
 }
 

@@ -62,9 +62,18 @@ std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool tw
     const double decades = std::ceil(double(opt.neighbours) / opt.series->per_decade) + 2;
     const std::vector<double> singles =
         standard_values(*opt.series, x / std::pow(10.0, decades), x * std::pow(10.0, decades));
+    if (!two_parts) {
+        // The nearest value and K on each side of it.
+        const double n = nearest_standard(*opt.series, x);
+        const auto at = std::find(singles.begin(), singles.end(), n) - singles.begin();
+        std::vector<pad_arm> out;
+        for (auto i = at - opt.neighbours; i <= at + opt.neighbours; ++i)
+            out.push_back(resistor_arm(single_arm(singles[static_cast<std::size_t>(i)])));
+        return out;
+    }
     for (double v : singles)
         all.push_back({log_ratio(v, x), 0, single_arm(v)});
-    if (two_parts) {
+    {
         const std::vector<double> v = standard_values(*opt.series, x / 100, x * 100);
         for (std::size_t i = 0; i < v.size(); ++i) {
             for (std::size_t j = 0; j <= i; ++j) {
@@ -77,8 +86,15 @@ std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool tw
     const std::size_t n = std::min(count, all.size());
     std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(), closer);
     std::vector<pad_arm> out;
-    for (std::size_t i = 0; i < n; ++i)
+    bool has_nearest = false;
+    const double nearest = nearest_standard(*opt.series, x);
+    for (std::size_t i = 0; i < n; ++i) {
         out.push_back(resistor_arm(all[i].parts));
+        has_nearest = has_nearest || (all[i].join_rank == 0 && all[i].parts.part[0] == nearest);
+    }
+    // The nearest value stays a candidate, so that the nearest set is always among the sets
+    // searched and an objective whose limits start from it always has an answer.
+    if (!has_nearest) out.push_back(resistor_arm(single_arm(nearest)));
     return out;
 }
 

@@ -37,10 +37,11 @@ struct standard_pads {
     std::vector<standard_set> ranked;
 };
 
-// The candidates of one arm of exact value x: a link, an open arm, none, or the 2K + 1
-// candidates nearest to x by ratio (|ln(value / x)|), of single standard values, or with
-// `two_parts` also of two standard values in series or in parallel, each part between x / 100
-// and 100 x. Ties go to a single value, then a series pair, then the smaller parts.
+// The candidates of one arm of exact value x: a link, an open arm, none, or the nearest
+// standard value and K values on each side of it; with `two_parts`, the 2K + 1 arms nearest to
+// x by ratio (|ln(value / x)|) among single values and two values in series or in parallel,
+// each part between x / 100 and 100 x (ties go to a single value, then a series pair, then the
+// smaller parts), and the nearest single value when it is not among them.
 std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool two_parts);
 
 // The nearest set, and the best `keep` sets of all combinations of the arm candidates.
