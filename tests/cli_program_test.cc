@@ -63,7 +63,8 @@ TEST(Cli, TextReportWithStandardValuesPowerAndSpice) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, R"(Pad from Z1 = 50 ohm (port 1) to Z2 = 50 ohm (port 2), loss 10 dB
-Standard values: E24, nearest by ratio; chosen by --optimize balanced over the nearest value and 2 on each side of every arm
+Standard values: E24, nearest by ratio
+Chosen: --optimize balanced over the nearest value and 2 each side of every arm
 
 T-pad: R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm
                                  exact   E24 nearest    E24 chosen
@@ -87,8 +88,10 @@ T-pad: R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm
   power in R3 [W]             0.328557      0.324383      0.324383
   power into Z2 [W]                0.1     0.0984804     0.0984804
   Next sets by --optimize balanced (the chosen set is 1.):
-  2. R1 24, R2 24, R3 33 ohm: loss error -0.0677638 dB, return loss 29.6776 / 29.6776 dB
-  3. R1 22, R2 27, R3 33 ohm: loss error 0.00964028 dB, return loss 25.7597 / 48.5702 dB
+  2. R1 24, R2 24, R3 33 ohm
+     loss error -0.0677638 dB, return loss 29.6776 dB / 29.6776 dB
+  3. R1 22, R2 27, R3 33 ohm
+     loss error 0.00964028 dB, return loss 25.7597 dB / 48.5702 dB
 
 * T-pad, exact values, 50 ohm to 50 ohm, 10 dB; ports p1, p2 and com, the common terminal
 .subckt velt_t p1 p2 com

@@ -51,26 +51,21 @@ const char GROUP_OUTPUT[] = "Output";
 const option_row design_options[] = {
     {"type", 0, OPT_TYPE, "t|pi|both", GROUP_PADS, "the pads to compute (default both)"},
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD,
-     "pads of standard values: the nearest value of each arm (by ratio), the chosen set and "
-     "the next two"},
+     "nearest values (by ratio), chosen set, next two"},
     {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced", GROUP_STANDARD,
      "what the chosen set is best in (default balanced)"},
     {"neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD,
-     "candidates of each arm: the nearest value and K on each side (2 to 10, default 2)"},
-    {"min-rl", 0, OPT_MIN_RL, "DB", GROUP_STANDARD,
-     "the return loss --optimize loss keeps at each port (default 30)"},
+     "nearest and K each side (2 to 10, default 2)"},
+    {"min-rl", 0, OPT_MIN_RL, "DB", GROUP_STANDARD, "return loss kept by 'loss' (default 30)"},
     {"max-loss-error", 0, OPT_MAX_LOSS_ERROR, "DB", GROUP_STANDARD,
-     "the loss error --optimize match allows (default 0.1)"},
+     "loss error allowed by 'match' (default 0.1)"},
     {"combine", 0, OPT_COMBINE, "1|2", GROUP_STANDARD,
-     "2: also arms of two standard values in series or in parallel"},
-    {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD,
-     "an arm smaller than this is a link, 0 ohm (default 0.1)"},
-    {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD,
-     "an arm larger than this is left open (default 100M)"},
+     "2: also arms of two parts, series or parallel"},
+    {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, "a smaller arm is a link, 0 ohm (default 0.1)"},
+    {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, "a larger arm is left open (default 100M)"},
     {"power", 0, OPT_POWER, "P", GROUP_POWER,
-     "power entering port 1: 2 or 2W, 250mW, 30dBm; adds the power in each part"},
-    {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT,
-     "a SPICE subcircuit of every column (ports p1, p2, com)"},
+     "power into port 1 (2, 2W, 250mW, 30dBm): W per part"},
+    {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, "a SPICE subcircuit of every column"},
     {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT,
      "readable text (default) or one JSON object"},
     {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, "this help"},
@@ -131,24 +126,36 @@ struct command_row {
     std::vector<const char*> values;  // the names of its arguments, in order
     const option_row* options;
     std::size_t option_count;
+    const char* more;  // text after the options
 };
+
+// How the chosen set is scored: e is the loss error in dB, G the larger magnitude of the two
+// reflection coefficients; the limits start from the nearest set where it does worse.
+const char DESIGN_MORE[] =
+    "\nObjectives (e: loss error in dB; G: the larger reflection of the two ports):\n"
+    "  loss      least |e|; each return loss >= --min-rl, or that of the nearest\n"
+    "  match     least G; |e| <= --max-loss-error, or that of the nearest\n"
+    "  balanced  least |e| / max-loss-error + G / 10^(-min-rl / 20)\n"
+    "Ohms: 50, 1.5e3, 1k, 4k7, 2.2M, 0R5, 100m (0.1 ohm). DB: a decimal number.\n";
 
 const command_row commands[] = {
     {"design",
      cli_request::DESIGN,
      "velt design Z1 Z2 DB [options]",
-     "matched T-pad and Pi-pad between Z1 (port 1) and Z2 (port 2), in ohms (50, 1k, 4k7,\n"
-     "0R5), losing DB decibels of power",
+     "matched T-pad and Pi-pad between Z1 (port 1) and Z2 (port 2), in ohms,\n"
+     "losing DB decibels of power",
      {"Z1", "Z2", "DB"},
      design_options,
-     std::size(design_options)},
+     std::size(design_options),
+     DESIGN_MORE},
     {"minloss",
      cli_request::MINLOSS,
      "velt minloss Z1 Z2 [options]",
      "the least loss of a matched pad between Z1 and Z2, and its L-pad",
      {"Z1", "Z2"},
      minloss_options,
-     std::size(minloss_options)},
+     std::size(minloss_options),
+     ""},
 };
 
 std::size_t edit_distance(const std::string& a, const std::string& b) {
@@ -369,7 +376,7 @@ std::string usage_of(const command_row& c) {
         }
         s += std::string(o.help) + "\n";
     }
-    return s;
+    return s + c.more;
 }
 
 const char GLOBAL_USAGE[] =
@@ -378,11 +385,11 @@ const char GLOBAL_USAGE[] =
     "       velt minloss Z1 Z2 [options]\n"
     "       velt -h | --help | --version\n"
     "\n"
-    "Options follow their command; long options may be shortened while unambiguous (--ser)\n"
-    "and take their value as the next argument or after '=' (--type=pi).\n";
+    "Options follow their command, may be shortened while unambiguous (--ser) and\n"
+    "take their value as the next argument or after '=' (--type=pi).\n";
 
 const char EXIT_STATUS[] =
-    "\nExit status: 0 on success, 1 when the report cannot be written, 2 for bad arguments.\n";
+    "\nExit status: 0 done, 1 the report could not be written, 2 bad arguments.\n";
 
 std::string full_help() {
     std::string s = GLOBAL_USAGE;

@@ -20,6 +20,7 @@ using json = nlohmann::ordered_json;
 constexpr int ALTERNATIVES = 2;     // sets shown after the chosen one
 constexpr double LOW_PART_OHM = 1;  // parts outside these carry a warning
 constexpr double HIGH_PART_OHM = 1e7;
+constexpr double HIGH_LOSS_DB = 40;  // the warnings suggest cascaded pads from here on
 
 // Six significant digits, as the interactive reports print them.
 std::string g(double v) {
@@ -194,7 +195,7 @@ void standard_columns(pad_report& p, const cli_request& req) {
 }
 
 // Parts outside 1 ohm to 10 Mohm are hard to buy and to trust.
-void part_warnings(pad_report& p) {
+void part_warnings(pad_report& p, double level_db) {
     for (const column& c : p.columns) {
         if (c.key == "exact" || !c.buildable) continue;
         for (int i = 0; i < 3; ++i) {
@@ -202,10 +203,15 @@ void part_warnings(pad_report& p) {
             for (int k = 0; k < part_count(c.arm[i]); ++k) {
                 const double v = c.arm[i].parts.part[k];
                 if (v >= LOW_PART_OHM && v <= HIGH_PART_OHM) continue;
+                const bool low = v < LOW_PART_OHM;
+                // Tiny shunt arms and huge series arms come from very high losses.
+                const bool high_loss = level_db >= HIGH_LOSS_DB;
                 p.notes.push_back("Warning: " + arm_name(i) + " of the " + c.title + " set has a " +
-                                  g(v) + " ohm part, " +
-                                  (v < LOW_PART_OHM ? "below 1 ohm" : "above 10 Mohm") +
-                                  "; a loss this high is better split over cascaded pads.");
+                                  g(v) + " ohm part, " + (low ? "below 1 ohm" : "above 10 Mohm") +
+                                  (high_loss
+                                       ? "; a loss this high is better split over cascaded pads."
+                                   : low ? "; leads and tracks add to it."
+                                         : "; leakage and capacitance change it."));
             }
         }
     }
@@ -251,7 +257,7 @@ std::vector<pad_report> make_pads(const cli_request& req) {
             analyse(c, p, req);
         // The exact pad is matched by construction; rounding leaves some 300 dB.
         if (finite) p.columns[0].perf = as_matched(p.columns[0].perf);
-        part_warnings(p);
+        part_warnings(p, req.level_db);
     }
     return pads;
 }
@@ -398,14 +404,14 @@ std::string two_part_text(const pad_report& p, const cli_request& req) {
             const pad_arm& a = c.arm[i];
             if (a.kind != arm_kind::resistor || a.parts.join == arm_join::single) continue;
             const bool series = a.parts.join == arm_join::series;
-            s += "  " + c.title + " " + arm_name(i) + " = " + g(a.parts.part[0]) +
+            s += "  " + c.title + " " + arm_name(i) + ": " + g(a.parts.part[0]) +
                  (series ? " + " : " || ") + g(a.parts.part[1]) + " ohm (" +
                  (series ? "series" : "parallel") + ") = " + g(arm_ohms(a.parts)) + " ohm, " +
-                 g(deviation_pct(c, p, i)) + " % from exact";
+                 g(deviation_pct(c, p, i)) + " %";
             if (req.power_w > 0) {
                 const int first = first_part(c, i);
-                s += ", power " + g(c.power.part_w[static_cast<std::size_t>(first)]) + " W and " +
-                     g(c.power.part_w[static_cast<std::size_t>(first + 1)]) + " W";
+                s += "\n      power " + g(c.power.part_w[static_cast<std::size_t>(first)]) +
+                     " W + " + g(c.power.part_w[static_cast<std::size_t>(first + 1)]) + " W";
             }
             s += "\n";
         }
@@ -420,8 +426,8 @@ std::string next_sets_text(const pad_report& p, const cli_request& req) {
         s += "  " + std::to_string(c.rank) + ". ";
         for (int i = 0; i < 3; ++i)
             s += (i ? ", " : "") + arm_name(i) + " " + arm_cell(c, i);
-        s += " ohm: loss error " + g(c.loss_error_db) + " dB, return loss " +
-             g(c.perf.return_loss1_db) + " / " + g(c.perf.return_loss2_db) + " dB\n";
+        s += " ohm\n     loss error " + g(c.loss_error_db) + " dB, return loss " +
+             g(c.perf.return_loss1_db) + " dB / " + g(c.perf.return_loss2_db) + " dB\n";
     }
     if (s.empty()) return s;
     return "  Next sets by --optimize " + std::string(objective_name(req.choice.goal)) +
@@ -442,10 +448,10 @@ std::string heading_text(const cli_request& req, double min_loss) {
     const std::string warning = warning_text(req, min_loss);
     if (!warning.empty()) s += "Warning: " + warning + ".\n";
     if (req.choice.series) {
-        s += "Standard values: " + std::string(req.choice.series->name) +
-             ", nearest by ratio; chosen by --optimize " + objective_name(req.choice.goal) +
+        s += "Standard values: " + std::string(req.choice.series->name) + ", nearest by ratio\n";
+        s += "Chosen: --optimize " + std::string(objective_name(req.choice.goal)) +
              " over the nearest value and " + std::to_string(req.choice.neighbours) +
-             " on each side of every arm\n";
+             " each side of every arm\n";
     }
     return s;
 }
