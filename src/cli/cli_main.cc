@@ -123,7 +123,9 @@ struct command_row {
     int command;
     const char* synopsis;
     const char* about;
-    std::vector<const char*> values;  // the names of its arguments, in order
+    // The names of its arguments, in order; plain data, so that nothing is built before main.
+    const char* values[3];
+    std::size_t value_count;
     const option_row* options;
     std::size_t option_count;
     const char* more;  // text after the options
@@ -145,6 +147,7 @@ const command_row commands[] = {
      "matched T-pad and Pi-pad between Z1 (port 1) and Z2 (port 2), in ohms,\n"
      "losing DB decibels of power",
      {"Z1", "Z2", "DB"},
+     3,
      design_options,
      std::size(design_options),
      DESIGN_MORE},
@@ -153,6 +156,7 @@ const command_row commands[] = {
      "velt minloss Z1 Z2 [options]",
      "the least loss of a matched pad between Z1 and Z2, and its L-pad",
      {"Z1", "Z2"},
+     2,
      minloss_options,
      std::size(minloss_options),
      ""},
@@ -443,7 +447,7 @@ outcome parse_command(const command_row& c, int argc, char** argv, cli_request& 
     bool standard_options = false;
     std::string standard_option;
     auto value = [&](const char* word) {
-        if (given == c.values.size()) fail("unexpected argument " + shown(word));
+        if (given == c.value_count) fail("unexpected argument " + shown(word));
         const std::string name = c.values[given++];
         if (name == "DB") {
             req.level_db = positive_decimal(name, word);
@@ -485,12 +489,12 @@ outcome parse_command(const command_row& c, int argc, char** argv, cli_request& 
     // After "--" every word is a value.
     for (int i = optind; i < argc; ++i)
         value(argv[i]);
-    if (given < c.values.size()) {
+    if (given < c.value_count) {
         std::string names;
-        for (std::size_t i = 0; i < c.values.size(); ++i)
-            names += std::string(i == 0                     ? ""
-                                 : i + 1 == c.values.size() ? " and "
-                                                            : ", ") +
+        for (std::size_t i = 0; i < c.value_count; ++i)
+            names += std::string(i == 0                   ? ""
+                                 : i + 1 == c.value_count ? " and "
+                                                          : ", ") +
                      c.values[i];
         fail(std::string(c.name) + " needs " + names);
     }
