@@ -188,6 +188,17 @@ TEST(Cli, JsonTellsMatchedNoValueAndLinkApart) {
     remove_tree(dir);
 }
 
+// Equal impedances need no loss: design and minloss say 0 alike.
+TEST(Cli, MinimumLossOfEqualImpedancesIsZeroInBothCommands) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"design", "75", "75", "10"}, {"minloss", "75", "75"}}) {
+        args.insert(args.end(), {"--format", "json"});
+        velt_run r = cli(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("\"min_loss_db\":0.0,"), std::string::npos) << r.out;
+    }
+}
+
 // The last of a repeated option counts.
 TEST(Cli, LastOptionWins) {
     velt_run r = cli({"design", "50", "75", "10", "--type", "t", "--type", "pi", "--format", "json",

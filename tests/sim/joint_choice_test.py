@@ -199,6 +199,12 @@ def check(velt, z1s, z2s, level_s, series, objectives, two_parts, counts):
         if two_parts:
             args += ["--combine", "2"]
         report = run_velt(velt, args)
+        # The least loss of a matched pad: 20 log10(sqrt(r) + sqrt(r - 1)), r the larger
+        # impedance over the smaller; 0 for equal ones, as `velt minloss` says.
+        r = max(z1, z2) / min(z1, z2)
+        least = 20 * math.log10(math.sqrt(r) + math.sqrt(r - 1))
+        if not close(report["min_loss_db"], least):
+            fail("%s: min_loss_db %s, want %s" % (args, report["min_loss_db"], least))
         for pad in report["pads"]:
             name = "%s %s-pad %s" % (" ".join(args), pad["type"], objective)
             exact = [F(a["exact_ohm"]) for a in pad["columns"][0]["arms"]]
@@ -215,6 +221,15 @@ def check(velt, z1s, z2s, level_s, series, objectives, two_parts, counts):
                 continue
             near_arms = [c[0] if c[0][0] in ("link", "open") else ("single", (nearest(series, x),))
                          for c, x in zip(cand, exact)]
+            # Each arm's deviation from its exact value, in per cent.
+            for column in [columns["nearest"]] + shown:
+                for arm, x in zip(column["arms"], exact):
+                    if arm["kind"] == "resistor":
+                        want = float((arm_value(velt_arm(arm)) / x - 1) * 100)
+                        if not close(arm["deviation_pct"], want):
+                            fail("%s: %s %s deviation %s %%, want %s %%"
+                                 % (name, column["title"], arm["name"], arm["deviation_pct"],
+                                    want))
             got_near = [velt_arm(a) for a in columns["nearest"]["arms"]]
             if got_near != near_arms:
                 fail("%s: nearest %s, want %s" % (name, got_near, near_arms))
