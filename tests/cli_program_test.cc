@@ -188,6 +188,16 @@ TEST(Cli, JsonTellsMatchedNoValueAndLinkApart) {
     remove_tree(dir);
 }
 
+// A singular value is "nan", an infinite one "inf", never null: at 1e-20 dB the exact R3 of a
+// T-pad is 2 sqrt(N Z1 Z2) / (N - 1) with N - 1 = 0 in double precision.
+TEST(Cli, JsonSpellsSingularAndInfiniteValues) {
+    velt_run r = cli({"design", "50", "50", "1e-20", "--type", "t", "--format", "json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\"exact_ohm\":\"inf\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"loss_db\":\"nan\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("null,\"vswr"), std::string::npos) << r.out;
+}
+
 // Equal impedances need no loss: design and minloss say 0 alike.
 TEST(Cli, MinimumLossOfEqualImpedancesIsZeroInBothCommands) {
     for (std::vector<std::string> args :

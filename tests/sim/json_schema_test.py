@@ -28,6 +28,7 @@ CASES = [
     ["design", "50", "75", "10"],
     ["design", "1", "1e6", "60", "--type", "pi", "--spice"],
     ["design", "50", "75", "10000", "--spice", "--series", "E6", "--optimize", "match"],
+    ["design", "50", "50", "1e-20", "--spice", "--series", "E12", "--power", "1"],
     ["design", "600", "600", "200", "--series", "E192", "--optimize", "loss", "--combine", "2"],
     ["minloss", "300", "400"],
     ["minloss", "75", "75"],
