@@ -55,27 +55,75 @@ TEST(Cli, ExactValuesAgreeWithTheInteractiveProgram) {
     }
 }
 
+// The whole text report, layout and all. Its numbers are checked against ngspice by
+// tests/sim/standard_values_test.py, which runs this case (50 50 10, E24, 1 W) too.
 TEST(Cli, TextReportWithStandardValuesPowerAndSpice) {
     velt_run r = cli(
         {"design", "50", "50", "10", "--series", "E24", "--power", "1", "--spice", "--type", "t"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    const char* expected_lines[] = {
-        "Pad from Z1 = 50 ohm (port 1) to Z2 = 50 ohm (port 2), loss 10 dB\n",
-        "T-pad: R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm\n",
-        "                                 exact           E24\n",
-        "  R1 [ohm]                     25.9747            27\n",
-        "  R3 [ohm]                     35.1364            36\n",
-        "  power into Z2 [W]                0.1     0.0984804\n",
-        ".subckt velt_t p1 p2 gnd\nR1 p1 mid 25.97469266\nR2 mid p2 25.97469266\nR3 mid gnd "
-        "35.13641845\n",
-        ".subckt velt_t_e24 p1 p2 gnd\nR1 p1 mid 27\nR2 mid p2 27\nR3 mid gnd 36\n.ends "
-        "velt_t_e24\n",
-    };
-    for (const char* line : expected_lines)
-        EXPECT_NE(r.out.find(line), std::string::npos) << line;
-    EXPECT_EQ(r.out.find("Minimum loss"), std::string::npos);  // equal impedances
-    EXPECT_EQ(r.out.find("Pi-pad"), std::string::npos);
+    EXPECT_EQ(r.out, R"(Pad from Z1 = 50 ohm (port 1) to Z2 = 50 ohm (port 2), loss 10 dB
+Standard values: E24, nearest by ratio
+Chosen: --optimize balanced over the nearest value and 2 each side of every arm
+
+T-pad: R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm
+                                 exact   E24 nearest    E24 chosen
+  R1 [ohm]                     25.9747            27            27
+  R2 [ohm]                     25.9747            27            27
+  R3 [ohm]                     35.1364            36            36
+  R1 deviation [%]                   0       3.94733       3.94733
+  R2 deviation [%]                   0       3.94733       3.94733
+  R3 deviation [%]                   0        2.4578        2.4578
+  Z at port 1 [ohm]                 50        51.531        51.531
+  Z at port 2 [ohm]                 50        51.531        51.531
+  return loss 1 [dB]               Inf       36.4326       36.4326
+  return loss 2 [dB]               Inf       36.4326       36.4326
+  VSWR 1                             1       1.03062       1.03062
+  VSWR 2                             1       1.03062       1.03062
+  loss [dB]                         10       10.0665       10.0665
+  insertion loss [dB]               10       10.0675       10.0675
+  loss error [dB]                    0     0.0665023     0.0665023
+  power in R1 [W]             0.519494      0.523957      0.523957
+  power in R2 [W]            0.0519494     0.0531794     0.0531794
+  power in R3 [W]             0.328557      0.324383      0.324383
+  power into Z2 [W]                0.1     0.0984804     0.0984804
+  Next sets by --optimize balanced (the chosen set is 1.):
+  2. R1 24, R2 24, R3 33 ohm
+     loss error -0.0677638 dB, return loss 29.6776 dB / 29.6776 dB
+  3. R1 22, R2 27, R3 33 ohm
+     loss error 0.00964028 dB, return loss 25.7597 dB / 48.5702 dB
+
+* T-pad, exact values, 50 ohm to 50 ohm, 10 dB; ports p1, p2 and com, the common terminal
+.subckt velt_t p1 p2 com
+R1 p1 mid 25.974692664795786
+R2 mid p2 25.974692664795786
+R3 mid com 35.136418446315325
+.ends velt_t
+* T-pad, E24 nearest values, 50 ohm to 50 ohm, 10 dB; ports p1, p2 and com, the common terminal
+.subckt velt_t_e24_nearest p1 p2 com
+R1 p1 mid 27
+R2 mid p2 27
+R3 mid com 36
+.ends velt_t_e24_nearest
+* T-pad, E24 chosen values, 50 ohm to 50 ohm, 10 dB; ports p1, p2 and com, the common terminal
+.subckt velt_t_e24_chosen p1 p2 com
+R1 p1 mid 27
+R2 mid p2 27
+R3 mid com 36
+.ends velt_t_e24_chosen
+* T-pad, E24 alternative 1 values, 50 ohm to 50 ohm, 10 dB; ports p1, p2 and com, the common terminal
+.subckt velt_t_e24_alt1 p1 p2 com
+R1 p1 mid 24
+R2 mid p2 24
+R3 mid com 33
+.ends velt_t_e24_alt1
+* T-pad, E24 alternative 2 values, 50 ohm to 50 ohm, 10 dB; ports p1, p2 and com, the common terminal
+.subckt velt_t_e24_alt2 p1 p2 com
+R1 p1 mid 22
+R2 mid p2 27
+R3 mid com 33
+.ends velt_t_e24_alt2
+)");
 }
 
 TEST(Cli, MinimumLossAndWarningBelowIt) {
@@ -94,49 +142,71 @@ TEST(Cli, MinimumLossAndWarningBelowIt) {
     EXPECT_EQ(m.status, 0);
 }
 
-// JSON output is one object that a JSON reader takes, with the documented keys.
-TEST(Cli, JsonParsesWithTheDocumentedKeys) {
+// JSON output is one object that a JSON reader takes, and it tells apart a perfect match
+// ("inf", matched), an arm with no standard value (kind "none", figures null) and a link.
+TEST(Cli, JsonTellsMatchedNoValueAndLinkApart) {
     const std::string check =
         "import json, sys\n"
         "d = json.load(sys.stdin)\n"
-        "assert set(d) == {'z1', 'z2', 'loss_db', 'min_loss_db', 'warning', 'series', "
-        "'power_in_w', 'pads'}, d.keys()\n"
+        "assert d['schema'] == 'velt.design/2', d['schema']\n"
         "assert [p['type'] for p in d['pads']] == ['t', 'pi']\n"
-        "keys = {'r1', 'r2', 'r3', 'z_port1', 'z_port2', 'return_loss1_db', 'return_loss2_db', "
-        "'loss_db', 'loss_error_db', 'power_w'}\n"
-        "for p in d['pads']:\n"
-        "    assert set(p) == {'type', 'exact', 'standard', 'spice'}\n"
-        "    assert set(p['exact']) == keys and set(p['standard']) == keys\n"
-        "    assert set(p['exact']['power_w']) == {'r1', 'r2', 'r3', 'load'}\n"
-        "    assert p['spice'].startswith('* ')\n"
-        "assert d['series'] == 'E96' and d['power_in_w'] == 2 and d['z2'] == 75\n"
-        "assert abs(d['pads'][0]['exact']['r1'] - 18.078) < 1e-3\n"
-        "assert d['pads'][0]['standard']['r1'] == 18.2\n"
-        "assert abs(d['pads'][1]['exact']['power_w']['load'] - 0.2) < 1e-12\n"
+        "t = d['pads'][0]['columns']\n"
+        "names = ['exact', 'nearest', 'chosen', 'alternative', 'alternative']\n"
+        "assert [c['column'] for c in t] == names[:int(sys.argv[3])], t\n"
+        "assert t[0]['return_loss1_db'] == 'inf' and t[0]['matched'] is True\n"
+        "assert t[1]['arms'][0]['kind'] == sys.argv[1], t[1]['arms'][0]\n"
+        "assert (t[1]['loss_db'] is None) == (sys.argv[1] == 'none')\n"
+        "assert t[1]['matched'] in (False, None)\n"
+        "assert d['pads'][0]['spice'].count('.subckt') == int(sys.argv[2])\n"
         "print('ok')\n";
     temp_dir tmp;
     const std::string& dir = tmp.path;
     write_file(dir + "/check.py", check);
-    run_options o;
-    o.dir = dir;
-    o.args = {"design",   "50",  "75",      "10", "--format", "json",
-              "--series", "E96", "--power", "2",  "--spice"};
-    velt_run r = run_velt("", o);
-    ASSERT_EQ(r.status, 0);
-    write_file(dir + "/out.json", r.out);
-    std::string cmd = "python3 " + dir + "/check.py < " + dir + "/out.json";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[256] = {};
-    std::string said = fgets(buf, sizeof buf, p) ? buf : "";
-    EXPECT_EQ(pclose(p), 0);
-    EXPECT_EQ(said, "ok\n");
+    struct row {
+        std::string level, kind, subcircuits, columns;
+    } rows[] = {
+        {"3", "none", "1", "3"},                  // below the minimum loss: R1 is -23.3 ohm
+        {"5.719475475333594", "link", "5", "5"},  // at the minimum loss: R1 is -3e-16 ohm
+        {"10", "resistor", "5", "5"},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.level);
+        run_options o;
+        o.dir = dir;
+        o.args = {"design", "50", "75", c.level, "--format", "json", "--series", "E24", "--spice"};
+        velt_run r = run_velt("", o);
+        ASSERT_EQ(r.status, 0);
+        write_file(dir + "/out.json", r.out);
+        std::string cmd = "/usr/bin/python3 " + dir + "/check.py " + c.kind + " " + c.subcircuits + " " +
+                          c.columns + " < " + dir + "/out.json 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[4096] = {};
+        std::string said(buf, fread(buf, 1, sizeof buf - 1, p));
+        EXPECT_EQ(pclose(p), 0);
+        EXPECT_EQ(said, "ok\n");
+    }
+}
 
-    // Values without a finite number are null, and a below-minimum design says why.
-    o.args = {"design", "50", "75", "3", "--format", "json", "--series", "E24"};
-    r = run_velt("", o);
-    EXPECT_NE(r.out.find("\"r2\": null"), std::string::npos);  // no standard value for -160.6
-    EXPECT_NE(r.out.find("\"warning\": \"3 dB is below"), std::string::npos);
+// A singular value is "nan", an infinite one "inf", never null: at 1e-20 dB the exact R3 of a
+// T-pad is 2 sqrt(N Z1 Z2) / (N - 1) with N - 1 = 0 in double precision.
+TEST(Cli, JsonSpellsSingularAndInfiniteValues) {
+    velt_run r = cli({"design", "50", "50", "1e-20", "--type", "t", "--format", "json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\"exact_ohm\":\"inf\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"loss_db\":\"nan\""), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("null,\"vswr"), std::string::npos) << r.out;
+}
+
+// Equal impedances need no loss: design and minloss say 0 alike.
+TEST(Cli, MinimumLossOfEqualImpedancesIsZeroInBothCommands) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"design", "75", "75", "10"}, {"minloss", "75", "75"}}) {
+        args.insert(args.end(), {"--format", "json"});
+        velt_run r = cli(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("\"min_loss_db\":0.0,"), std::string::npos) << r.out;
+    }
 }
 
 // The last of a repeated option counts.
@@ -176,7 +246,21 @@ TEST(Cli, HelpAndVersion) {
     velt_run h = cli({"--help"});
     EXPECT_EQ(h.status, 0);
     EXPECT_EQ(h.out.rfind("Usage: velt", 0), 0u);
-    EXPECT_NE(h.out.find("--series E6|E12|E24|E48|E96|E192"), std::string::npos);
+    for (const char* option :
+         {"--type", "--series", "--optimize", "--neighbours", "--min-rl", "--max-loss-error",
+          "--combine", "--min-r", "--max-r", "--power", "--spice", "--format"})
+        EXPECT_NE(h.out.find(option), std::string::npos) << option;
+    // -h and an abbreviation are --help; each command has its own.
+    EXPECT_EQ(cli({"-h"}).out, h.out);
+    EXPECT_EQ(cli({"--he"}).out, h.out);
+    velt_run d = cli({"design", "-h"});
+    EXPECT_EQ(d.status, 0);
+    EXPECT_EQ(d.out.rfind("Usage: velt design Z1 Z2 DB [options]\n", 0), 0u);
+    EXPECT_EQ(cli({"design", "50", "--help"}).out, d.out);
+    EXPECT_NE(h.out.find(d.out.substr(0, d.out.find("Exit status"))), std::string::npos);
+    velt_run m = cli({"minloss", "--help"});
+    EXPECT_EQ(m.out.rfind("Usage: velt minloss Z1 Z2 [options]\n", 0), 0u);
+    EXPECT_EQ(m.out.find("--series"), std::string::npos);
     velt_run v = cli({"--version"});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out, "velt 1.1.0\n");
@@ -186,31 +270,79 @@ TEST(Cli, BadArgumentsNameTheFault) {
     struct row {
         std::vector<std::string> args;
         std::string what;
+        std::string help;  // the help the message points to
     };
+    const std::string ohms =
+        " is not a number (a decimal number or engineering notation such as "
+        "4k7, 2.2M or 0R5)";
+    const std::string design = "velt design --help", minloss = "velt minloss --help",
+                      all = "velt --help";
     const row rows[] = {
-        {{"design", "50", "75"}, "design needs Z1, Z2 and DB"},
-        {{"design", "50", "75", "10", "11"}, "unexpected argument '11'"},
-        {{"minloss", "50"}, "minloss needs Z1 and Z2"},
-        {{"minloss", "50", "75", "--spice"}, "minloss takes only --format"},
-        {{"frobnicate"}, "unknown command 'frobnicate'"},
-        {{"--series", "E24"}, "no command given"},
-        {{"design", "50", "75", "10", "--frob"}, "unknown option '--frob'"},
-        {{"design", "50", "75", "10", "-t"}, "unknown option '-t'"},
-        {{"design", "50", "75", "10", "--type"}, "option '--type' needs a value"},
-        {{"design", "50", "75", "10", "--type", "x"}, "unknown pad type 'x' (t, pi or both)"},
-        {{"design", "50", "75", "10", "--series", "E7"}, "unknown series 'E7' (E6 to E192)"},
-        {{"design", "50", "75", "10", "--format", "xml"}, "unknown format 'xml' (text or json)"},
-        {{"design", "50ohm", "75", "10"}, "Z1 '50ohm' is not a decimal number"},
-        {{"design", "0x10", "75", "10"}, "Z1 '0x10' is not a decimal number"},
-        {{"design", "50", "inf", "10"}, "Z2 'inf' is not a decimal number"},
-        {{"design", "50", "75", "1e999"}, "DB '1e999' is not finite"},
-        {{"design", "50", "75", "0"}, "DB '0' is not greater than 0"},
-        {{"design", "50", "-75", "10"}, "Z2 '-75' is not greater than 0"},
-        {{"design", "50", "75", "10", "--power", "0"}, "power '0' is not greater than 0"},
-        {{"design", "50", "75", "10", "--power", "-1"}, "power '-1' is not greater than 0"},
-        {{"design", "50", "75", "-10"}, "DB '-10' is not greater than 0"},
-        {{"design", "50", "75", "10", "--s", "E6"}, "ambiguous option '--s' (--series or --spice)"},
-        {{"design", "50", "75", "10", "--spice=1"}, "option '--spice' takes no value"},
+        {{"design", "50", "75"}, "design needs Z1, Z2 and DB", design},
+        {{"design", "50", "75", "10", "11"}, "unexpected argument '11'", design},
+        {{"minloss", "50"}, "minloss needs Z1 and Z2", minloss},
+        {{"minloss", "50", "75", "--spice"},
+         "option '--spice' is an option of design only",
+         minloss},
+        {{"frobnicate"}, "unknown command 'frobnicate'", all},
+        {{"desing", "50", "75", "10"}, "unknown command 'desing' (did you mean 'design'?)", all},
+        {{"--series", "E24"}, "no command given before '--series' (design or minloss)", all},
+        {{"-x"}, "unknown option '-x'", all},
+        {{"design", "50", "75", "10", "--frob"}, "unknown option '--frob'", design},
+        {{"design", "50", "75", "10", "--serise", "E24"},
+         "unknown option '--serise' (did you mean '--series'?)",
+         design},
+        {{"design", "50", "75", "10", "-t"}, "unknown option '-t'", design},
+        {{"design", "50", "75", "10", "--type"}, "option '--type' needs a value", design},
+        {{"design", "50", "75", "10", "--type", "x"},
+         "unknown pad type 'x' (t, pi or both)",
+         design},
+        {{"design", "50", "75", "10", "--series", "E7"},
+         "unknown series 'E7' (E3, E6, E12, E24, E48, E96 or E192)",
+         design},
+        {{"design", "50", "75", "10", "--format", "xml"},
+         "unknown format 'xml' (text or json)",
+         design},
+        {{"design", "50", "75", "10", "--optimize", "los", "--series", "E24"},
+         "unknown objective 'los' (loss, match or balanced) (did you mean 'loss'?)",
+         design},
+        {{"design", "50", "75", "10", "--optimize", "loss"},
+         "option '--optimize' needs --series",
+         design},
+        {{"design", "50", "75", "10", "--series", "E24", "--neighbours", "1"},
+         "--neighbours '1' is not a whole number from 2 to 10",
+         design},
+        {{"design", "50", "75", "10", "--series", "E24", "--combine", "3"},
+         "unknown --combine '3' (1 or 2)",
+         design},
+        {{"design", "50", "75", "10", "--series", "E24", "--min-r", "1", "--max-r", "1"},
+         "--max-r is not above --min-r",
+         design},
+        {{"design", "50ohm", "75", "10"}, "Z1 '50ohm'" + ohms, design},
+        {{"design", "0x10", "75", "10"}, "Z1 '0x10'" + ohms, design},
+        {{"design", "50", "inf", "10"}, "Z2 'inf'" + ohms, design},
+        {{"design", " 50", "75", "10"}, "Z1 ' 50'" + ohms, design},
+        {{"design", "\n50", "75", "10"}, "Z1 '\\n50'" + ohms, design},
+        {{"design", "50", "75", " 10"}, "DB ' 10' is not a decimal number", design},
+        {{"design", "50", "75", "1\x1b[2J"}, "DB '1\\x1b[2J' is not a decimal number", design},
+        {{"design", std::string(100, '5') + "x", "75", "10"},
+         "Z1 '" + std::string(40, '5') + "'..." + ohms,
+         design},
+        {{"design", "50", "75", "1e999"}, "DB '1e999' is not finite", design},
+        {{"design", "50", "1e999", "10"}, "Z2 '1e999' is not finite", design},
+        {{"design", "50", "75", "0"}, "DB '0' is not greater than 0", design},
+        {{"design", "50", "-75", "10"}, "Z2 '-75' is not greater than 0", design},
+        {{"design", "50", "75", "10", "--power", "0"}, "power '0' is not greater than 0", design},
+        {{"design", "50", "75", "10", "--power", "-1"}, "power '-1' is not greater than 0", design},
+        {{"design", "50", "--pow", "-1", "75", "10"}, "power '-1' is not greater than 0", design},
+        {{"design", "50", "75", "10", "--power", "1 W"},
+         "power '1 W' is not a power (watts such as 2, 250mW or 1W, or a level such as 30dBm)",
+         design},
+        {{"design", "50", "75", "-10"}, "DB '-10' is not greater than 0", design},
+        {{"design", "50", "75", "10", "--s", "E6"},
+         "ambiguous option '--s' (--series or --spice)",
+         design},
+        {{"design", "50", "75", "10", "--spice=1"}, "option '--spice' takes no value", design},
     };
     for (const row& r : rows) {
         std::string line;
@@ -220,7 +352,26 @@ TEST(Cli, BadArgumentsNameTheFault) {
         velt_run v = cli(r.args);
         EXPECT_EQ(v.status, 2);
         EXPECT_EQ(v.out, "");
-        EXPECT_EQ(v.err, "velt: " + r.what + "; see 'velt --help'\n");
+        EXPECT_EQ(v.err, "velt: " + r.what + "; see '" + r.help + "'\n");
+    }
+}
+
+// Options may be abbreviated, stand anywhere after the command, and take their value after
+// '='; engineering notation reads the same value as the plain decimal.
+TEST(Cli, SpellingsOfTheSameRequest) {
+    const std::string plain =
+        cli({"design", "4700", "0.5", "20", "--series", "E96", "--power", "0.25", "--type", "pi"})
+            .out;
+    ASSERT_NE(plain.find("Pi-pad"), std::string::npos);
+    const std::vector<std::vector<std::string>> same = {
+        {"design", "4k7", "0R5", "20", "--ser", "e96", "--pow", "250mW", "--type=pi"},
+        {"design", "--type", "pi", "4.7k", "--power=-6.0206dBW", "500m", "--series=E96", "20"},
+        {"design", "--series", "E96", "--power", "0.25W", "--type", "pi", "--", "4K7", "0.5", "20"},
+    };
+    for (const auto& args : same) {
+        velt_run r = cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, plain) << args[1] << " " << args[2];
     }
 }
 

@@ -5,11 +5,14 @@
 
 #include "cli/eseries.h"
 #include "cli/pad_analysis.h"
+#include "cli/units.h"
 #include "design/synthesis.h"
 
 namespace {
 
-TEST(ESeries, NearestByRelativeError) {
+// Nearest by ratio: the boundary between two values is their geometric mean (910 and 1000 part
+// at 953.94 ohm, not at 955).
+TEST(ESeries, NearestByRatio) {
     struct row {
         const char* series;
         double x;
@@ -22,7 +25,10 @@ TEST(ESeries, NearestByRelativeError) {
         {"E12", 1.09, 1.0},     {"e48", 18.078, 17.8}, {"E96", 18.078, 18.2},
         {"E96", 48.6335, 48.7}, {"E96", 207.435, 205}, {"E192", 9.2, 9.2},
         {"E192", 919, 920},     {"E96", 9.85, 9.76},   {"E96", 99.5, 100},
-        {"E12", 8.2, 8.2},      {"E24", 2.7e6, 2.7e6},
+        {"E12", 8.2, 8.2},      {"E24", 2.7e6, 2.7e6}, {"E24", 954, 1000},
+        {"E24", 953.9, 910},    {"E24", 0.9539, 0.91}, {"E24", 0.954, 1.0},
+        {"E3", 3.2, 2.2},       {"E3", 3.3, 4.7},      {"E3", 68, 47},
+        {"E3", 69, 100},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(r.series) + " " + std::to_string(r.x));
@@ -48,7 +54,8 @@ TEST(ESeries, StandardTables) {
     EXPECT_EQ(series_decade(*find_series("E12")),
               (std::vector<int>{100, 120, 150, 180, 220, 270, 330, 390, 470, 560, 680, 820}));
     EXPECT_EQ(series_decade(*find_series("E6")), (std::vector<int>{100, 150, 220, 330, 470, 680}));
-    const char* names[] = {"E6", "E12", "E24", "E48", "E96", "E192"};
+    EXPECT_EQ(series_decade(*find_series("E3")), (std::vector<int>{100, 220, 470}));
+    const char* names[] = {"E3", "E6", "E12", "E24", "E48", "E96", "E192"};
     for (const char* n : names)
         EXPECT_EQ(int(series_decade(*find_series(n)).size()), find_series(n)->per_decade);
     std::vector<int> e48 = series_decade(*find_series("E48"));
@@ -61,7 +68,9 @@ TEST(ESeries, StandardTables) {
 
 // The exact pads do what they were designed for, by circuit algebra.
 TEST(PadAnalysis, ExactPadsMatchAndLoseTheWantedPower) {
-    const double cases[][3] = {{50, 75, 10}, {50, 50, 3}, {600, 150, 20}, {1, 1e6, 130}};
+    // 5.719... dB is the minimum loss of 50 and 75 ohm: one arm is -3e-16 ohm or -1.2e19 ohm.
+    const double cases[][3] = {
+        {50, 75, 10}, {50, 50, 3}, {600, 150, 20}, {1, 1e6, 130}, {50, 75, 5.719475475333594}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c[0]) + " " + std::to_string(c[1]) + " " +
                      std::to_string(c[2]));
@@ -72,8 +81,103 @@ TEST(PadAnalysis, ExactPadsMatchAndLoseTheWantedPower) {
             EXPECT_NEAR(p.z_port2 / c[1], 1, 1e-9);
             EXPECT_NEAR(p.loss_db, c[2], 1e-9);
             EXPECT_GT(p.return_loss1_db, 150);
+            EXPECT_NEAR(p.insertion_loss_db, c[2], 1e-9);
         }
     }
+}
+
+// Below the minimum loss the Pi-pad's R2 between 1 ohm and 1 Mohm at 60 dB is
+// Z2 (N - 1) / (N + 1 - 2 sqrt(N Z2 / Z1)) = 1e6 * 999999 / (1e6 + 1 - 2e6) = -1e6 exactly,
+// though an intermediate of the step formulas goes to zero there.
+TEST(PadAnalysis, ClosedFormWhereTheStepsAreSingular) {
+    EXPECT_TRUE(std::isnan(pi_design(1, 1e6, 60).r[0]) || std::isnan(pi_design(1, 1e6, 60).r[1]));
+    r_triple r = exact_design(PAD_PI, 1, 1e6, 60);
+    EXPECT_NEAR(r.r[1], -1e6, 1e-3);
+    EXPECT_NEAR(r.r[0], 1, 1e-9);
+    EXPECT_NEAR(r.r[2], 999999.0 / 2, 1e-6);
+}
+
+// Engineering notation: what an engineer writes is accepted, anything else refused whole.
+TEST(Units, AcceptedAndRefusedSpellings) {
+    struct row {
+        const char* text;
+        bool ohms;  // parse_ohms, else parse_power
+        unit_error error;
+        double value;
+    };
+    const unit_error ok = unit_error::none, bad = unit_error::not_a_number;
+    const row rows[] = {
+        {"50", true, ok, 50},
+        {"+75", true, ok, 75},
+        {"1.5e3", true, ok, 1500},
+        {"1k", true, ok, 1000},
+        {"1K", true, ok, 1000},
+        {"4k7", true, ok, 4700},
+        {"2.2M", true, ok, 2.2e6},
+        {"0R5", true, ok, 0.5},
+        {"4R7", true, ok, 4.7},
+        {"50R", true, ok, 50},
+        {"100m", true, ok, 0.1},
+        {"4m7", true, ok, 0.0047},
+        {"1G", true, ok, 1e9},
+        {"2u2", true, ok, 2.2e-6},
+        {".5k", true, ok, 500},
+        {"-4k7", true, ok, -4700},
+        {"1e999", true, unit_error::not_finite, 0},
+        {" 50", true, bad, 0},
+        {"\n50", true, bad, 0},
+        {"50 ", true, bad, 0},
+        {"50ohm", true, bad, 0},
+        {"4k7k", true, bad, 0},
+        {"4.7k7", true, bad, 0},
+        {"1e3k", true, bad, 0},
+        {"k", true, bad, 0},
+        {"R5", true, bad, 0},
+        {"0x10", true, bad, 0},
+        {"inf", true, bad, 0},
+        {"nan", true, bad, 0},
+        {"1kk", true, bad, 0},
+        {"1W", true, bad, 0},
+        {"", true, bad, 0},
+        {"1", false, ok, 1},
+        {"1W", false, ok, 1},
+        {"250mW", false, ok, 0.25},
+        {"2k", false, ok, 2000},
+        {"30dBm", false, ok, 1},
+        {"0dBm", false, ok, 0.001},
+        {"-10dBm", false, ok, 1e-4},
+        {"3dBW", false, ok, 1.9952623149688795},
+        {"1w", false, bad, 0},
+        {"30dbm", false, bad, 0},
+        {"dBm", false, bad, 0},
+        {"30 dBm", false, bad, 0},
+        {"1R", false, bad, 0},
+        {"1kdBm", false, bad, 0},
+        {"1e999dBm", false, unit_error::not_finite, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.ohms ? "ohms " : "power ") + "'" + r.text + "'");
+        double v = -123;
+        unit_error e = r.ohms ? parse_ohms(r.text, v) : parse_power(r.text, v);
+        EXPECT_EQ(int(e), int(r.error));
+        if (r.error == ok) {
+            EXPECT_NEAR(v, r.value, 1e-15 * std::fabs(r.value));
+        } else {
+            EXPECT_EQ(v, -123);  // untouched
+        }
+    }
+    // The generic form that frequencies and capacitances use.
+    double v = 0;
+    EXPECT_EQ(int(parse_with_unit("1MHz", {"Hz", false}, v)), int(ok));
+    EXPECT_EQ(v, 1e6);
+    EXPECT_EQ(int(parse_with_unit("6G", {"Hz", false}, v)), int(ok));
+    EXPECT_EQ(v, 6e9);
+    EXPECT_EQ(int(parse_with_unit("0.05p", {"F", false}, v)), int(ok));
+    EXPECT_NEAR(v, 5e-14, 1e-29);
+    EXPECT_EQ(int(parse_with_unit("4n7F", {"F", false}, v)), int(ok));
+    EXPECT_NEAR(v, 4.7e-9, 1e-24);
+    EXPECT_EQ(int(parse_with_unit("1MHz", {"F", false}, v)), int(bad));
+    EXPECT_EQ(int(parse_with_unit("0R5", {"Hz", false}, v)), int(bad));
 }
 
 // 1 W into a 50 ohm 10 dB pad: 0.1 W reaches the load, the arms share the rest.

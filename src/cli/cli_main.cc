@@ -1,34 +1,86 @@
+// The command line: one table of options for each command, parsed by getopt_long in one walk
+// over the arguments, every value checked as it is read.
 #include <getopt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/cli.h"
+#include "cli/units.h"
 #include "common/numconv.h"
 #include "common/output.h"
 
 namespace {
 
-const char USAGE[] =
-    "Usage: velt                          the interactive program\n"
-    "       velt design Z1 Z2 DB [options]\n"
-    "       velt minloss Z1 Z2 [--format text|json]\n"
-    "       velt --help | --version\n"
-    "\n"
-    "design   matched T-pad and Pi-pad between Z1 (port 1) and Z2 (port 2), in ohms,\n"
-    "         losing DB decibels of power\n"
-    "minloss  the least loss of a matched pad between Z1 and Z2, and its L-pad\n"
-    "\n"
-    "Options of design:\n"
-    "  --type t|pi|both       the pads to compute (default both)\n"
-    "  --series E6|E12|E24|E48|E96|E192\n"
-    "                         also the nearest standard values, and what that pad does\n"
-    "  --power W              power entering port 1 in watts: the power in each part\n"
-    "  --spice                a SPICE subcircuit of each pad (ports p1, p2, gnd)\n"
-    "  --format text|json     readable text (default) or one JSON object\n"
-    "\n"
-    "Exit status: 0 on success, 1 when the report cannot be written, 2 for bad arguments.\n";
+enum option_code {
+    OPT_HELP = 'h',
+    OPT_VERSION = 1000,
+    OPT_TYPE,
+    OPT_SERIES,
+    OPT_OPTIMIZE,
+    OPT_NEIGHBOURS,
+    OPT_MIN_RL,
+    OPT_MAX_LOSS_ERROR,
+    OPT_COMBINE,
+    OPT_MIN_R,
+    OPT_MAX_R,
+    OPT_POWER,
+    OPT_SPICE,
+    OPT_FORMAT,
+};
+
+// One option of a command: its long name, the short letter (0 for none), the name of its value
+// (null for a flag), and its line in the help, under the heading of its group.
+struct option_row {
+    const char* name;
+    char letter;
+    int code;
+    const char* value;
+    const char* group;
+    const char* help;
+};
+
+const char GROUP_PADS[] = "Pads";
+const char GROUP_STANDARD[] = "Standard values";
+const char GROUP_POWER[] = "Power";
+const char GROUP_OUTPUT[] = "Output";
+
+const option_row design_options[] = {
+    {"type", 0, OPT_TYPE, "t|pi|both", GROUP_PADS, "the pads to compute (default both)"},
+    {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD,
+     "nearest values (by ratio), chosen set, next two"},
+    {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced", GROUP_STANDARD,
+     "what the chosen set is best in (default balanced)"},
+    {"neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD,
+     "nearest and K each side (2 to 10, default 2)"},
+    {"min-rl", 0, OPT_MIN_RL, "DB", GROUP_STANDARD, "return loss kept by 'loss' (default 30)"},
+    {"max-loss-error", 0, OPT_MAX_LOSS_ERROR, "DB", GROUP_STANDARD,
+     "loss error allowed by 'match' (default 0.1)"},
+    {"combine", 0, OPT_COMBINE, "1|2", GROUP_STANDARD,
+     "2: also arms of two parts, series or parallel"},
+    {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, "a smaller arm is a link, 0 ohm (default 0.1)"},
+    {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, "a larger arm is left open (default 100M)"},
+    {"power", 0, OPT_POWER, "P", GROUP_POWER,
+     "power into port 1 (2, 2W, 250mW, 30dBm): W per part"},
+    {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, "a SPICE subcircuit of every column"},
+    {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT,
+     "readable text (default) or one JSON object"},
+    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, "this help"},
+};
+
+const option_row minloss_options[] = {
+    {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT,
+     "readable text (default) or one JSON object"},
+    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, "this help"},
+};
+
+const option_row global_options[] = {
+    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, "the help of every command"},
+    {"version", 0, OPT_VERSION, nullptr, GROUP_OUTPUT, "the version"},
+};
 
 struct bad_arguments {
     std::string what;
@@ -38,178 +90,316 @@ struct bad_arguments {
     throw bad_arguments{what};
 }
 
-// A whole argument that is a decimal number, finite and greater than 0.
-double positive_number(const char* what, const char* text) {
+// An argument as a message shows it: control and non-ASCII bytes escaped, cut to 40
+// characters, so that one message is one line and echoes no terminal control.
+std::string shown(const char* text) {
+    constexpr std::size_t LIMIT = 40;
+    std::string s = "'";
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        std::string piece;
+        if (c == '\n') {
+            piece = "\\n";
+        } else if (c == '\t') {
+            piece = "\\t";
+        } else if (c == '\r') {
+            piece = "\\r";
+        } else if (c == '\\') {
+            piece = "\\\\";
+        } else if (c < 0x20 || c >= 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            piece = std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        } else {
+            piece = std::string(1, static_cast<char>(c));
+        }
+        if (s.size() - 1 + piece.size() > LIMIT) return s + "'...";
+        s += piece;
+    }
+    return s + "'";
+}
+
+struct command_row {
+    const char* name;
+    int command;
+    const char* synopsis;
+    const char* about;
+    // The names of its arguments, in order; plain data, so that nothing is built before main.
+    const char* values[3];
+    std::size_t value_count;
+    const option_row* options;
+    std::size_t option_count;
+    const char* more;  // text after the options
+};
+
+// How the chosen set is scored: e is the loss error in dB, G the larger magnitude of the two
+// reflection coefficients; the limits start from the nearest set where it does worse.
+const char DESIGN_MORE[] =
+    "\nObjectives (e: loss error in dB; G: the larger reflection of the two ports):\n"
+    "  loss      least |e|; each return loss >= --min-rl, or that of the nearest\n"
+    "  match     least G; |e| <= --max-loss-error, or that of the nearest\n"
+    "  balanced  least |e| / max-loss-error + G / 10^(-min-rl / 20)\n"
+    "Ohms: 50, 1.5e3, 1k, 4k7, 2.2M, 0R5, 100m (0.1 ohm). DB: a decimal number.\n";
+
+const command_row commands[] = {
+    {"design",
+     cli_request::DESIGN,
+     "velt design Z1 Z2 DB [options]",
+     "matched T-pad and Pi-pad between Z1 (port 1) and Z2 (port 2), in ohms,\n"
+     "losing DB decibels of power",
+     {"Z1", "Z2", "DB"},
+     3,
+     design_options,
+     std::size(design_options),
+     DESIGN_MORE},
+    {"minloss",
+     cli_request::MINLOSS,
+     "velt minloss Z1 Z2 [options]",
+     "the least loss of a matched pad between Z1 and Z2, and its L-pad",
+     {"Z1", "Z2"},
+     2,
+     minloss_options,
+     std::size(minloss_options),
+     ""},
+};
+
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "; did you mean 'X'?" for the closest of the names, when it is close enough.
+std::string suggestion(const std::string& typed, const std::vector<std::string>& names) {
+    std::string best;
+    std::size_t best_distance = 3;  // at most two letters off
+    for (const std::string& n : names) {
+        const std::size_t d = edit_distance(typed, n);
+        if (d < best_distance && d < typed.size()) {
+            best_distance = d;
+            best = n;
+        }
+    }
+    return best.empty() ? "" : " (did you mean '" + best + "'?)";
+}
+
+std::vector<std::string> long_names(const option_row* rows, std::size_t count) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i)
+        names.push_back(std::string("--") + rows[i].name);
+    return names;
+}
+
+// What is wrong with a word that getopt refused: an ambiguous abbreviation, a value given to a
+// flag, or an option this command does not have.
+std::string refused_option(const char* word, const option_row* rows, std::size_t count) {
+    std::string name(word + 2);
+    const bool has_value = name.find('=') != std::string::npos;
+    name = name.substr(0, name.find('='));
+    std::string matches;
+    int found = 0;
+    bool exact = false;
+    const option_row* match = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::strncmp(rows[i].name, name.c_str(), name.size()) != 0) continue;
+        exact = exact || name == rows[i].name;
+        matches += std::string(found++ ? " or --" : "--") + rows[i].name;
+        match = &rows[i];
+    }
+    if (found > 1 && !exact) return "ambiguous option " + shown(word) + " (" + matches + ")";
+    if (found >= 1 && has_value && !match->value)
+        return "option '--" + std::string(match->name) + "' takes no value";
+    if (found == 0) {
+        for (const command_row& c : commands) {
+            for (std::size_t i = 0; i < c.option_count; ++i) {
+                if (c.options != rows && name == c.options[i].name)
+                    return "option " + shown(word) + " is an option of " + c.name + " only";
+            }
+        }
+    }
+    return "unknown option " + shown(word) + suggestion("--" + name, long_names(rows, count));
+}
+
+bool looks_numeric(const char* word) {
+    return word[0] == '-' && (is_digit(word[1]) || word[1] == '.');
+}
+
+// Numbers of the options.
+double plain_number(const std::string& what, const char* text) {
     const char* end;
-    double v = dec_to_double(text, &end);
-    if (end == text || *end != '\0')
-        fail(std::string(what) + " '" + text + "' is not a decimal number");
-    if (!std::isfinite(v)) fail(std::string(what) + " '" + text + "' is not finite");
-    if (!(v > 0)) fail(std::string(what) + " '" + text + "' is not greater than 0");
+    const double v = dec_to_double(text, &end);
+    if (end == text || *end != '\0' || is_space(text[0]))
+        fail(what + " " + shown(text) + " is not a decimal number");
+    if (!std::isfinite(v)) fail(what + " " + shown(text) + " is not finite");
     return v;
 }
 
-enum option_code {
-    OPT_TYPE = 1000,
-    OPT_SERIES,
-    OPT_POWER,
-    OPT_SPICE,
-    OPT_FORMAT,
-    OPT_HELP,
-    OPT_VERSION
-};
-
-const struct option long_options[] = {
-    {"type", required_argument, nullptr, OPT_TYPE},
-    {"series", required_argument, nullptr, OPT_SERIES},
-    {"power", required_argument, nullptr, OPT_POWER},
-    {"spice", no_argument, nullptr, OPT_SPICE},
-    {"format", required_argument, nullptr, OPT_FORMAT},
-    {"help", no_argument, nullptr, OPT_HELP},
-    {"version", no_argument, nullptr, OPT_VERSION},
-    {nullptr, 0, nullptr, 0},
-};
-
-// What is wrong with a word that getopt refused: an ambiguous abbreviation, a value given to an
-// option that takes none, or an option that does not exist.
-std::string refused_option(const char* word) {
-    std::string name(word + 2);
-    bool has_value = name.find('=') != std::string::npos;
-    name = name.substr(0, name.find('='));
-    std::string matches;
-    int count = 0;
-    bool exact = false;
-    const struct option* match = nullptr;
-    for (const struct option* o = long_options; o->name; ++o) {
-        if (std::strncmp(o->name, name.c_str(), name.size()) != 0) continue;
-        exact = exact || name == o->name;
-        matches += std::string(count++ ? " or --" : "--") + o->name;
-        match = o;
-    }
-    if (count > 1 && !exact)
-        return "ambiguous option '" + std::string(word) + "' (" + matches + ")";
-    if (count >= 1 && has_value && match->has_arg == no_argument) {
-        return "option '--" + std::string(match->name) + "' takes no value";
-    }
-    return "unknown option '" + std::string(word) + "'";
+double positive_decimal(const std::string& what, const char* text) {
+    const double v = plain_number(what, text);
+    if (!(v > 0)) fail(what + " " + shown(text) + " is not greater than 0");
+    return v;
 }
 
-// The name of the value that argument i stands for: the option before it, or its place.
-std::string value_name(int argc, char** argv, int i) {
-    int place = 0;
-    bool after_dashes = false;
-    for (int j = 1; j < i && j < argc; ++j) {
-        const char* a = argv[j];
-        if (!after_dashes && std::strcmp(a, "--") == 0) {
-            after_dashes = true;
-        } else if (!after_dashes && a[0] == '-' && a[1] == '-') {
-            const char* eq = std::strchr(a, '=');
-            std::string name = eq ? std::string(a + 2, eq) : std::string(a + 2);
-            for (const struct option* o = long_options; o->name; ++o) {
-                if (!eq && o->has_arg == required_argument && name == o->name) {
-                    if (j + 1 == i) return name;
-                    ++j;
-                }
+double ohms_value(const std::string& what, const char* text) {
+    double v = 0;
+    switch (parse_ohms(text, v)) {
+        case unit_error::not_a_number:
+            fail(what + " " + shown(text) + " is not a number (" + OHMS_SPELLING + ")");
+        case unit_error::not_finite:
+            fail(what + " " + shown(text) + " is not finite");
+        case unit_error::none:
+            break;
+    }
+    return v;
+}
+
+double positive_ohms(const std::string& what, const char* text) {
+    const double v = ohms_value(what, text);
+    if (!(v > 0)) fail(what + " " + shown(text) + " is not greater than 0");
+    return v;
+}
+
+void one_of(const std::string& what, const char* text, const char* choices) {
+    std::vector<std::string> names;
+    std::string list(choices);
+    for (std::size_t at = 0; at <= list.size();) {
+        std::size_t bar = list.find('|', at);
+        if (bar == std::string::npos) bar = list.size();
+        names.push_back(list.substr(at, bar - at));
+        at = bar + 1;
+    }
+    if (std::find(names.begin(), names.end(), text) != names.end()) return;
+    std::string said;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        said += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    fail("unknown " + what + " " + shown(text) + " (" + said + ")" + suggestion(text, names));
+}
+
+// Sets one option of the request from its value.
+void set_option(cli_request& req, int code, const char* name, const char* value,
+                bool& standard_options, std::string& standard_option) {
+    const std::string what = std::string("--") + name;
+    switch (code) {
+        case OPT_TYPE:
+            one_of("pad type", value, "t|pi|both");
+            req.want_t = std::strcmp(value, "pi") != 0;
+            req.want_pi = std::strcmp(value, "t") != 0;
+            return;
+        case OPT_SERIES:
+            req.choice.series = find_series(value);
+            if (!req.choice.series)
+                fail("unknown series " + shown(value) + " (E3, E6, E12, E24, E48, E96 or E192)");
+            return;
+        case OPT_POWER:
+            switch (parse_power(value, req.power_w)) {
+                case unit_error::not_a_number:
+                    fail("power " + shown(value) + " is not a power (" + POWER_SPELLING + ")");
+                case unit_error::not_finite:
+                    fail("power " + shown(value) + " is not finite");
+                case unit_error::none:
+                    break;
             }
+            if (!(req.power_w > 0)) fail("power " + shown(value) + " is not greater than 0");
+            return;
+        case OPT_SPICE:
+            req.spice = true;
+            return;
+        case OPT_FORMAT:
+            one_of("format", value, "text|json");
+            req.json = std::strcmp(value, "json") == 0;
+            return;
+        default:
+            break;
+    }
+    // The options of the standard values.
+    standard_options = true;
+    standard_option = what;
+    switch (code) {
+        case OPT_OPTIMIZE:
+            one_of("objective", value, "loss|match|balanced");
+            req.choice.goal = value[0] == 'l'   ? objective::loss
+                              : value[0] == 'm' ? objective::match
+                                                : objective::balanced;
+            return;
+        case OPT_NEIGHBOURS: {
+            const double k = plain_number(what, value);
+            if (!(k >= 2 && k <= 10 && k == std::floor(k)))
+                fail(what + " " + shown(value) + " is not a whole number from 2 to 10");
+            req.choice.neighbours = static_cast<int>(k);
+            return;
+        }
+        case OPT_MIN_RL:
+            req.choice.min_rl_db = plain_number(what, value);
+            if (req.choice.min_rl_db < 0) fail(what + " " + shown(value) + " is negative");
+            return;
+        case OPT_MAX_LOSS_ERROR:
+            req.choice.max_loss_error_db = positive_decimal(what, value);
+            return;
+        case OPT_COMBINE:
+            one_of("--combine", value, "1|2");
+            req.two_parts = value[0] == '2';
+            return;
+        case OPT_MIN_R:
+            req.choice.min_r_ohm = ohms_value(what, value);
+            if (req.choice.min_r_ohm < 0) fail(what + " " + shown(value) + " is negative");
+            return;
+        case OPT_MAX_R:
+            req.choice.max_r_ohm = positive_ohms(what, value);
+            return;
+        default:
+            break;
+    }
+}
+
+std::string usage_of(const command_row& c) {
+    std::string s = "Usage: " + std::string(c.synopsis) + "\n\n" + c.about + "\n";
+    const char* group = nullptr;
+    for (std::size_t i = 0; i < c.option_count; ++i) {
+        const option_row& o = c.options[i];
+        if (!group || std::strcmp(group, o.group) != 0) {
+            group = o.group;
+            s += std::string("\n") + group + ":\n";
+        }
+        std::string left = "  ";
+        left += o.letter ? std::string("-") + o.letter + ", " : "    ";
+        left += std::string("--") + o.name + (o.value ? std::string(" ") + o.value : "");
+        if (left.size() > 27) {
+            s += left + "\n" + std::string(28, ' ');
         } else {
-            ++place;
+            left.resize(28, ' ');
+            s += left;
         }
+        s += std::string(o.help) + "\n";
     }
-    const char* places[] = {"value", "Z1", "Z2", "DB"};
-    return place < 4 ? places[place] : "value";
+    return s + c.more;
 }
 
-// What was asked: 0 to run the request, 1 for --help, 2 for --version.
-int parse(int argc, char** argv, cli_request& req, bool& design_options) {
-    req = {};
-    req.want_t = req.want_pi = true;
-    design_options = false;
-    int asked = 0;
-    // Only long options exist. A word with a single "-" is a negative number or a mistake;
-    // either way it is named whole here, before getopt would take it apart letter by letter.
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        const char* a = argv[i];
-        if (a[0] != '-' || a[1] == '-' || a[1] == '\0') continue;
-        const char* end;
-        dec_to_double(a, &end);
-        if (end != a && *end == '\0') {
-            fail(value_name(argc, argv, i) + " '" + a + "' is not greater than 0");
-        }
-        fail(std::string("unknown option '") + a + "'");
-    }
-    opterr = 0;  // the messages are Velt's own
-    optind = 1;
-    for (;;) {
-        int c = getopt_long(argc, argv, ":", long_options, nullptr);
-        if (c == -1) break;
-        switch (c) {
-            case OPT_TYPE:
-                design_options = true;
-                // As with every option, the last one given counts.
-                req.want_t = std::strcmp(optarg, "pi") != 0;
-                req.want_pi = std::strcmp(optarg, "t") != 0;
-                if (std::strcmp(optarg, "t") != 0 && std::strcmp(optarg, "pi") != 0 &&
-                    std::strcmp(optarg, "both") != 0) {
-                    fail(std::string("unknown pad type '") + optarg + "' (t, pi or both)");
-                }
-                break;
-            case OPT_SERIES:
-                design_options = true;
-                req.series = find_series(optarg);
-                if (!req.series) fail(std::string("unknown series '") + optarg + "' (E6 to E192)");
-                break;
-            case OPT_POWER:
-                design_options = true;
-                req.power_w = positive_number("power", optarg);
-                break;
-            case OPT_SPICE:
-                design_options = true;
-                req.spice = true;
-                break;
-            case OPT_FORMAT:
-                req.json = std::strcmp(optarg, "json") == 0;
-                if (!req.json && std::strcmp(optarg, "text") != 0) {
-                    fail(std::string("unknown format '") + optarg + "' (text or json)");
-                }
-                break;
-            case OPT_HELP:
-                asked = asked ? asked : 1;
-                break;
-            case OPT_VERSION:
-                asked = asked ? asked : 2;
-                break;
-            // A long option always ends its word, so the word just read is the faulty one.
-            case ':':
-                fail(std::string("option '") + argv[optind - 1] + "' needs a value");
-            default:
-                fail(refused_option(argv[optind - 1]));
-        }
-    }
-    return asked;
-}
+const char GLOBAL_USAGE[] =
+    "Usage: velt                          the interactive program\n"
+    "       velt design Z1 Z2 DB [options]\n"
+    "       velt minloss Z1 Z2 [options]\n"
+    "       velt -h | --help | --version\n"
+    "\n"
+    "Options follow their command, may be shortened while unambiguous (--ser) and\n"
+    "take their value as the next argument or after '=' (--type=pi).\n";
 
-void read_command(int argc, char** argv, cli_request& req, bool design_options) {
-    if (optind >= argc) fail("no command given");
-    const std::string command = argv[optind];
-    char** values = argv + optind + 1;
-    int count = argc - optind - 1;
-    if (command == "design") {
-        req.command = cli_request::DESIGN;
-        if (count < 3) fail("design needs Z1, Z2 and DB");
-        if (count > 3) fail(std::string("unexpected argument '") + values[3] + "'");
-        req.z1 = positive_number("Z1", values[0]);
-        req.z2 = positive_number("Z2", values[1]);
-        req.level_db = positive_number("DB", values[2]);
-    } else if (command == "minloss") {
-        req.command = cli_request::MINLOSS;
-        if (design_options) fail("minloss takes only --format");
-        if (count < 2) fail("minloss needs Z1 and Z2");
-        if (count > 2) fail(std::string("unexpected argument '") + values[2] + "'");
-        req.z1 = positive_number("Z1", values[0]);
-        req.z2 = positive_number("Z2", values[1]);
-    } else {
-        fail("unknown command '" + command + "'");
-    }
+const char EXIT_STATUS[] =
+    "\nExit status: 0 done, 1 the report could not be written, 2 bad arguments.\n";
+
+std::string full_help() {
+    std::string s = GLOBAL_USAGE;
+    for (const command_row& c : commands)
+        s += "\n" + usage_of(c);
+    return s + EXIT_STATUS;
 }
 
 // A report that could not be written must not look delivered.
@@ -219,24 +409,146 @@ int finish() {
     return 1;
 }
 
+int print(const std::string& text) {
+    out_str(OUT_STDOUT, text.c_str());
+    return finish();
+}
+
+// The option table of getopt_long, and its short options, from a table of rows.
+struct getopt_table {
+    std::vector<struct option> longs;
+    std::string shorts = "-:";  // every argument in order; ':' for a missing value
+};
+
+getopt_table table_of(const option_row* rows, std::size_t count) {
+    getopt_table t;
+    for (std::size_t i = 0; i < count; ++i) {
+        t.longs.push_back(
+            {rows[i].name, rows[i].value ? required_argument : no_argument, nullptr, rows[i].code});
+        if (rows[i].letter) t.shorts += rows[i].letter;
+    }
+    t.longs.push_back({nullptr, 0, nullptr, 0});
+    return t;
+}
+
+bool is_short_option(const char* word, const option_row* rows, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (rows[i].letter && word[1] == rows[i].letter && word[2] == '\0') return true;
+    return false;
+}
+
+enum class outcome { run, help, version };
+
+// The one walk over the arguments of a command (argv[0] is the command's name): options and
+// values in the order given, each checked when it is read.
+outcome parse_command(const command_row& c, int argc, char** argv, cli_request& req) {
+    const getopt_table t = table_of(c.options, c.option_count);
+    std::size_t given = 0;
+    bool standard_options = false;
+    std::string standard_option;
+    auto value = [&](const char* word) {
+        if (given == c.value_count) fail("unexpected argument " + shown(word));
+        const std::string name = c.values[given++];
+        if (name == "DB") {
+            req.level_db = positive_decimal(name, word);
+        } else {
+            (name == "Z1" ? req.z1 : req.z2) = positive_ohms(name, word);
+        }
+    };
+    opterr = 0;  // the messages are Velt's own
+    optind = 0;  // a fresh start of getopt
+    for (;;) {
+        // A word with a single '-' that is no short option of the command is a negative number
+        // (a value) or a mistake; either way it is named whole, before getopt would take it
+        // apart letter by letter.
+        const int next = optind ? optind : 1;
+        if (next < argc) {
+            const char* w = argv[next];
+            if (w[0] == '-' && w[1] != '-' && w[1] != '\0' &&
+                !is_short_option(w, c.options, c.option_count)) {
+                if (!looks_numeric(w)) fail("unknown option " + shown(w));
+                value(w);
+                optind = next + 1;
+                continue;
+            }
+        }
+        const int code = getopt_long(argc, argv, t.shorts.c_str(), t.longs.data(), nullptr);
+        if (code == -1) break;
+        if (code == 1) {
+            value(optarg);
+            continue;
+        }
+        if (code == OPT_HELP) return outcome::help;
+        if (code == ':') fail("option " + shown(argv[optind - 1]) + " needs a value");
+        if (code == '?') fail(refused_option(argv[optind - 1], c.options, c.option_count));
+        const char* name = "";
+        for (std::size_t i = 0; i < c.option_count; ++i)
+            if (c.options[i].code == code) name = c.options[i].name;
+        set_option(req, code, name, optarg, standard_options, standard_option);
+    }
+    // After "--" every word is a value.
+    for (int i = optind; i < argc; ++i)
+        value(argv[i]);
+    if (given < c.value_count) {
+        std::string names;
+        for (std::size_t i = 0; i < c.value_count; ++i)
+            names += std::string(i == 0                   ? ""
+                                 : i + 1 == c.value_count ? " and "
+                                                          : ", ") +
+                     c.values[i];
+        fail(std::string(c.name) + " needs " + names);
+    }
+    if (standard_options && !req.choice.series)
+        fail("option '" + standard_option + "' needs --series");
+    if (req.choice.max_r_ohm <= req.choice.min_r_ohm) fail("--max-r is not above --min-r");
+    return outcome::run;
+}
+
+const command_row* find_command(const char* name) {
+    for (const command_row& c : commands)
+        if (std::strcmp(c.name, name) == 0) return &c;
+    return nullptr;
+}
+
 }  // namespace
 
 int cli_main(int argc, char** argv) {
     cli_request req;
+    const command_row* command = nullptr;
     try {
-        bool design_options;
-        int asked = parse(argc, argv, req, design_options);
-        if (asked == 1) {
-            out_str(OUT_STDOUT, USAGE);
-            return finish();
+        const char* first = argv[1];
+        if (first[0] == '-') {
+            // Only -h, --help and --version come before a command.
+            const std::string word = first;
+            const std::size_t n = word.size();
+            if (word == "-h" || (n > 2 && std::string("--help").compare(0, n, word) == 0))
+                return print(full_help());
+            if (n > 2 && std::string("--version").compare(0, n, word) == 0)
+                return print("velt 1.1.0\n");
+            for (const command_row& c : commands) {
+                for (const std::string& o : long_names(c.options, c.option_count)) {
+                    if (n > 2 && o.compare(0, n, word.substr(0, word.find('='))) == 0)
+                        fail("no command given before " + shown(first) + " (design or minloss)");
+                }
+            }
+            if (first[1] != '-') fail("unknown option " + shown(first));
+            fail(refused_option(first, global_options, std::size(global_options)));
         }
-        if (asked == 2) {
-            out_str(OUT_STDOUT, "velt 1.1.0\n");
-            return finish();
+        command = find_command(first);
+        if (!command) {
+            std::vector<std::string> names;
+            for (const command_row& c : commands)
+                names.push_back(c.name);
+            fail("unknown command " + shown(first) + suggestion(first, names));
         }
-        read_command(argc, argv, req, design_options);
+        req.command =
+            command->command == cli_request::DESIGN ? cli_request::DESIGN : cli_request::MINLOSS;
+        if (parse_command(*command, argc - 1, argv + 1, req) == outcome::help)
+            return print(usage_of(*command) + EXIT_STATUS);
     } catch (const bad_arguments& bad) {
-        out_str(OUT_STDERR, ("velt: " + bad.what + "; see 'velt --help'\n").c_str());
+        const std::string help =
+            command ? std::string("velt ") + command->name + " --help" : std::string("velt --help");
+        out_str(OUT_STDERR, ("velt: " + bad.what + "; see '" + help + "'\n").c_str());
         return 2;
     }
     if (req.command == cli_request::DESIGN) {

@@ -1,17 +1,26 @@
 // The reports of the command line: readable text or one JSON object, and SPICE subcircuits.
+// Each section of a report is a function that returns its text or its JSON value.
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "cli/pad_analysis.h"
+#include "cli/standard_choice.h"
 #include "common/output.h"
-#include "design/synthesis.h"
 
 namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr int ALTERNATIVES = 2;     // sets shown after the chosen one
+constexpr double LOW_PART_OHM = 1;  // parts outside these carry a warning
+constexpr double HIGH_PART_OHM = 1e7;
+constexpr double HIGH_LOSS_DB = 40;  // the warnings suggest cascaded pads from here on
 
 // Six significant digits, as the interactive reports print them.
 std::string g(double v) {
@@ -19,40 +28,34 @@ std::string g(double v) {
     return std::string(buf, format_g(buf, v));
 }
 
-// Every digit needed to read the same double back; JSON has no infinity or NaN, so those are
-// null.
-std::string json_number(double v) {
-    if (!std::isfinite(v)) return "null";
+// Every digit needed to read the same double back.
+std::string exact_digits(double v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-std::string spice_number(double v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
-    return std::string(buf, static_cast<std::size_t>(r.ptr - buf));
+// A number in JSON: JSON has no infinity or NaN, so those are the strings "inf", "-inf" and
+// "nan"; null stands for a value that does not exist (no buildable part).
+json number(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    return v;
 }
 
-std::string json_string(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-// One pad built from given resistor values, and what it does.
-struct pad_values {
-    r_triple r;
-    bool buildable;  // all three values finite and greater than 0
-    pad_performance perf;
-    pad_power power;
+// One column of a pad's table: a set of arms and what the pad built from them does.
+struct column {
+    std::string key;    // "exact", "nearest", "chosen", "alternative", "two_part"
+    std::string title;  // heading in the text
+    std::string spice;  // subcircuit name
+    int rank = 0;       // place under the objective (chosen 1, alternatives 2, 3)
+    bool buildable = true;
+    pad_arm arm[3];
+    pad_performance perf{};
+    double loss_error_db = 0;
+    double score = 0;
+    bool scored = false;
+    circuit_power power;  // with --power, one entry per part
 };
 
 struct pad_report {
@@ -60,19 +63,158 @@ struct pad_report {
     const char* name;  // "T-pad", "Pi-pad"
     const char* key;   // "t", "pi"
     const char* arms;  // what R1, R2 and R3 are
-    pad_values exact;
-    pad_values standard;  // with --series
+    r_triple exact;
+    std::vector<column> columns;    // exact, nearest, chosen, two-part: the table
+    std::vector<column> next_sets;  // the alternatives
+    std::vector<std::string> notes;
 };
 
-pad_values evaluate(pad_type type, const r_triple& r, const cli_request& req) {
-    pad_values v;
-    v.r = r;
-    v.buildable = true;
-    for (double x : r.r)
-        v.buildable = v.buildable && std::isfinite(x) && x > 0;
-    v.perf = analyse_pad(type, r, req.z1, req.z2);
-    if (req.power_w > 0) v.power = pad_power_split(type, r, req.z2, req.power_w);
-    return v;
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int part_count(const pad_arm& a) {
+    return a.parts.join == arm_join::single ? 1 : 2;
+}
+
+// The index of the first part of arm i in the pad's circuit (the arms are added in order).
+int first_part(const column& c, int i) {
+    int first = 0;
+    for (int k = 0; k < i; ++k)
+        first += part_count(c.arm[k]);
+    return first;
+}
+
+double arm_power(const column& c, int i) {
+    double w = 0;
+    for (int k = 0; k < part_count(c.arm[i]); ++k)
+        w += c.power.part_w[static_cast<std::size_t>(first_part(c, i) + k)];
+    return w;
+}
+
+void analyse(column& c, const pad_report& p, const cli_request& req) {
+    if (!c.buildable) return;
+    const circuit circ = pad_circuit(p.type, c.arm);
+    c.perf = analyse_circuit(circ, req.z1, req.z2);
+    c.loss_error_db = c.perf.loss_db - req.level_db;
+    if (req.power_w > 0) c.power = power_split(circ, req.z2, req.power_w);
+}
+
+column from_set(const standard_set& s, const std::string& key, const std::string& title,
+                const std::string& spice, int rank) {
+    column c;
+    c.key = key;
+    c.title = title;
+    c.spice = spice;
+    c.rank = rank;
+    for (int i = 0; i < 3; ++i)
+        c.arm[i] = s.arm[i];
+    c.score = s.score;
+    c.scored = rank > 0;
+    return c;
+}
+
+std::string arm_name(int i) {
+    return "R" + std::to_string(i + 1);
+}
+
+void standard_columns(pad_report& p, const cli_request& req) {
+    const choice_options& opt = req.choice;
+    const std::string series = opt.series->name;
+    const std::string base = std::string("velt_") + p.key + "_" + lower(series);
+    const standard_pads single = choose_standard(p.type, p.exact, req.z1, req.z2, req.level_db, opt,
+                                                 false, 1 + ALTERNATIVES);
+    if (!single.buildable) {
+        // The nearest values of the arms that have one, and none for the others; no set is
+        // chosen.
+        column nearest = from_set(single.nearest, "nearest", series + " nearest", "", 0);
+        nearest.buildable = false;
+        column chosen = nearest;
+        chosen.key = "chosen";
+        chosen.title = series + " chosen";
+        p.columns.push_back(nearest);
+        p.columns.push_back(chosen);
+        for (int i = 0; i < 3; ++i) {
+            const double x = p.exact.r[i];
+            if (!(std::fabs(x) < opt.min_r_ohm || std::fabs(x) > opt.max_r_ohm) && !(x > 0)) {
+                p.notes.push_back("Note: " + arm_name(i) + " (" + g(x) +
+                                  " ohm) has no standard value: no passive part stands for it.");
+            }
+        }
+        return;
+    }
+    p.columns.push_back(
+        from_set(single.nearest, "nearest", series + " nearest", base + "_nearest", 0));
+    for (std::size_t k = 0; k < single.ranked.size(); ++k) {
+        if (k == 0) {
+            p.columns.push_back(
+                from_set(single.ranked[0], "chosen", series + " chosen", base + "_chosen", 1));
+        } else {
+            p.next_sets.push_back(from_set(single.ranked[k], "alternative",
+                                           series + " alternative " + std::to_string(k),
+                                           base + "_alt" + std::to_string(k), int(k) + 1));
+        }
+    }
+    if (req.two_parts) {
+        const standard_pads pairs =
+            choose_standard(p.type, p.exact, req.z1, req.z2, req.level_db, opt, true, 1);
+        if (!pairs.ranked.empty())
+            p.columns.push_back(
+                from_set(pairs.ranked[0], "two_part", series + " x2", base + "_x2", 1));
+    }
+    if (single.ranked.empty()) {
+        p.notes.push_back("Note: no set of " + series + " values has a finite score under " +
+                          "--optimize " + objective_name(opt.goal) + ", so none is chosen.");
+    }
+    if (single.degenerate) {
+        for (int i = 0; i < 3; ++i) {
+            const pad_arm& a = single.nearest.arm[i];
+            if (a.kind == arm_kind::link) {
+                p.notes.push_back("Note: " + arm_name(i) + " (" + g(p.exact.r[i]) +
+                                  " ohm) is below --min-r and is built as a link (0 ohm).");
+            } else if (a.kind == arm_kind::open) {
+                p.notes.push_back("Note: " + arm_name(i) + " (" + g(p.exact.r[i]) +
+                                  " ohm) is above --max-r and is left open.");
+            }
+        }
+        const bool near_minimum =
+            req.z1 != req.z2 && std::fabs(req.level_db - minimum_loss_db(req.z1, req.z2)) < 1;
+        if (near_minimum) {
+            p.notes.push_back(
+                "Note: the standard columns are the L-pad of that circuit, and are "
+                "analysed as such; see 'velt minloss " +
+                g(req.z1) + " " + g(req.z2) + "'.");
+        } else {
+            p.notes.push_back(
+                "Note: the standard columns are analysed as built with that arm; a "
+                "loss this high is better split over cascaded pads.");
+        }
+    }
+}
+
+// Parts outside 1 ohm to 10 Mohm are hard to buy and to trust.
+void part_warnings(pad_report& p, double level_db) {
+    for (const column& c : p.columns) {
+        if (c.key == "exact" || !c.buildable) continue;
+        for (int i = 0; i < 3; ++i) {
+            if (c.arm[i].kind != arm_kind::resistor) continue;
+            for (int k = 0; k < part_count(c.arm[i]); ++k) {
+                const double v = c.arm[i].parts.part[k];
+                if (v >= LOW_PART_OHM && v <= HIGH_PART_OHM) continue;
+                const bool low = v < LOW_PART_OHM;
+                // Tiny shunt arms and huge series arms come from very high losses.
+                const bool high_loss = level_db >= HIGH_LOSS_DB;
+                p.notes.push_back("Warning: " + arm_name(i) + " of the " + c.title + " set has a " +
+                                  g(v) + " ohm part, " + (low ? "below 1 ohm" : "above 10 Mohm") +
+                                  (high_loss
+                                       ? "; a loss this high is better split over cascaded pads."
+                                   : low ? "; leads and tracks add to it."
+                                         : "; leakage and capacitance change it."));
+            }
+        }
+    }
 }
 
 std::vector<pad_report> make_pads(const cli_request& req) {
@@ -83,6 +225,8 @@ std::vector<pad_report> make_pads(const cli_request& req) {
                         "t",
                         "R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm",
                         {},
+                        {},
+                        {},
                         {}});
     }
     if (req.want_pi) {
@@ -91,198 +235,395 @@ std::vector<pad_report> make_pads(const cli_request& req) {
                         "pi",
                         "R1 shunt arm at port 1, R2 shunt arm at port 2, R3 series arm",
                         {},
+                        {},
+                        {},
                         {}});
     }
     for (pad_report& p : pads) {
-        r_triple exact = p.type == PAD_T ? t_design(req.z1, req.z2, req.level_db)
-                                         : pi_design(req.z1, req.z2, req.level_db);
-        p.exact = evaluate(p.type, exact, req);
-        if (req.series) {
-            r_triple standard;
-            for (int i = 0; i < 3; ++i)
-                standard.r[i] = nearest_standard(*req.series, exact.r[i]);
-            p.standard = evaluate(p.type, standard, req);
+        p.exact = exact_design(p.type, req.z1, req.z2, req.level_db);
+        column e;
+        e.key = e.title = "exact";
+        e.spice = std::string("velt_") + p.key;
+        bool finite = true;
+        for (int i = 0; i < 3; ++i) {
+            e.arm[i] = resistor_arm(single_arm(p.exact.r[i]));
+            finite = finite && std::isfinite(p.exact.r[i]);
         }
+        p.columns.push_back(e);
+        if (req.choice.series) standard_columns(p, req);
+        for (column& c : p.columns)
+            analyse(c, p, req);
+        for (column& c : p.next_sets)
+            analyse(c, p, req);
+        // The exact pad is matched by construction; rounding leaves some 300 dB.
+        if (finite) p.columns[0].perf = as_matched(p.columns[0].perf);
+        part_warnings(p, req.level_db);
     }
     return pads;
 }
 
-std::string subcircuit(const pad_report& p, const pad_values& v, const std::string& name,
-                       const std::string& title) {
-    for (double x : v.r.r) {
+// --- SPICE -------------------------------------------------------------------------------
+
+std::string subcircuit(const pad_report& p, const column& c, const cli_request& req) {
+    const std::string about = std::string(p.name) + ", " + c.title + " values, " + g(req.z1) +
+                              " ohm to " + g(req.z2) + " ohm, " + g(req.level_db) + " dB";
+    if (!c.buildable) return "* " + about + ": no standard value for every arm, no subcircuit\n";
+    for (const pad_arm& a : c.arm) {
         // No simulator reads "inf" or "nan" as a resistance.
-        if (!std::isfinite(x))
-            return "* " + title + ": not every resistor is finite, no subcircuit\n";
+        if (a.kind == arm_kind::resistor &&
+            (!std::isfinite(a.parts.part[0]) || !std::isfinite(a.parts.part[1])))
+            return "* " + about + ": not every resistor is finite, no subcircuit\n";
     }
-    std::string s = "* " + title + "\n.subckt " + name + " p1 p2 gnd\n";
-    if (p.type == PAD_T) {
-        s += "R1 p1 mid " + spice_number(v.r.r[0]) + "\n";
-        s += "R2 mid p2 " + spice_number(v.r.r[1]) + "\n";
-        s += "R3 mid gnd " + spice_number(v.r.r[2]) + "\n";
-    } else {
-        s += "R1 p1 gnd " + spice_number(v.r.r[0]) + "\n";
-        s += "R2 p2 gnd " + spice_number(v.r.r[1]) + "\n";
-        s += "R3 p1 p2 " + spice_number(v.r.r[2]) + "\n";
+    std::string s = "* " + about + "; ports p1, p2 and com, the common terminal\n";
+    s += ".subckt " + c.spice + " p1 p2 com\n";
+    const char* ends[2][3][2] = {{{"p1", "mid"}, {"mid", "p2"}, {"mid", "com"}},
+                                 {{"p1", "com"}, {"p2", "com"}, {"p1", "p2"}}};
+    for (int i = 0; i < 3; ++i) {
+        const std::string a = ends[p.type][i][0], b = ends[p.type][i][1];
+        const pad_arm& arm = c.arm[i];
+        const std::string name = arm_name(i);
+        if (arm.kind == arm_kind::link) {
+            s += "* " + name + " is a link\nV" + name + " " + a + " " + b + " 0\n";
+        } else if (arm.kind == arm_kind::open) {
+            s += "* " + name + " is open: no part\n";
+        } else if (arm.parts.join == arm_join::single) {
+            s += name + " " + a + " " + b + " " + exact_digits(arm.parts.part[0]) + "\n";
+        } else if (arm.parts.join == arm_join::series) {
+            const std::string m = lower(name) + "m";
+            s += name + "a " + a + " " + m + " " + exact_digits(arm.parts.part[0]) + "\n";
+            s += name + "b " + m + " " + b + " " + exact_digits(arm.parts.part[1]) + "\n";
+        } else {
+            s += name + "a " + a + " " + b + " " + exact_digits(arm.parts.part[0]) + "\n";
+            s += name + "b " + a + " " + b + " " + exact_digits(arm.parts.part[1]) + "\n";
+        }
     }
-    return s + ".ends " + name + "\n";
+    return s + ".ends " + c.spice + "\n";
 }
 
-std::string subcircuits(const cli_request& req, const pad_report& p) {
-    std::string about = g(req.z1) + " ohm to " + g(req.z2) + " ohm, " + g(req.level_db) + " dB";
-    std::string s = subcircuit(p, p.exact, std::string("velt_") + p.key,
-                               std::string(p.name) + ", exact values, " + about);
-    if (req.series && p.standard.buildable) {
-        std::string series = req.series->name;
-        for (char& c : series)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        s += subcircuit(p, p.standard, std::string("velt_") + p.key + "_" + series,
-                        std::string(p.name) + ", " + req.series->name + " values, " + about);
-    }
+std::string subcircuits(const pad_report& p, const cli_request& req) {
+    std::string s;
+    for (const column& c : p.columns)
+        s += subcircuit(p, c, req);
+    for (const column& c : p.next_sets)
+        s += subcircuit(p, c, req);
     return s;
 }
+
+// --- Text --------------------------------------------------------------------------------
 
 std::string warning_text(const cli_request& req, double min_loss) {
     if (req.z1 == req.z2 || req.level_db >= min_loss) return "";
     // Six digits, unless they would show the two as equal.
     std::string level = g(req.level_db), least = g(min_loss);
     if (level == least) {
-        level = json_number(req.level_db);
-        least = json_number(min_loss);
+        level = exact_digits(req.level_db);
+        least = exact_digits(min_loss);
     }
     return level + " dB is below the minimum loss of " + least +
            " dB: some resistors are negative, and the pad cannot be built from passive "
            "resistors";
 }
 
-// Text: one aligned table per pad, a column for the exact values and one for the standard ones.
-void text_report(const cli_request& req, const std::vector<pad_report>& pads, double min_loss) {
+std::string cell(const std::string& text) {
+    return std::string(text.size() < 14 ? 14 - text.size() : 1, ' ') + text;
+}
+
+std::string arm_cell(const column& c, int i) {
+    switch (c.arm[i].kind) {
+        case arm_kind::link:
+            return "link";
+        case arm_kind::open:
+            return "open";
+        case arm_kind::none:
+            return "none";
+        case arm_kind::resistor:
+            break;
+    }
+    return g(arm_ohms(c.arm[i].parts)) + (c.arm[i].parts.join == arm_join::single ? "" : "*");
+}
+
+// How far a resistor is from its exact value; NaN for a link or an open arm, which stand for
+// a limit, not a value.
+double deviation_pct(const column& c, const pad_report& p, int i) {
+    if (c.key == "exact") return 0;
+    if (c.arm[i].kind != arm_kind::resistor) return std::nan("");
+    return (pad_arm_ohms(c.arm[i]) / p.exact.r[i] - 1) * 100;
+}
+
+std::string pad_table_text(const pad_report& p, const cli_request& req) {
+    std::string s = "\n" + std::string(p.name) + ": " + p.arms + "\n" + std::string(24, ' ');
+    for (const column& c : p.columns)
+        s += cell(c.title);
+    s += "\n";
+    auto row = [&](const std::string& label, auto value) {
+        std::string line = "  " + label;
+        line.resize(24, ' ');
+        for (const column& c : p.columns)
+            line += cell(c.buildable ? value(c) : std::string("n/a"));
+        s += line + "\n";
+    };
+    for (int i = 0; i < 3; ++i) {
+        std::string line = "  " + arm_name(i) + " [ohm]";
+        line.resize(24, ' ');
+        for (const column& c : p.columns)
+            line += cell(arm_cell(c, i));
+        s += line + "\n";
+    }
+    if (p.columns.size() > 1) {
+        for (int i = 0; i < 3; ++i) {
+            row(arm_name(i) + " deviation [%]", [&](const column& c) {
+                return c.arm[i].kind == arm_kind::resistor ? g(deviation_pct(c, p, i))
+                                                           : std::string("-");
+            });
+        }
+    }
+    row("Z at port 1 [ohm]", [](const column& c) { return g(c.perf.z_port1); });
+    row("Z at port 2 [ohm]", [](const column& c) { return g(c.perf.z_port2); });
+    row("return loss 1 [dB]", [](const column& c) { return g(c.perf.return_loss1_db); });
+    row("return loss 2 [dB]", [](const column& c) { return g(c.perf.return_loss2_db); });
+    row("VSWR 1", [](const column& c) { return g(c.perf.vswr1); });
+    row("VSWR 2", [](const column& c) { return g(c.perf.vswr2); });
+    row("loss [dB]", [](const column& c) { return g(c.perf.loss_db); });
+    row("insertion loss [dB]", [](const column& c) { return g(c.perf.insertion_loss_db); });
+    row("loss error [dB]", [](const column& c) { return g(c.loss_error_db); });
+    if (req.power_w > 0) {
+        for (int i = 0; i < 3; ++i)
+            row("power in " + arm_name(i) + " [W]",
+                [&](const column& c) { return g(arm_power(c, i)); });
+        row("power into Z2 [W]", [](const column& c) { return g(c.power.load_w); });
+    }
+    return s;
+}
+
+// The parts of two-part arms, marked * in the table.
+std::string two_part_text(const pad_report& p, const cli_request& req) {
+    std::string s;
+    for (const column& c : p.columns) {
+        if (!c.buildable) continue;
+        for (int i = 0; i < 3; ++i) {
+            const pad_arm& a = c.arm[i];
+            if (a.kind != arm_kind::resistor || a.parts.join == arm_join::single) continue;
+            const bool series = a.parts.join == arm_join::series;
+            s += "  " + c.title + " " + arm_name(i) + ": " + g(a.parts.part[0]) +
+                 (series ? " + " : " || ") + g(a.parts.part[1]) + " ohm (" +
+                 (series ? "series" : "parallel") + ") = " + g(arm_ohms(a.parts)) + " ohm, " +
+                 g(deviation_pct(c, p, i)) + " %";
+            if (req.power_w > 0) {
+                const int first = first_part(c, i);
+                s += "\n      power " + g(c.power.part_w[static_cast<std::size_t>(first)]) +
+                     " W + " + g(c.power.part_w[static_cast<std::size_t>(first + 1)]) + " W";
+            }
+            s += "\n";
+        }
+    }
+    return s.empty() ? s : "  * two parts:\n" + s;
+}
+
+std::string next_sets_text(const pad_report& p, const cli_request& req) {
+    if (!req.choice.series) return "";
+    std::string s;
+    for (const column& c : p.next_sets) {
+        s += "  " + std::to_string(c.rank) + ". ";
+        for (int i = 0; i < 3; ++i)
+            s += (i ? ", " : "") + arm_name(i) + " " + arm_cell(c, i);
+        s += " ohm\n     loss error " + g(c.loss_error_db) + " dB, return loss " +
+             g(c.perf.return_loss1_db) + " dB / " + g(c.perf.return_loss2_db) + " dB\n";
+    }
+    if (s.empty()) return s;
+    return "  Next sets by --optimize " + std::string(objective_name(req.choice.goal)) +
+           " (the chosen set is 1.):\n" + s;
+}
+
+std::string notes_text(const pad_report& p) {
+    std::string s;
+    for (const std::string& n : p.notes)
+        s += n + "\n";
+    return s;
+}
+
+std::string heading_text(const cli_request& req, double min_loss) {
     std::string s = "Pad from Z1 = " + g(req.z1) + " ohm (port 1) to Z2 = " + g(req.z2) +
                     " ohm (port 2), loss " + g(req.level_db) + " dB\n";
     if (req.z1 != req.z2) s += "Minimum loss between the ports: " + g(min_loss) + " dB\n";
-    std::string warning = warning_text(req, min_loss);
+    const std::string warning = warning_text(req, min_loss);
     if (!warning.empty()) s += "Warning: " + warning + ".\n";
-
-    auto cell = [](const std::string& text) {
-        return std::string(text.size() < 14 ? 14 - text.size() : 1, ' ') + text;
-    };
-    for (const pad_report& p : pads) {
-        s += "\n" + std::string(p.name) + ": " + p.arms + "\n";
-        s += std::string(24, ' ') + cell("exact") + (req.series ? cell(req.series->name) : "") +
-             "\n";
-        auto row = [&](const char* label, double exact, double standard, bool standard_known) {
-            std::string line = std::string("  ") + label;
-            line.resize(24, ' ');
-            line += cell(g(exact));
-            if (req.series) line += cell(standard_known ? g(standard) : "n/a");
-            s += line + "\n";
-        };
-        const pad_values& e = p.exact;
-        const pad_values& st = p.standard;
-        bool known = st.buildable;
-        for (int i = 0; i < 3; ++i) {
-            std::string label = "R" + std::to_string(i + 1) + " [ohm]";
-            row(label.c_str(), e.r.r[i], st.r.r[i], std::isfinite(st.r.r[i]));
-        }
-        row("Z at port 1 [ohm]", e.perf.z_port1, st.perf.z_port1, known);
-        row("Z at port 2 [ohm]", e.perf.z_port2, st.perf.z_port2, known);
-        row("return loss 1 [dB]", e.perf.return_loss1_db, st.perf.return_loss1_db, known);
-        row("return loss 2 [dB]", e.perf.return_loss2_db, st.perf.return_loss2_db, known);
-        row("loss [dB]", e.perf.loss_db, st.perf.loss_db, known);
-        row("loss error [dB]", e.perf.loss_db - req.level_db, st.perf.loss_db - req.level_db,
-            known);
-        if (req.power_w > 0) {
-            for (int i = 0; i < 3; ++i) {
-                std::string label = "power in R" + std::to_string(i + 1) + " [W]";
-                row(label.c_str(), e.power.r[i], st.power.r[i], known);
-            }
-            row("power into Z2 [W]", e.power.load, st.power.load, known);
-        }
+    if (req.choice.series) {
+        s += "Standard values: " + std::string(req.choice.series->name) + ", nearest by ratio\n";
+        s += "Chosen: --optimize " + std::string(objective_name(req.choice.goal)) +
+             " over the nearest value and " + std::to_string(req.choice.neighbours) +
+             " each side of every arm\n";
     }
+    return s;
+}
+
+std::string design_text(const cli_request& req, const std::vector<pad_report>& pads,
+                        double min_loss) {
+    std::string s = heading_text(req, min_loss);
+    for (const pad_report& p : pads)
+        s +=
+            pad_table_text(p, req) + two_part_text(p, req) + next_sets_text(p, req) + notes_text(p);
     if (req.spice) {
         for (const pad_report& p : pads)
-            s += "\n" + subcircuits(req, p);
+            s += "\n" + subcircuits(p, req);
     }
-    out_str(OUT_STDOUT, s.c_str());
+    return s;
 }
 
-std::string json_pad_values(const cli_request& req, const pad_values& v) {
-    std::string s = "{\"r1\": " + json_number(v.r.r[0]) + ", \"r2\": " + json_number(v.r.r[1]) +
-                    ", \"r3\": " + json_number(v.r.r[2]) +
-                    ", \"z_port1\": " + json_number(v.perf.z_port1) +
-                    ", \"z_port2\": " + json_number(v.perf.z_port2) +
-                    ", \"return_loss1_db\": " + json_number(v.perf.return_loss1_db) +
-                    ", \"return_loss2_db\": " + json_number(v.perf.return_loss2_db) +
-                    ", \"loss_db\": " + json_number(v.perf.loss_db) +
-                    ", \"loss_error_db\": " + json_number(v.perf.loss_db - req.level_db);
-    if (req.power_w > 0) {
-        s += ", \"power_w\": {\"r1\": " + json_number(v.power.r[0]) +
-             ", \"r2\": " + json_number(v.power.r[1]) + ", \"r3\": " + json_number(v.power.r[2]) +
-             ", \"load\": " + json_number(v.power.load) + "}";
+// --- JSON --------------------------------------------------------------------------------
+
+const char* kind_name(arm_kind k) {
+    switch (k) {
+        case arm_kind::resistor:
+            return "resistor";
+        case arm_kind::link:
+            return "link";
+        case arm_kind::open:
+            return "open";
+        case arm_kind::none:
+            break;
+    }
+    return "none";
+}
+
+json arm_json(const column& c, const pad_report& p, int i, const cli_request& req) {
+    json a;
+    a["name"] = lower(arm_name(i));
+    a["exact_ohm"] = number(p.exact.r[i]);
+    const pad_arm& arm = c.arm[i];
+    a["kind"] = kind_name(arm.kind);
+    if (arm.kind == arm_kind::none) return a;
+    a["ohm"] = number(pad_arm_ohms(arm));
+    a["deviation_pct"] =
+        arm.kind == arm_kind::resistor ? number(deviation_pct(c, p, i)) : json(nullptr);
+    if (arm.kind == arm_kind::resistor) {
+        const char* joins[] = {"single", "series", "parallel"};
+        a["join"] = joins[static_cast<int>(arm.parts.join)];
+        json parts = json::array();
+        for (int k = 0; k < part_count(arm); ++k)
+            parts.push_back(number(arm.parts.part[k]));
+        a["parts_ohm"] = parts;
+    }
+    if (req.power_w > 0 && c.buildable) {
+        a["power_w"] = number(arm_power(c, i));
+        json parts = json::array();
+        for (int k = 0; k < part_count(arm); ++k)
+            parts.push_back(number(c.power.part_w[static_cast<std::size_t>(first_part(c, i) + k)]));
+        a["parts_power_w"] = parts;
+    }
+    return a;
+}
+
+json column_json(const column& c, const pad_report& p, const cli_request& req) {
+    json j;
+    j["column"] = c.key;
+    j["title"] = c.title;
+    j["rank"] = c.scored ? json(c.rank) : json(nullptr);
+    j["buildable"] = c.buildable;
+    json arms = json::array();
+    for (int i = 0; i < 3; ++i)
+        arms.push_back(arm_json(c, p, i, req));
+    j["arms"] = arms;
+    const char* keys[] = {"z_port1_ohm",  "z_port2_ohm", "return_loss1_db", "return_loss2_db",
+                          "vswr1",        "vswr2",       "loss_db",         "insertion_loss_db",
+                          "loss_error_db"};
+    const double values[] = {
+        c.perf.z_port1, c.perf.z_port2, c.perf.return_loss1_db, c.perf.return_loss2_db,
+        c.perf.vswr1,   c.perf.vswr2,   c.perf.loss_db,         c.perf.insertion_loss_db,
+        c.loss_error_db};
+    for (std::size_t k = 0; k < std::size(keys); ++k)
+        j[keys[k]] = c.buildable ? number(values[k]) : json(nullptr);
+    j["matched"] = c.buildable ? json(c.perf.gamma1 == 0 && c.perf.gamma2 == 0) : json(nullptr);
+    j["score"] = c.scored ? number(c.score) : json(nullptr);
+    j["load_power_w"] = c.buildable && req.power_w > 0 ? number(c.power.load_w) : json(nullptr);
+    j["spice_name"] = c.buildable ? json(c.spice) : json(nullptr);
+    return j;
+}
+
+json pad_json(const pad_report& p, const cli_request& req) {
+    json j;
+    j["type"] = p.key;
+    j["arms"] = p.arms;
+    json columns = json::array();
+    for (const column& c : p.columns)
+        columns.push_back(column_json(c, p, req));
+    for (const column& c : p.next_sets)
+        columns.push_back(column_json(c, p, req));
+    j["columns"] = columns;
+    j["notes"] = p.notes;
+    j["spice"] = req.spice ? json(subcircuits(p, req)) : json(nullptr);
+    return j;
+}
+
+json design_json(const cli_request& req, const std::vector<pad_report>& pads, double min_loss) {
+    json j;
+    j["schema"] = "velt.design/2";
+    j["z1_ohm"] = req.z1;
+    j["z2_ohm"] = req.z2;
+    j["loss_db"] = req.level_db;
+    j["min_loss_db"] = min_loss;
+    const std::string warning = warning_text(req, min_loss);
+    j["warning"] = warning.empty() ? json(nullptr) : json(warning);
+    if (req.choice.series) {
+        const choice_options& o = req.choice;
+        j["standard"] = {{"series", o.series->name},
+                         {"nearest", "ratio"},
+                         {"optimize", objective_name(o.goal)},
+                         {"neighbours", o.neighbours},
+                         {"combine", req.two_parts ? 2 : 1},
+                         {"min_rl_db", o.min_rl_db},
+                         {"max_loss_error_db", o.max_loss_error_db},
+                         {"min_r_ohm", o.min_r_ohm},
+                         {"max_r_ohm", o.max_r_ohm}};
     } else {
-        s += ", \"power_w\": null";
+        j["standard"] = nullptr;
     }
-    return s + "}";
-}
-
-void json_report(const cli_request& req, const std::vector<pad_report>& pads, double min_loss) {
-    std::string warning = warning_text(req, min_loss);
-    std::string s = "{\"z1\": " + json_number(req.z1) + ", \"z2\": " + json_number(req.z2) +
-                    ", \"loss_db\": " + json_number(req.level_db) +
-                    ", \"min_loss_db\": " + (req.z1 != req.z2 ? json_number(min_loss) : "null") +
-                    ", \"warning\": " + (warning.empty() ? "null" : json_string(warning)) +
-                    ", \"series\": " + (req.series ? json_string(req.series->name) : "null") +
-                    ", \"power_in_w\": " + (req.power_w > 0 ? json_number(req.power_w) : "null") +
-                    ", \"pads\": [";
-    for (std::size_t i = 0; i < pads.size(); ++i) {
-        const pad_report& p = pads[i];
-        s += std::string(i ? ", " : "") + "{\"type\": \"" + p.key +
-             "\", \"exact\": " + json_pad_values(req, p.exact) + ", \"standard\": ";
-        if (!req.series) {
-            s += "null";
-        } else {
-            s += json_pad_values(req, p.standard);
-        }
-        s += ", \"spice\": " + (req.spice ? json_string(subcircuits(req, p)) : "null") + "}";
-    }
-    s += "]}\n";
-    out_str(OUT_STDOUT, s.c_str());
+    j["power_in_w"] = req.power_w > 0 ? json(req.power_w) : json(nullptr);
+    json list = json::array();
+    for (const pad_report& p : pads)
+        list.push_back(pad_json(p, req));
+    j["pads"] = list;
+    return j;
 }
 
 }  // namespace
 
 void cli_design_report(const cli_request& req) {
-    std::vector<pad_report> pads = make_pads(req);
-    double min_loss = minimum_loss_db(req.z1, req.z2);
-    if (req.json) {
-        json_report(req, pads, min_loss);
-    } else {
-        text_report(req, pads, min_loss);
-    }
+    const std::vector<pad_report> pads = make_pads(req);
+    const double min_loss = minimum_loss_db(req.z1, req.z2);
+    const std::string s = req.json ? design_json(req, pads, min_loss).dump() + "\n"
+                                   : design_text(req, pads, min_loss);
+    out_str(OUT_STDOUT, s.c_str());
 }
 
 void cli_minloss_report(const cli_request& req) {
     const bool equal = req.z1 == req.z2;
     const double loss = minimum_loss_db(req.z1, req.z2);
     const l_pad l = minimum_loss_pad(req.z1, req.z2);
-    const char* series_port = req.z1 > req.z2 ? "1" : "2";
-    const char* shunt_port = req.z1 > req.z2 ? "2" : "1";
+    const int series_port = req.z1 > req.z2 ? 1 : 2;
+    const int shunt_port = req.z1 > req.z2 ? 2 : 1;
     std::string s;
     if (req.json) {
-        s = "{\"z1\": " + json_number(req.z1) + ", \"z2\": " + json_number(req.z2) +
-            ", \"min_loss_db\": " + json_number(equal ? 0.0 : loss) + ", \"l_pad\": ";
+        json j;
+        j["schema"] = "velt.minloss/2";
+        j["z1_ohm"] = req.z1;
+        j["z2_ohm"] = req.z2;
+        j["min_loss_db"] = loss;
         if (equal) {
-            s += "null}\n";
+            j["l_pad"] = nullptr;
         } else {
-            s += "{\"series_ohm\": " + json_number(l.series) + ", \"series_port\": " + series_port +
-                 ", \"shunt_ohm\": " + json_number(l.shunt) + ", \"shunt_port\": " + shunt_port +
-                 "}}\n";
+            j["l_pad"] = {{"series_ohm", l.series},
+                          {"series_port", series_port},
+                          {"shunt_ohm", l.shunt},
+                          {"shunt_port", shunt_port}};
         }
+        s = j.dump() + "\n";
     } else if (equal) {
         s = "Z1 and Z2 are both " + g(req.z1) + " ohm: the minimum loss is 0 dB, no pad needed\n";
     } else {
         s = "Minimum loss between Z1 = " + g(req.z1) + " ohm and Z2 = " + g(req.z2) +
             " ohm: " + g(loss) + " dB\n" + "L-pad: series arm " + g(l.series) + " ohm at port " +
-            series_port + ", shunt arm " + g(l.shunt) + " ohm across port " + shunt_port + "\n";
+            std::to_string(series_port) + ", shunt arm " + g(l.shunt) + " ohm across port " +
+            std::to_string(shunt_port) + "\n";
     }
     out_str(OUT_STDOUT, s.c_str());
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-const e_series all_series[] = {{"E6", 6},   {"E12", 12}, {"E24", 24},
+const e_series all_series[] = {{"E3", 3},   {"E6", 6},   {"E12", 12},  {"E24", 24},
                                {"E48", 48}, {"E96", 96}, {"E192", 192}};
 
 // E6 to E24 keep their historical two-digit values, which differ in places from the rounded
@@ -41,26 +41,36 @@ std::vector<int> series_decade(const e_series& s) {
     return values;
 }
 
+std::vector<double> standard_values(const e_series& s, double lo, double hi) {
+    std::vector<double> out;
+    if (!(lo > 0) || !(hi >= lo) || !std::isfinite(hi)) return out;
+    const std::vector<int> decade = series_decade(s);
+    // A decade's values are v * 10^(k) for v in [100, 1000).
+    const int first = static_cast<int>(std::floor(std::log10(lo))) - 3;
+    const int last = static_cast<int>(std::floor(std::log10(hi))) - 1;
+    for (int k = first; k <= last; ++k) {
+        // Dividing by a power of ten keeps values such as 27 exact (270 * 0.1 would not be).
+        const double scale = std::pow(10.0, std::abs(k));
+        for (int v : decade) {
+            const double candidate = k >= 0 ? v * scale : v / scale;
+            if (candidate >= lo && candidate <= hi) out.push_back(candidate);
+        }
+    }
+    return out;
+}
+
 double nearest_standard(const e_series& s, double x) {
     if (!(x > 0) || !std::isfinite(x)) return std::numeric_limits<double>::quiet_NaN();
-    const std::vector<int> decade = series_decade(s);
-    // x lies in [100, 1000) * 10^(e - 2); the neighbours come from that decade and the first
-    // value of the next.
-    int e = static_cast<int>(std::floor(std::log10(x)));
+    const std::vector<double> around = standard_values(s, x / 10, x * 10);
     double best = std::numeric_limits<double>::quiet_NaN();
-    double best_err = std::numeric_limits<double>::infinity();
-    for (int de = -1; de <= 1; ++de) {
-        // Dividing by a power of ten keeps values such as 27 exact (270 * 0.1 would not be).
-        int k = e + de - 2;
-        double scale = std::pow(10.0, std::abs(k));
-        for (int v : decade) {
-            double candidate = k >= 0 ? v * scale : v / scale;
-            double err = std::fabs(candidate - x) / x;
-            if (err < best_err) {
-                best_err = err;
-                best = candidate;
-            }
+    for (std::size_t i = 0; i < around.size(); ++i) {
+        if (around[i] > x) {
+            // x lies between around[i - 1] and around[i]: compare x^2 with their product, in
+            // extended precision so that the product of two doubles is exact enough.
+            const long double lower = around[i - 1], upper = around[i];
+            return (static_cast<long double>(x) * x < lower * upper) ? around[i - 1] : around[i];
         }
+        best = around[i];
     }
     return best;
 }

@@ -2,77 +2,149 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "cli/pad_circuits.h"
 #include "common/narrow.h"
+#include "design/synthesis.h"
 
 namespace {
 
 using ext = long double;
 
-ext parallel(ext a, ext b) {
-    return a * b / (a + b);
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+double reflection(cplx z, double reference) {
+    if (std::isinf(z.real())) return 1;
+    return narrow_fp<double>(std::abs((z - cplx(reference)) / (z + cplx(reference))));
 }
 
-// Impedance at the port whose own arm is `near` (series arm of a T-pad, shunt arm of a Pi-pad),
-// with the far port terminated in `load`.
-ext port_impedance(pad_type type, ext near, ext far, ext middle, ext load) {
-    if (type == PAD_T) return near + parallel(middle, far + load);
-    return parallel(near, middle + parallel(far, load));
+double return_loss_db(double gamma) {
+    if (gamma == 0) return std::numeric_limits<double>::infinity();
+    return narrow_fp<double>(-20 * std::log10(ext(gamma)));
 }
 
-// Voltage across the load over the voltage at the driven port.
-ext voltage_ratio(pad_type type, ext near, ext far, ext middle, ext load) {
-    if (type == PAD_T) {
-        ext shunt = parallel(middle, far + load);
-        return shunt / (near + shunt) * load / (far + load);
+double vswr(double gamma) {
+    return narrow_fp<double>((1 + ext(gamma)) / (1 - ext(gamma)));
+}
+
+arm_parts one_part(double ohms) {
+    return single_arm(ohms);
+}
+
+}  // namespace
+
+pad_arm resistor_arm(const arm_parts& parts) {
+    return {arm_kind::resistor, parts};
+}
+pad_arm link_arm() {
+    return {arm_kind::link, one_part(0)};
+}
+pad_arm open_arm() {
+    return {arm_kind::open, one_part(OPEN_OHMS)};
+}
+
+double pad_arm_ohms(const pad_arm& arm) {
+    return arm.kind == arm_kind::none ? NaN : arm_ohms(arm.parts);
+}
+
+circuit pad_circuit(pad_type type, const pad_arm (&arm)[3]) {
+    const arm_parts parts[3] = {arm[0].parts, arm[1].parts, arm[2].parts};
+    return type == PAD_T ? t_pad_circuit(parts) : pi_pad_circuit(parts);
+}
+
+pad_performance analyse_circuit(const circuit& c, double z1, double z2) {
+    pad_performance p;
+    const parasitics ideal;
+    const cplx zin1 = port_impedance(c, 0, z2, 0, ideal);
+    const cplx zin2 = port_impedance(c, 1, z1, 0, ideal);
+    p.z_port1 = narrow_fp<double>(zin1.real());
+    p.z_port2 = narrow_fp<double>(zin2.real());
+    p.gamma1 = reflection(zin1, z1);
+    p.gamma2 = reflection(zin2, z2);
+    p.return_loss1_db = return_loss_db(p.gamma1);
+    p.return_loss2_db = return_loss_db(p.gamma2);
+    p.vswr1 = vswr(p.gamma1);
+    p.vswr2 = vswr(p.gamma2);
+    // An ideal 1 V source at port 1: the power it delivers over the power into Z2.
+    const circuit_state st = solve_circuit(c, {0, 1, 0, z2}, 0, ideal);
+    if (!st.solved) {
+        p.loss_db = p.insertion_loss_db = NaN;
+        return p;
     }
-    ext rest = parallel(far, load);
-    return rest / (middle + rest);
+    const ext p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
+    const ext p_out = std::norm(st.port_voltage[1]) / z2;
+    p.loss_db = narrow_fp<double>(10 * std::log10(p_in / p_out));
+    const s_params s = scattering(c, z1, z2, 0, ideal);
+    p.insertion_loss_db = narrow_fp<double>(-10 * std::log10(std::norm(s.s[1][0])));
+    return p;
 }
 
-double return_loss_db(ext z, ext reference) {
-    return narrow_fp<double>(-20 * std::log10(std::fabs((z - reference) / (z + reference))));
+pad_performance as_matched(pad_performance p) {
+    p.gamma1 = p.gamma2 = 0;
+    p.return_loss1_db = p.return_loss2_db = std::numeric_limits<double>::infinity();
+    p.vswr1 = p.vswr2 = 1;
+    return p;
+}
+
+circuit_power power_split(const circuit& c, double z2, double watts) {
+    circuit_power out;
+    const circuit_state st = solve_circuit(c, {0, 1, 0, z2}, 0, {});
+    if (!st.solved) {
+        out.part_w.assign(c.parts.size(), NaN);
+        out.load_w = NaN;
+        return out;
+    }
+    const ext p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
+    const ext scale = watts / p_in;
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+        const ext w = (st.part_voltage[i] * std::conj(st.part_current[i])).real();
+        out.part_w.push_back(narrow_fp<double>(w * scale));
+    }
+    out.load_w = narrow_fp<double>(std::norm(st.port_voltage[1]) / z2 * scale);
+    return out;
+}
+
+namespace {
+
+circuit single_parts(pad_type type, const r_triple& r) {
+    const pad_arm arm[3] = {resistor_arm(one_part(r.r[0])), resistor_arm(one_part(r.r[1])),
+                            resistor_arm(one_part(r.r[2]))};
+    return pad_circuit(type, arm);
 }
 
 }  // namespace
 
 pad_performance analyse_pad(pad_type type, const r_triple& r, double z1, double z2) {
-    const ext r1 = r.r[0], r2 = r.r[1], r3 = r.r[2];
-    pad_performance p;
-    ext zin1 = port_impedance(type, r1, r2, r3, z2);
-    ext zin2 = port_impedance(type, r2, r1, r3, z1);
-    p.z_port1 = narrow_fp<double>(zin1);
-    p.z_port2 = narrow_fp<double>(zin2);
-    p.return_loss1_db = return_loss_db(zin1, z1);
-    p.return_loss2_db = return_loss_db(zin2, z2);
-    // Power in: V1^2 / Zin1; power out: (k V1)^2 / Z2.
-    ext k = voltage_ratio(type, r1, r2, r3, z2);
-    p.loss_db = narrow_fp<double>(10 * std::log10((ext(z2) / zin1) / (k * k)));
-    return p;
+    return analyse_circuit(single_parts(type, r), z1, z2);
 }
 
 pad_power pad_power_split(pad_type type, const r_triple& r, double z2, double watts) {
-    const ext r1 = r.r[0], r2 = r.r[1], r3 = r.r[2], load = z2;
-    ext zin1 = port_impedance(type, r1, r2, r3, load);
-    ext v1 = std::sqrt(ext(watts) * zin1);
-    pad_power p;
+    const circuit_power w = power_split(single_parts(type, r), z2, watts);
+    return {{w.part_w[0], w.part_w[1], w.part_w[2]}, w.load_w};
+}
+
+r_triple exact_design(pad_type type, double z1_in, double z2_in, double level_db) {
+    r_triple r =
+        type == PAD_T ? t_design(z1_in, z2_in, level_db) : pi_design(z1_in, z2_in, level_db);
+    // Closed forms with the power ratio n = 10^(dB/10).
+    const ext z1 = z1_in, z2 = z2_in, n = std::pow(ext(10), ext(level_db) / 10);
+    ext closed[3];
     if (type == PAD_T) {
-        ext i1 = v1 / zin1;
-        ext vm = v1 - i1 * r1;
-        ext i2 = vm / (r2 + load);
-        p.r[0] = narrow_fp<double>(i1 * i1 * r1);
-        p.r[1] = narrow_fp<double>(i2 * i2 * r2);
-        p.r[2] = narrow_fp<double>(vm * vm / r3);
-        p.load = narrow_fp<double>(i2 * i2 * load);
+        const ext r3 = 2 * std::sqrt(n * z1 * z2) / (n - 1);
+        closed[0] = z1 * (n + 1) / (n - 1) - r3;
+        closed[1] = z2 * (n + 1) / (n - 1) - r3;
+        closed[2] = r3;
     } else {
-        ext i3 = v1 / (r3 + parallel(r2, load));
-        ext v2 = i3 * parallel(r2, load);
-        p.r[0] = narrow_fp<double>(v1 * v1 / r1);
-        p.r[1] = narrow_fp<double>(v2 * v2 / r2);
-        p.r[2] = narrow_fp<double>(i3 * i3 * r3);
-        p.load = narrow_fp<double>(v2 * v2 / load);
+        closed[0] = z1 * (n - 1) / (n + 1 - 2 * std::sqrt(n * z1 / z2));
+        closed[1] = z2 * (n - 1) / (n + 1 - 2 * std::sqrt(n * z2 / z1));
+        closed[2] = (n - 1) / 2 * std::sqrt(z1 * z2 / n);
     }
-    return p;
+    for (int i = 0; i < 3; ++i) {
+        const double c = narrow_fp<double>(closed[i]);
+        if (!std::isfinite(r.r[i]) && std::isfinite(c)) r.r[i] = c;
+    }
+    return r;
 }
 
 double minimum_loss_db(double z1, double z2) {

@@ -1,0 +1,90 @@
+// A pad as a circuit of resistor parts, and what it does between its two ports: at DC or at a
+// frequency, with the ports driven and terminated as asked, by modified nodal analysis.
+//
+// Every pad type (T, Pi, bridged-T, balanced H and O, L, arms of two parts) is described as a
+// list of parts between numbered nodes, so one solver serves the port impedances, losses,
+// S-parameters, the power and voltage of every part, tolerance corners and fault cases alike.
+#pragma once
+
+#include <complex>
+#include <limits>
+#include <vector>
+
+using cplx = std::complex<long double>;
+
+constexpr double OPEN_OHMS = std::numeric_limits<double>::infinity();
+
+// One resistor between nodes a and b. 0 ohms is a link (a wire), an infinite value an open arm
+// (no part at all).
+struct circuit_part {
+    int a, b;
+    double ohms;
+};
+
+// A port is the pair of nodes it is taken across: the voltage is v(pos) - v(neg), and the port
+// current flows into pos and out of neg.
+struct port_nodes {
+    int pos, neg;
+};
+
+// Node 0 is the reference of the analysis; nodes run from 0 to node_count - 1.
+struct circuit {
+    int node_count = 0;
+    std::vector<circuit_part> parts;
+    port_nodes port[2];  // port 1, port 2
+};
+
+// The simple model of a real resistor: R in series with ls, that pair in parallel with cp.
+// Zero for both is the ideal part.
+struct parasitics {
+    double cp_farad = 0;
+    double ls_henry = 0;
+};
+
+// A source at one port (0 for port 1, 1 for port 2): an EMF (rms volts) behind the impedance zs,
+// and a load zl at the other port. zl = 0 shorts that port, an infinite zl leaves it open.
+struct circuit_drive {
+    int port;
+    cplx emf;
+    cplx zs;
+    cplx zl;
+};
+
+struct circuit_state {
+    bool solved = false;             // false when the circuit has no unique solution
+    std::vector<cplx> part_current;  // through each part, from a to b
+    std::vector<cplx> part_voltage;  // v(a) - v(b) of each part
+    cplx port_voltage[2];            // across each port
+    cplx port_current[2];            // into the pos node of each port
+};
+
+// The impedance of one part at freq_hz (0 for DC) under the parasitic model.
+cplx part_impedance(double ohms, double freq_hz, const parasitics& model);
+
+// The voltages and currents of the driven circuit.
+circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double freq_hz,
+                            const parasitics& model);
+
+// The impedance seen at one port (0 or 1) with the other terminated in `load`.
+cplx port_impedance(const circuit& c, int port, cplx load, double freq_hz, const parasitics& model);
+
+// Scattering parameters of the two-port with port 1 referred to the real impedance z1 and port 2
+// to z2 (power waves): s[i][j] is b_i / a_j.
+struct s_params {
+    cplx s[2][2];
+};
+s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
+                    const parasitics& model);
+
+// Builders of the common topologies from their arm values in ohms. An arm may be given as two
+// parts joined in series or in parallel: add_arm adds its parts between a and b (a series pair
+// gets a node of its own) and returns the index of its first part.
+enum class arm_join { single, series, parallel };
+struct arm_parts {
+    arm_join join = arm_join::single;
+    double part[2] = {0, 0};  // part[1] only for series and parallel
+};
+arm_parts single_arm(double ohms);
+// The value the arm presents: one part, the sum, or the parallel value.
+double arm_ohms(const arm_parts& arm);
+int add_arm(circuit& c, int a, int b, const arm_parts& arm);

@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""Checks velt's choice of standard values against a brute-force search in exact arithmetic.
+
+Usage: joint_choice_test.py VELT_BINARY
+
+For a grid of pads (impedance pairs, levels, every E series, every objective, single and
+two-part arms), `velt design ... --series S --optimize O --format json` prints the nearest set,
+the chosen set and the next two. This test builds the same candidate sets on its own: the E
+series from their published tables, the nearest value by ratio (x against the geometric mean of
+the two values around it, compared exactly as x^2 against their product), the nearest value and
+K values on each side of it for every arm, or with --combine 2 the 2K + 1 arms nearest to x by
+ratio among single values and pairs in series or in parallel (each part within x / 100 and
+100 x) and the nearest single value. Every combination is analysed by circuit algebra in exact rational arithmetic
+(fractions.Fraction): port impedances, reflection coefficients, the power ratio. The objectives
+are scored as the manual defines them, and the three best sets are found by enumeration.
+
+velt's chosen set must have the best score and its two alternatives the second and third best
+(to 1e-9: sets that differ only by swapping R1 and R2 of a symmetric pad score the same, and
+either may come first); its nearest set must be the nearest set found here, and every set it
+shows must be one of the candidates.
+"""
+
+import functools
+import json
+import math
+import subprocess
+import sys
+from fractions import Fraction as F
+
+E24 = [10, 11, 12, 13, 15, 16, 18, 20, 22, 24, 27, 30, 33, 36, 39, 43, 47, 51, 56, 62, 68, 75,
+       82, 91]
+E96 = [100, 102, 105, 107, 110, 113, 115, 118, 121, 124, 127, 130, 133, 137, 140, 143, 147, 150,
+       154, 158, 162, 165, 169, 174, 178, 182, 187, 191, 196, 200, 205, 210, 215, 221, 226, 232,
+       237, 243, 249, 255, 261, 267, 274, 280, 287, 294, 301, 309, 316, 324, 332, 340, 348, 357,
+       365, 374, 383, 392, 402, 412, 422, 432, 442, 453, 464, 475, 487, 499, 511, 523, 536, 549,
+       562, 576, 590, 604, 619, 634, 649, 665, 681, 698, 715, 732, 750, 768, 787, 806, 825, 845,
+       866, 887, 909, 931, 953, 976]
+# E192: the rounded geometric sequence, with its one published exception (920 for 919).
+E192 = [920 if v == 919 else v for v in (round(100 * 10 ** (i / 192)) for i in range(192))]
+DECADES = {
+    "E3": [F(v, 10) for v in E24[::8]], "E6": [F(v, 10) for v in E24[::4]],
+    "E12": [F(v, 10) for v in E24[::2]], "E24": [F(v, 10) for v in E24],
+    "E48": [F(v, 100) for v in E96[::2]], "E96": [F(v, 100) for v in E96],
+    "E192": [F(v, 100) for v in E192],
+}
+
+PAIRS = [("50", "50"), ("50", "75"), ("75", "50"), ("600", "600"), ("50", "600"),
+         ("1000", "150")]
+LEVELS = ["1", "3", "6", "10", "20", "40"]
+OBJECTIVES = ["loss", "match", "balanced"]
+# Two-part arms: the pairs make the candidate lists long, so fewer pads.
+TWO_PART = [("50", "50", "1", "E24"), ("50", "75", "10", "E12"), ("600", "600", "20", "E6"),
+            ("75", "50", "6", "E24"), ("1000", "150", "20", "E3")]
+DEFAULTS = {"min_rl": 30, "max_loss_error": F(1, 10), "neighbours": 2}
+TOLERANCE = 1e-9
+
+
+def fail(message):
+    sys.exit("FAIL " + message)
+
+
+def values_between(series, lo, hi):
+    """The standard values from lo to hi, ascending, exactly."""
+    out = []
+    e = math.floor(math.log10(lo)) - 1
+    while True:
+        scale = F(10) ** e
+        for v in DECADES[series]:
+            if v * scale > hi:
+                return out
+            if v * scale >= lo:
+                out.append(v * scale)
+        e += 1
+
+
+@functools.lru_cache(maxsize=None)
+def nearest(series, x):
+    around = values_between(series, x / 100, x * 100)
+    for i, v in enumerate(around):
+        if v > x:
+            return around[i - 1] if x * x < around[i - 1] * v else v
+    fail("no value above %s" % x)
+
+
+def ratio_distance(v, x):
+    """|ln(v / x)| as an exact order: max(v / x, x / v)."""
+    return max(v / x, x / v)
+
+
+@functools.lru_cache(maxsize=None)
+def candidates(series, x, k, two_parts):
+    """The candidate arms of exact value x: (join, parts) with join 'single', 'series', 'parallel'."""
+    if abs(x) < F(1, 10):
+        return [("link", ())]
+    if abs(x) > 10 ** 8:
+        return [("open", ())]
+    if x < 0:
+        return []
+    if not two_parts:
+        around = values_between(series, x / 100, x * 100)
+        n = around.index(nearest(series, x))
+        return [("single", (v,)) for v in around[n - k:n + k + 1]]
+    allowed = values_between(series, x / 100, x * 100)
+    found = [(ratio_distance(v, x), 0, v, 0, ("single", (v,))) for v in allowed]
+    for i, a in enumerate(allowed):
+        for b in allowed[:i + 1]:
+            found.append((ratio_distance(a + b, x), 1, a, b, ("series", (a, b))))
+            found.append((ratio_distance(a * b / (a + b), x), 2, a, b, ("parallel", (a, b))))
+    found.sort(key=lambda t: t[:4])
+    chosen = [t[4] for t in found[:2 * k + 1]]
+    near = ("single", (nearest(series, x),))
+    return chosen if near in chosen else chosen + [near]
+
+
+def arm_value(arm):
+    join, parts = arm
+    if join == "link":
+        return F(0)
+    if join == "open":
+        return None
+    if join == "single":
+        return parts[0]
+    if join == "series":
+        return parts[0] + parts[1]
+    return parts[0] * parts[1] / (parts[0] + parts[1])
+
+
+def par(a, b):
+    """a in parallel with b; None is an open arm."""
+    if a is None:
+        return b
+    if b is None:
+        return a
+    return a * b / (a + b)
+
+
+def analyse(kind, arms, z1, z2):
+    """Exact port impedances and the power ratio (entering port 1 over delivered into Z2)."""
+    r1, r2, r3 = (arm_value(a) for a in arms)
+    if kind == "t":
+        shunt = par(r3, r2 + z2)
+        zin1 = r1 + shunt
+        zin2 = r2 + par(r3, r1 + z1)
+        k = shunt / (r1 + shunt) * z2 / (r2 + z2)
+    else:
+        rest = par(r2, z2)
+        zin1 = par(r1, r3 + rest)
+        zin2 = par(r2, r3 + par(r1, z1))
+        k = rest / (r3 + rest)
+    ratio = (z2 / zin1) / (k * k)
+    return zin1, zin2, ratio
+
+
+def performance(kind, arms, z1, z2, level):
+    zin1, zin2, ratio = analyse(kind, arms, z1, z2)
+    g1, g2 = abs((zin1 - z1) / (zin1 + z1)), abs((zin2 - z2) / (zin2 + z2))
+    return {"g1": g1, "g2": g2, "error": 10 * math.log10(ratio) - level}
+
+
+def score(objective, p, near, opt):
+    """The documented objectives; None when the set breaks the objective's limit."""
+    limit = 10 ** (-opt["min_rl"] / 20)
+    error, worst = abs(p["error"]), float(max(p["g1"], p["g2"]))
+    if objective == "loss":
+        if p["g1"] > max(limit, near["g1"]) or p["g2"] > max(limit, near["g2"]):
+            return None
+        return error
+    if objective == "match":
+        if error > max(float(opt["max_loss_error"]), abs(near["error"])):
+            return None
+        return worst
+    return error / float(opt["max_loss_error"]) + worst / limit
+
+
+def velt_arm(arm):
+    if arm["kind"] in ("link", "open"):
+        return (arm["kind"], ())
+    # Standard values print as their short decimals (2.2, not the binary double near it).
+    return (arm["join"], tuple(F(repr(v)) for v in arm["parts_ohm"]))
+
+
+def run_velt(velt, args):
+    proc = subprocess.run([velt, "design"] + args + ["--format", "json"], capture_output=True,
+                          text=True, timeout=60)
+    if proc.returncode != 0:
+        fail("velt design %s: status %d: %s" % (" ".join(args), proc.returncode, proc.stderr))
+    return json.loads(proc.stdout)
+
+
+def close(a, b):
+    return abs(a - b) <= TOLERANCE * max(1.0, abs(a), abs(b))
+
+
+def check(velt, z1s, z2s, level_s, series, objectives, two_parts, counts):
+    z1, z2, level = F(z1s), F(z2s), float(level_s)
+    enumerated = {}
+    for objective in objectives:
+        args = [z1s, z2s, level_s, "--series", series, "--optimize", objective]
+        if two_parts:
+            args += ["--combine", "2"]
+        report = run_velt(velt, args)
+        # The least loss of a matched pad: 20 log10(sqrt(r) + sqrt(r - 1)), r the larger
+        # impedance over the smaller; 0 for equal ones, as `velt minloss` says.
+        r = max(z1, z2) / min(z1, z2)
+        least = 20 * math.log10(math.sqrt(r) + math.sqrt(r - 1))
+        if not close(report["min_loss_db"], least):
+            fail("%s: min_loss_db %s, want %s" % (args, report["min_loss_db"], least))
+        for pad in report["pads"]:
+            name = "%s %s-pad %s" % (" ".join(args), pad["type"], objective)
+            exact = [F(a["exact_ohm"]) for a in pad["columns"][0]["arms"]]
+            cand = [candidates(series, x, DEFAULTS["neighbours"], two_parts) for x in exact]
+            columns = {c["column"]: c for c in pad["columns"] if c["column"] != "alternative"}
+            shown = [c for c in pad["columns"] if c["column"] in ("chosen", "alternative")]
+            if two_parts:
+                shown = [columns["two_part"]]
+            if not all(cand):
+                # An arm is negative: no set can be built, and velt says so.
+                if any(c["buildable"] for c in pad["columns"][1:]):
+                    fail("%s: an arm has no passive part, yet velt built %s" % (name, shown))
+                counts["not buildable"] += 1
+                continue
+            near_arms = [c[0] if c[0][0] in ("link", "open") else ("single", (nearest(series, x),))
+                         for c, x in zip(cand, exact)]
+            # Each arm's deviation from its exact value, in per cent.
+            for column in [columns["nearest"]] + shown:
+                for arm, x in zip(column["arms"], exact):
+                    if arm["kind"] == "resistor":
+                        want = float((arm_value(velt_arm(arm)) / x - 1) * 100)
+                        if not close(arm["deviation_pct"], want):
+                            fail("%s: %s %s deviation %s %%, want %s %%"
+                                 % (name, column["title"], arm["name"], arm["deviation_pct"],
+                                    want))
+            got_near = [velt_arm(a) for a in columns["nearest"]["arms"]]
+            if got_near != near_arms:
+                fail("%s: nearest %s, want %s" % (name, got_near, near_arms))
+            key = (pad["type"], tuple(exact))
+            if key not in enumerated:
+                sets = []
+                for a in cand[0]:
+                    for b in cand[1]:
+                        for c in cand[2]:
+                            sets.append(((a, b, c),
+                                         performance(pad["type"], (a, b, c), z1, z2, level)))
+                enumerated[key] = sets
+            sets = enumerated[key]
+            near = performance(pad["type"], near_arms, z1, z2, level)
+            scored = sorted(s for s in (score(objective, p, near, DEFAULTS) for _, p in sets)
+                            if s is not None)
+            by_arms = {arms: p for arms, p in sets}
+            want = scored[:len(shown)]
+            if len(shown) != min(len(scored), 1 if two_parts else 3):
+                fail("%s: velt shows %d sets, %d qualify" % (name, len(shown), len(scored)))
+            for place, (column, best) in enumerate(zip(shown, want)):
+                arms = tuple(velt_arm(a) for a in column["arms"])
+                if arms not in by_arms:
+                    fail("%s: %s %s is not a candidate set" % (name, column["title"], arms))
+                got = score(objective, by_arms[arms], near, DEFAULTS)
+                if got is None or not close(got, best):
+                    fail("%s: %s %s scores %s, place %d of the enumeration scores %s"
+                         % (name, column["title"], arms, got, place + 1, best))
+                if not close(got, column["score"]):
+                    fail("%s: %s printed score %s, exact %s" % (name, column["title"],
+                                                                column["score"], got))
+            counts["pads"] += 1
+            counts["sets"] += len(sets)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    counts = {"pads": 0, "sets": 0, "not buildable": 0}
+    for z1, z2 in PAIRS:
+        for level in LEVELS:
+            for series in DECADES:
+                check(sys.argv[1], z1, z2, level, series, OBJECTIVES, False, counts)
+    for z1, z2, level, series in TWO_PART:
+        check(sys.argv[1], z1, z2, level, series, OBJECTIVES, True, counts)
+    print("%d pads and objectives agree with the enumeration of %d candidate sets; %d pads "
+          "below the minimum loss have no set" % (counts["pads"], counts["sets"],
+                                                  counts["not buildable"]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

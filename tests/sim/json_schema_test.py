@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""Validates velt's JSON reports against the JSON Schema committed with the manual.
+
+Usage: json_schema_test.py VELT_BINARY SCHEMA_FILE
+
+Runs `velt design` and `velt minloss` with `--format json` over cases that reach every kind of
+value: exact, standard and two-part columns, links and open arms (at the minimum loss), arms
+with no standard value (below it), powers, SPICE text, equal and unequal impedances. Every
+report must validate against the schema. Then a few reports altered the way a fault would alter
+them (a null where a perfect match is "inf", a misspelt key, a number without its unit in its
+name) must not validate, which shows that the schema checks what it claims.
+
+Exits with 77 (reported as skipped) when the jsonschema module is not installed.
+"""
+
+import copy
+import json
+import subprocess
+import sys
+
+SKIP_CODE = 77
+
+CASES = [
+    ["design", "1k", "600", "10", "--power", "30dBm", "--series", "E96", "--combine", "2"],
+    ["design", "50", "50", "1", "--type", "t", "--series", "E24"],
+    ["design", "50", "75", "5.719475475333594", "--series", "E24", "--spice", "--power", "1"],
+    ["design", "50", "75", "3", "--series", "E24", "--spice", "--power", "1W"],
+    ["design", "50", "75", "10"],
+    ["design", "1", "1e6", "60", "--type", "pi", "--spice"],
+    ["design", "50", "75", "10000", "--spice", "--series", "E6", "--optimize", "match"],
+    ["design", "50", "50", "1e-20", "--spice", "--series", "E12", "--power", "1"],
+    ["design", "600", "600", "200", "--series", "E192", "--optimize", "loss", "--combine", "2"],
+    ["minloss", "300", "400"],
+    ["minloss", "75", "75"],
+]
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    try:
+        import jsonschema
+    except ImportError:
+        print("skipped: the jsonschema module is not installed (Debian: python3-jsonschema)")
+        return SKIP_CODE
+    with open(sys.argv[2], encoding="utf-8") as f:
+        schema = json.load(f)
+    validator = jsonschema.Draft202012Validator(schema)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    failures = 0
+    reports = []
+    for args in CASES:
+        proc = subprocess.run([sys.argv[1]] + args + ["--format", "json"], capture_output=True,
+                              text=True, timeout=60)
+        if proc.returncode != 0:
+            print("FAIL %s: status %d: %s" % (" ".join(args), proc.returncode, proc.stderr))
+            failures += 1
+            continue
+        report = json.loads(proc.stdout)
+        reports.append(report)
+        errors = list(validator.iter_errors(report))
+        for e in errors[:3]:
+            print("FAIL %s: %s at %s" % (" ".join(args), e.message, list(e.absolute_path)))
+        failures += bool(errors)
+
+    # Faults the schema must catch.
+    design = reports[0]
+    broken = []
+    b = copy.deepcopy(design)
+    b["pads"][0]["columns"][0]["return_loss1_db"] = None  # a perfect match as null
+    b["pads"][0]["columns"][0]["buildable"] = True
+    broken.append(("null return loss of a buildable column", b))
+    b = copy.deepcopy(design)
+    b["z1"] = b.pop("z1_ohm")
+    broken.append(("impedance without its unit", b))
+    b = copy.deepcopy(design)
+    b["pads"][0]["columns"][1]["arms"][0]["kind"] = "short"
+    broken.append(("unknown arm kind", b))
+    b = copy.deepcopy(design)
+    b["pads"][0]["columns"][1]["loss_db"] = "NaN"
+    broken.append(("NaN spelt otherwise", b))
+    b = copy.deepcopy(design)
+    b["schema"] = "velt.design/1"
+    broken.append(("another schema", b))
+    for what, report in broken:
+        if validator.is_valid(report):
+            print("FAIL the schema accepts a report with %s" % what)
+            failures += 1
+    print("%d reports validated, %d faulty reports refused: %d failed"
+          % (len(reports), len(broken), failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
