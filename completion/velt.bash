@@ -3,17 +3,24 @@
 
 # A subcommand and the options it takes.
 _velt_subcommands='
-design   --type --series --power --spice --format
-minloss  --format
+design   --type --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --spice --format --help
+minloss  --format --help
 '
 
 # An option and the values it takes: none, a list, or "-" for a value to type in.
 _velt_options='
---type     t pi both
---series   E6 E12 E24 E48 E96 E192
---power    -
+--type            t pi both
+--series          E3 E6 E12 E24 E48 E96 E192
+--optimize        loss match balanced
+--neighbours      -
+--min-rl          -
+--max-loss-error  -
+--combine         1 2
+--min-r           -
+--max-r           -
+--power           -
 --spice
---format   text json
+--format          text json
 --help
 --version
 '

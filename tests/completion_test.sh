@@ -28,7 +28,7 @@ expect() {
 expect "velt " "design minloss --help --version"
 expect "velt m" "minloss"
 expect "velt -" "--help --version"
-expect "velt design 50 75 10 -" "--type --series --power --spice --format"
+expect "velt design 50 75 10 -" "--type --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --spice --format --help"
 expect "velt design 50 75 10 --s" "--series --spice"
 expect "velt design 50 --type " "t pi both"
 expect "velt design 50 --type = p" "pi"
@@ -36,16 +36,17 @@ expect "velt design 50 --type =" "t pi both"
 expect "velt design --series E1" "E12 E192"
 expect "velt design --format " "text json"
 expect "velt design --power " ""
-expect "velt design --power 1 -" "--type --series --power --spice --format"
+expect "velt design 50 75 10 --power 1 --m" "--min-rl --max-loss-error --min-r --max-r"
 expect "velt design 50 75 " ""
-expect "velt --type pi design 50 75 10 --f" "--format"
-expect "velt --format = json minloss 300 400 -" "--format"
-expect "velt minloss 300 400 -" "--format"
+expect "velt design 50 75 10 --type pi --f" "--format"
+expect "velt minloss 300 400 --format = json -" "--format --help"
+expect "velt minloss 300 400 -" "--format --help"
 expect "velt unknown -" ""
 
-# The tables against the usage summary of the program itself.
+# The tables against the usage summaries of the program itself: the options are those that open
+# a line of a summary.
 help=$("$velt" --help) || fail "velt --help failed"
-help_options=$(grep -oE -- '--[a-z][a-z-]*' <<<"$help" | sort -u)
+help_options=$( (grep -oE -- '^ +(-h, )?--[a-z][a-z-]*' <<<"$help"; echo --version) | grep -oE -- '--[a-z-]+' | sort -u)
 table_options=$(_velt_names "$_velt_options" | tr ' ' '\n' | grep . | sort -u)
 [[ $help_options == "$table_options" ]] ||
     fail "long options of --help: ${help_options//$'\n'/ }; in the completion: ${table_options//$'\n'/ }"

@@ -326,7 +326,7 @@ TEST(NoMemory, AnyAllocationAfterStartUp) {
          u8"\nＶｅｌｔ Version 1.1 を終了します.\n\n"},
         {"command line",
          {},
-         {"design", "50", "75", "10", "--series", "E24", "--format", "json"},
+         {"design", "50", "75", "10", "--type", "pi", "--format", "json"},
          "velt: out of memory\n",
          ""},
     };

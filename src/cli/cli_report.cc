@@ -486,7 +486,7 @@ const char* kind_name(arm_kind k) {
 }
 
 json arm_json(const column& c, const pad_report& p, int i, const cli_request& req) {
-    json a;
+    json a = json::object();
     a["name"] = lower(arm_name(i));
     a["exact_ohm"] = number(p.exact.r[i]);
     const pad_arm& arm = c.arm[i];
@@ -514,7 +514,7 @@ json arm_json(const column& c, const pad_report& p, int i, const cli_request& re
 }
 
 json column_json(const column& c, const pad_report& p, const cli_request& req) {
-    json j;
+    json j = json::object();
     j["column"] = c.key;
     j["title"] = c.title;
     j["rank"] = c.scored ? json(c.rank) : json(nullptr);
@@ -540,7 +540,7 @@ json column_json(const column& c, const pad_report& p, const cli_request& req) {
 }
 
 json pad_json(const pad_report& p, const cli_request& req) {
-    json j;
+    json j = json::object();
     j["type"] = p.key;
     j["arms"] = p.arms;
     json columns = json::array();
@@ -555,7 +555,7 @@ json pad_json(const pad_report& p, const cli_request& req) {
 }
 
 json design_json(const cli_request& req, const std::vector<pad_report>& pads, double min_loss) {
-    json j;
+    json j = json::object();
     j["schema"] = "velt.design/2";
     j["z1_ohm"] = req.z1;
     j["z2_ohm"] = req.z2;
@@ -603,7 +603,7 @@ void cli_minloss_report(const cli_request& req) {
     const int shunt_port = req.z1 > req.z2 ? 2 : 1;
     std::string s;
     if (req.json) {
-        json j;
+        json j = json::object();
         j["schema"] = "velt.minloss/2";
         j["z1_ohm"] = req.z1;
         j["z2_ohm"] = req.z2;
