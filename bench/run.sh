@@ -28,7 +28,8 @@ floor=$build/bench/velt_floor
 startup_floor=$build/bench/velt_startup_floor
 proc_stat=$build/bench/velt_proc_stat
 micro=$build/bench/velt_micro_bench
-for b in "$velt" "$floor" "$startup_floor" "$proc_stat" "$micro"; do
+tolerance=$build/bench/velt_tolerance_bench
+for b in "$velt" "$floor" "$startup_floor" "$proc_stat" "$micro" "$tolerance"; do
     if [[ ! -x $b ]]; then
         echo "run.sh: $b is missing; build with VELT_BENCH=ON (the default)" >&2
         exit 1
@@ -152,3 +153,6 @@ echo
 
 echo "Micro benchmarks (velt_micro_bench)"
 "$micro" "$@"
+echo
+echo "Monte Carlo tolerance analysis, one core (velt_tolerance_bench; target: 10^6 samples well under 1 s)"
+taskset -c 0 "$tolerance" 2>/dev/null || "$tolerance"
