@@ -155,4 +155,4 @@ echo "Micro benchmarks (velt_micro_bench)"
 "$micro" "$@"
 echo
 echo "Monte Carlo tolerance analysis, one core (velt_tolerance_bench; target: 10^6 samples well under 1 s)"
-taskset -c 0 "$tolerance" 2>/dev/null || "$tolerance"
+if command -v taskset >/dev/null; then taskset -c 0 "$tolerance"; else "$tolerance"; fi
