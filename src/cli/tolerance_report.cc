@@ -149,19 +149,19 @@ std::string mc_text(const mc_result& r, const mc_options& opt, const corner_anal
     if (corners) s += " (corners: " + text_number(corners->worst_return_loss_db) + " dB)";
     s += "\n";
     if (r.has_yield) {
-        std::string spec;
-        if (opt.spec_loss) {
-            spec = "insertion loss " + text_number(opt.target_db) + " +- " +
-                   text_number(opt.spec_loss_db) + " dB";
-        }
-        if (opt.spec_rl) {
-            spec += (spec.empty() ? "" : ", ") + std::string("return loss >= ") +
-                    text_number(opt.spec_rl_db) + " dB";
-        }
         s += "  yield " + text_number(r.yield * 100) + " % (" + std::to_string(r.passed) + " of " +
-             std::to_string(r.samples) + ") for " + spec + "\n";
+             std::to_string(r.samples) + " samples)\n";
         s += "    95 % interval (Wilson) " + text_number(r.yield_low * 100) + " to " +
              text_number(r.yield_high * 100) + " %\n";
+        const char* lead = "    spec: ";
+        if (opt.spec_loss) {
+            s += std::string(lead) + "insertion loss " + text_number(opt.target_db) + " +- " +
+                 text_number(opt.spec_loss_db) + " dB\n";
+            lead = "          ";
+        }
+        if (opt.spec_rl)
+            s += std::string(lead) + "return loss >= " + text_number(opt.spec_rl_db) +
+                 " dB at both ports\n";
     }
     return s;
 }
