@@ -39,7 +39,7 @@ from fractions import Fraction as F
 
 SKIP_CODE = 77
 RELATIVE = 1e-9
-MC_SAMPLES = 3000
+MC_SAMPLES = 2999  # not a multiple of 100: the nearest rank is a rounded-up rank
 SIMULATED_SAMPLES = 12  # of each pad's Monte Carlo samples, run in ngspice
 FAULTS = "open,short,reverse,vswr=2"
 VSWR = F(2)
