@@ -14,14 +14,6 @@ namespace {
 
 constexpr double INF = OPEN_OHMS;
 
-arm_parts two_parts(arm_join join, double a, double b) {
-    arm_parts arm;
-    arm.join = join;
-    arm.part[0] = a;
-    arm.part[1] = b;
-    return arm;
-}
-
 circuit pad(bool t, arm_parts a, arm_parts b, arm_parts c) {
     const arm_parts arm[3] = {a, b, c};
     return t ? t_pad_circuit(arm) : pi_pad_circuit(arm);
@@ -81,9 +73,9 @@ TEST(FastQuantities, AgreeWithTheSolver) {
          50},
         {"Pi 50 to 75", pad(false, single_arm(75), single_arm(200), single_arm(91)), 50, 75},
         {"T, R1 series pair",
-         pad(true, two_parts(arm_join::series, 20, 6), single_arm(26), single_arm(35)), 50, 50},
+         pad(true, two_part_arm(arm_join::series, 20, 6), single_arm(26), single_arm(35)), 50, 50},
         {"Pi, R3 parallel pair",
-         pad(false, single_arm(96), two_parts(arm_join::parallel, 180, 180), single_arm(71)), 50,
+         pad(false, single_arm(96), two_part_arm(arm_join::parallel, 180, 180), single_arm(71)), 50,
          50},
         {"T with a link arm (L-pad)", pad(true, single_arm(43.3), single_arm(0), single_arm(86.6)),
          75, 50},
@@ -139,7 +131,7 @@ TEST(ToleranceCorners, VariesOnlyPartsWithAValueAndATolerance) {
          {0.05, 0, 0.05},
          4},
         {"two-part arm counts two",
-         pad(false, two_parts(arm_join::series, 50, 46), single_arm(96), single_arm(71)),
+         pad(false, two_part_arm(arm_join::series, 50, 46), single_arm(96), single_arm(71)),
          {0.01, 0.01, 0.01, 0.01},
          16},
         {"link and open arm",

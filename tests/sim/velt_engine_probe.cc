@@ -39,14 +39,11 @@ std::vector<std::string> split(const std::string& s, char sep) {
 }
 
 arm_parts parse_arm(const std::string& s) {
-    arm_parts arm;
     for (char sep : {'+', '|'}) {
         const std::size_t at = s.find(sep);
         if (at == std::string::npos) continue;
-        arm.join = sep == '+' ? arm_join::series : arm_join::parallel;
-        arm.part[0] = number(s.substr(0, at));
-        arm.part[1] = number(s.substr(at + 1));
-        return arm;
+        return two_part_arm(sep == '+' ? arm_join::series : arm_join::parallel,
+                            number(s.substr(0, at)), number(s.substr(at + 1)));
     }
     return single_arm(number(s));
 }
