@@ -40,6 +40,7 @@ fault_case run_case(const circuit& c, const std::string& name, int driven_port, 
     fc.entering_w = narrow_fp<double>((st.port_voltage[s] * std::conj(st.port_current[s])).real());
     // The current into the load's pos node flows out of the pad through the load.
     fc.load_w = narrow_fp<double>(-(st.port_voltage[l] * std::conj(st.port_current[l])).real());
+    if (fc.load_w == 0) fc.load_w = 0;  // no "-0" for an open or shorted load
     return fc;
 }
 

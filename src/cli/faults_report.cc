@@ -20,6 +20,14 @@ std::string case_name(const fault_analysis& fa, int i) {
     return fa.cases[static_cast<std::size_t>(i)].name;
 }
 
+// The name of a case in the text tables: the VSWR cases are "vswr hi" and "vswr lo" there, so
+// that six cases fit in 80 columns; a line under the table gives their loads.
+std::string case_label(const fault_analysis& fa, int i) {
+    const std::string& name = fa.cases[static_cast<std::size_t>(i)].name;
+    if (name.rfind("vswr=", 0) != 0) return name;
+    return name.compare(name.size() - 4, 4, "high") == 0 ? "vswr hi" : "vswr lo";
+}
+
 std::string rating_text(double w) {
     return std::isinf(w) ? "none" : text_number(w) + " W";
 }
@@ -35,8 +43,8 @@ std::string faults_text(const fault_analysis& fa, const fault_options& opt,
         " (EMF " + text_number(fa.emf_v) + " V, available " + text_number(fa.available_w) + " W)\n";
     // Power in each part in each case.
     std::vector<std::string> header;
-    for (const fault_case& fc : fa.cases)
-        header.push_back(fc.name);
+    for (std::size_t i = 0; i < fa.cases.size(); ++i)
+        header.push_back(case_label(fa, static_cast<int>(i)));
     s += row("[W]", 6, header, 12);
     for (std::size_t k = 0; k < names.size(); ++k) {
         std::vector<std::string> cells;
@@ -51,6 +59,10 @@ std::string faults_text(const fault_analysis& fa, const fault_options& opt,
     }
     s += row("pad", 6, totals, 12);
     s += row("load", 6, loads, 12);
+    if (opt.vswr != 0) {
+        s += "  vswr hi, vswr lo: port 2 loaded in Z2 * " + text_number(opt.vswr) + " and Z2 / " +
+             text_number(opt.vswr) + "\n";
+    }
     s += "  greatest dissipation " + text_number(fa.cases[fa.worst_total_case].total_w) + " W (" +
          case_name(fa, fa.worst_total_case) + ")\n";
 
@@ -59,7 +71,7 @@ std::string faults_text(const fault_analysis& fa, const fault_options& opt,
     for (std::size_t k = 0; k < names.size(); ++k) {
         const part_stress& p = fa.parts[k];
         s += row(names[k], 6,
-                 {text_number(p.worst_power_w), case_name(fa, p.worst_case),
+                 {text_number(p.worst_power_w), case_label(fa, p.worst_case),
                   text_number(p.voltage_at_worst_v), text_number(p.current_at_worst_a)},
                  14);
     }
@@ -70,8 +82,8 @@ std::string faults_text(const fault_analysis& fa, const fault_options& opt,
         const part_stress& p = fa.parts[k];
         s += row(names[k], 6,
                  {text_number(p.min_rating_w), rating_text(p.standard_rating_w),
-                  text_number(p.voltage_rating_v), case_name(fa, p.worst_voltage_case),
-                  text_number(p.worst_current_a), case_name(fa, p.worst_current_case)},
+                  text_number(p.voltage_rating_v), case_label(fa, p.worst_voltage_case),
+                  text_number(p.worst_current_a), case_label(fa, p.worst_current_case)},
                  11);
     }
     return s;
