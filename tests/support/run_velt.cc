@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -123,7 +126,19 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
         if (io >= 0 && p[io].revents) drain(out_pipe[0], out_into, out_open);
         if (ie >= 0 && p[ie].revents) drain(err_pipe[0], run.err, err_open);
         if (iw >= 0 && p[iw].revents) {
+            // A program that ends before reading all its input closes the pipe: the write then
+            // fails with EPIPE, and the SIGPIPE it raises is blocked and taken back here, so that
+            // it does not end the test process (whether it comes depends on who runs first).
+            sigset_t pipe_signal, old_mask;
+            sigemptyset(&pipe_signal);
+            sigaddset(&pipe_signal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
             ssize_t w = write(in_w, input.data() + sent, input.size() - sent);
+            if (w < 0 && errno == EPIPE) {
+                const struct timespec now = {0, 0};
+                sigtimedwait(&pipe_signal, nullptr, &now);
+            }
+            pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
             if (w > 0) sent += static_cast<std::size_t>(w);
             if ((w < 0 && errno != EAGAIN) || sent == input.size()) {
                 close(in_w);
