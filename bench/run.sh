@@ -40,7 +40,8 @@ floor_plain=$build/bench/velt_floor_plain
 startup_floor=$build/bench/velt_startup_floor
 proc_stat=$build/bench/velt_proc_stat
 micro=$build/bench/velt_micro_bench
-for b in "$velt" "$floor" "$floor_plain" "$startup_floor" "$proc_stat" "$micro"; do
+tolerance=$build/bench/velt_tolerance_bench
+for b in "$velt" "$floor" "$floor_plain" "$startup_floor" "$proc_stat" "$micro" "$tolerance"; do
     if [[ ! -x $b ]]; then
         echo "run.sh: $b is missing; build with VELT_BENCH=ON (the default)" >&2
         exit 1
@@ -341,3 +342,6 @@ echo "Micro benchmarks (velt_micro_bench)"
 echo "  (Google Benchmark's 'Library was built as DEBUG' warning is left out: it is about how the"
 echo "  installed library was compiled, not about the code measured.)"
 "$micro" "$@" 2>&1 | grep -v 'Library was built as DEBUG'
+echo
+echo "Monte Carlo tolerance analysis, one core (velt_tolerance_bench; target: 10^6 samples well under 1 s)"
+if command -v taskset >/dev/null; then taskset -c 0 "$tolerance"; else "$tolerance"; fi

@@ -15,14 +15,6 @@ double re(cplx z) {
     return static_cast<double>(z.real());
 }
 
-arm_parts two_parts(arm_join join, double a, double b) {
-    arm_parts arm;
-    arm.join = join;
-    arm.part[0] = a;
-    arm.part[1] = b;
-    return arm;
-}
-
 // T-pad 10 / 20 / 30 ohm seen at port 1 behind a load at port 2: 10 + 30 || (20 + load).
 TEST(Circuit, PortImpedanceOfTPadByLoadAndArm) {
     struct row {
@@ -37,11 +29,11 @@ TEST(Circuit, PortImpedanceOfTPadByLoadAndArm) {
         {"R1 a link", {single_arm(0), single_arm(20), single_arm(30)}, 40, 20},
         {"R3 open", {single_arm(10), single_arm(20), single_arm(INF)}, 40, 70},
         {"R1 as 4 + 6 in series",
-         {two_parts(arm_join::series, 4, 6), single_arm(20), single_arm(30)},
+         {two_part_arm(arm_join::series, 4, 6), single_arm(20), single_arm(30)},
          40,
          30},
         {"R1 as 20 || 20",
-         {two_parts(arm_join::parallel, 20, 20), single_arm(20), single_arm(30)},
+         {two_part_arm(arm_join::parallel, 20, 20), single_arm(20), single_arm(30)},
          40,
          30},
     };

@@ -226,6 +226,14 @@ arm_parts single_arm(double ohms) {
     return arm;
 }
 
+arm_parts two_part_arm(arm_join join, double a, double b) {
+    arm_parts arm;
+    arm.join = join;
+    arm.part[0] = a;
+    arm.part[1] = b;
+    return arm;
+}
+
 double arm_ohms(const arm_parts& arm) {
     switch (arm.join) {
         case arm_join::series:

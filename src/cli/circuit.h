@@ -85,6 +85,7 @@ struct arm_parts {
     double part[2] = {0, 0};  // part[1] only for series and parallel
 };
 arm_parts single_arm(double ohms);
+arm_parts two_part_arm(arm_join join, double a, double b);
 // The value the arm presents: one part, the sum, or the parallel value.
 double arm_ohms(const arm_parts& arm);
 int add_arm(circuit& c, int a, int b, const arm_parts& arm);

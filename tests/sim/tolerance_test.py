@@ -1,0 +1,645 @@
+#!/usr/bin/env python3
+"""Checks the tolerance corners, the Monte Carlo run and the fault cases of velt's analysis.
+
+Usage: tolerance_test.py ENGINE_PROBE
+
+ENGINE_PROBE prints the analyses of a pad built from given parts as JSON (velt_engine_probe).
+Two independent oracles check what it prints:
+
+- exact circuit algebra: every pad is solved here by nodal analysis in Python fractions, from
+  the part values the probe printed (exactly the doubles it used). Every corner's loss, insertion
+  loss, port impedances and return losses, the spans and the worst return loss, and the power,
+  voltage and current of every part in every fault case agree to 1e-9 relative; the figures known
+  for three E24/E96 pads and two exact 50 to 75 ohm pads come out as stated.
+- ngspice: one netlist holds three benches per pad (1 A into port 1 with Z2 on port 2, 1 A into
+  port 2 with Z1 on port 1, a 2 V source behind Z1 with Z2 on port 2). A .control loop alters the
+  parts of all three to every corner and to the first Monte Carlo samples, runs an operating
+  point each time and prints the port voltages; every fault case is a bench of its own, solved
+  by one .op, with the simulator's power and current of every part. All agree to 1e-9 relative.
+
+Monte Carlo properties: the samples lie within the parts' limits, the percentiles are the
+nearest-rank values of the printed samples and lie inside the corners' span, no sample's return
+loss is worse than the worst corner, the yield counts the samples inside the spec (and is 100 %
+when every corner is inside it), and a second run with the same seed prints the same bytes.
+
+Exits with 77 (reported as skipped) when ngspice is not installed.
+"""
+
+import csv
+import io
+import json
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+from fractions import Fraction as F
+
+SKIP_CODE = 77
+RELATIVE = 1e-9
+MC_SAMPLES = 2999  # not a multiple of 100: the nearest rank is a rounded-up rank
+SIMULATED_SAMPLES = 12  # of each pad's Monte Carlo samples, run in ngspice
+FAULTS = "open,short,reverse,vswr=2"
+VSWR = F(2)
+
+
+def t_exact(z1, z2, db):
+    """Matched T-pad by the textbook formulas (floats)."""
+    k = 10 ** (db / 10)
+    r3 = 2 * math.sqrt(k * z1 * z2) / (k - 1)
+    return [z1 * (k + 1) / (k - 1) - r3, z2 * (k + 1) / (k - 1) - r3, r3]
+
+
+def pi_exact(z1, z2, db):
+    k = 10 ** (db / 10)
+    r3 = (k - 1) / 2 * math.sqrt(z1 * z2 / k)
+    return [1 / ((k + 1) / (z1 * (k - 1)) - 1 / r3), 1 / ((k + 1) / (z2 * (k - 1)) - 1 / r3), r3]
+
+
+def arms_text(values):
+    return ",".join(v if isinstance(v, str) else repr(v) for v in values)
+
+
+# (name, type, Z1, Z2, arms, tolerance % per part or one for all, distribution, target dB)
+PADS = [
+    ("Pi 50/75 10 dB E24", "pi", 50, 75, "75,200,91", "5", "uniform", 10),
+    ("Pi 50/75 10 dB E96", "pi", 50, 75, "76.8,205,86.6", "1", "normal", 10),
+    ("T 50 ohm 20 dB E24", "t", 50, 50, "39,39,10", "5", "uniform", 20),
+    ("T 50/75 10 dB exact", "t", 50, 75, arms_text(t_exact(50, 75, 10)), "2", "normal", 10),
+    ("Pi 50/75 10 dB exact", "pi", 50, 75, arms_text(pi_exact(50, 75, 10)), "0.5,1,2", "uniform",
+     10),
+    ("Pi 600 ohm 6 dB, series pair", "pi", 600, 600, "1500+300,1800,330+4.7", "1", "normal", 6),
+    ("T 75/50 12 dB, parallel pair", "t", 75, 50, "82|150,33,39|82", "2,2,5,1,1", "uniform", 12),
+    ("T 1k/100k 30 dB", "t", 1000, 100000, arms_text(t_exact(1000, 100000, 30)), "1", "uniform",
+     30),
+    ("Pi 75/300 15 dB E12", "pi", 75, 300, "100,680,270", "10", "normal", 15),
+]
+# The L-pad of 75 to 50 ohm with a link arm: checked by circuit algebra only.
+LINK_PAD = ("L-pad 75/50 with a link", "t", 75, 50, "43.3,0,86.6", "5", "uniform", 5.7)
+
+# Figures of three standard-value pads at their series' tolerance: loss span, worst return loss
+# at the nominal values and over the corners, as rounded.
+CORNER_FIGURES = {
+    "Pi 50/75 10 dB E24": ("9.887", "10.788", "45.9", "31.0"),
+    "Pi 50/75 10 dB E96": ("9.915", "10.091", None, "41.7"),
+    "T 50 ohm 20 dB E24": ("19.04", "20.45", None, "26.8"),
+}
+# Powers with 1 W available from 50 ohm: (pad, part, case, watts as rounded).
+POWER_FIGURES = [
+    ("T 50/75 10 dB exact", "R2", "matched", "0.0648"),
+    ("T 50/75 10 dB exact", "R2", "short", "0.259"),
+    ("T 50/75 10 dB exact", "R3", "matched", "0.474"),
+    ("T 50/75 10 dB exact", "R3", "open", "0.697"),
+    ("Pi 50/75 10 dB exact", "R1", "matched", "0.648"),
+    ("Pi 50/75 10 dB exact", "R1", "open", "0.785"),
+    ("Pi 50/75 10 dB exact", "R2", "matched", "0.0362"),
+    ("Pi 50/75 10 dB exact", "R2", "open", "0.145"),
+]
+QUANTITIES = ("loss_db", "insertion_loss_db", "z_port1_ohm", "z_port2_ohm", "return_loss1_db",
+              "return_loss2_db")
+
+
+class Failures:
+    def __init__(self):
+        self.count = 0
+        self.checks = 0
+
+    def check(self, ok, message):
+        self.checks += 1
+        if not ok:
+            self.count += 1
+            print("FAIL " + message)
+
+    def close(self, what, got, want, rel=RELATIVE):
+        """Relative agreement; infinities must be equal. Return losses compare as the magnitude
+        of the reflection coefficient, |G| = 10^(-RL / 20): near a perfect match the return loss
+        in dB is rounding noise (300 dB and more), |G| is not. A relative change e of the port
+        impedance moves |G| by at most e / 2, so |G| may differ by rel (|G| + 1/2)."""
+        if isinstance(got, str):
+            got = float(got)
+        if "return_loss" in what:
+            g_got, g_want = 10 ** (-got / 20), 10 ** (-want / 20)
+            self.check(abs(g_got - g_want) <= rel * (g_want + 0.5),
+                       "%s: %.17g dB, want %.17g dB" % (what, got, want))
+            return
+        if math.isinf(want) or math.isinf(got):
+            self.check(got == want, "%s: %r, want %r" % (what, got, want))
+        else:
+            scale = max(abs(want), 1e-300)
+            self.check(abs(got - want) <= rel * scale, "%s: %.17g, want %.17g" % (what, got, want))
+
+
+def run_probe(probe, args):
+    proc = subprocess.run([probe] + args, capture_output=True, text=True, timeout=120)
+    if proc.returncode != 0:
+        sys.exit("FAIL %s: status %d: %s" % (" ".join(args), proc.returncode, proc.stderr))
+    return proc.stdout
+
+
+def parse_arms(text):
+    """The parts of each arm: [(join, [values as strings])]."""
+    arms = []
+    for a in text.split(","):
+        for sep, join in (("+", "series"), ("|", "parallel")):
+            if sep in a:
+                arms.append((join, a.split(sep)))
+                break
+        else:
+            arms.append(("single", [a]))
+    return arms
+
+
+def topology(kind, arms):
+    """The parts as (name, node a, node b) in the order velt lists them, and the part names."""
+    ends = ({0: ("p1", "mid"), 1: ("mid", "p2"), 2: ("mid", "com")} if kind == "t"
+            else {0: ("p1", "com"), 1: ("p2", "com"), 2: ("p1", "p2")})
+    parts = []
+    for i, (join, values) in enumerate(arms):
+        a, b = ends[i]
+        name = "R%d" % (i + 1)
+        if join == "single":
+            parts.append((name, a, b))
+        elif join == "series":
+            parts += [(name + "a", a, name + "m"), (name + "b", name + "m", b)]
+        else:
+            parts += [(name + "a", a, b), (name + "b", a, b)]
+    return parts
+
+
+# ---- Exact circuit algebra --------------------------------------------------------------------
+
+def solve_exact(parts, ohms, drive, load):
+    """Node voltages by nodal analysis in fractions.
+
+    parts: (name, a, b); ohms: Fraction per part, 0 a link, None an open arm. drive: (node,
+    amps, source resistance or None for an ideal current source), the current flowing into the
+    node. load: (node, ohms or None open or 0 short). Node "com" is the reference.
+    """
+    root = {}
+
+    def find(n):
+        while root.get(n, n) != n:
+            n = root[n]
+        return n
+
+    def join(a, b):
+        a, b = find(a), find(b)
+        if a != b:
+            if b == "com":
+                a, b = b, a
+            root[b] = a
+
+    for (name, a, b), r in zip(parts, ohms):
+        if r == 0:
+            join(a, b)
+    if load[1] == 0:
+        join(load[0], "com")
+    nodes = sorted({find(n) for _, a, b in parts for n in (a, b)} - {"com"})
+    index = {n: i for i, n in enumerate(nodes)}
+    size = len(nodes)
+    g = [[F(0)] * (size + 1) for _ in range(size)]
+
+    def admit(a, b, y):
+        a, b = find(a), find(b)
+        for x, z in ((a, b), (b, a)):
+            if x != "com":
+                g[index[x]][index[x]] += y
+                if z != "com":
+                    g[index[x]][index[z]] -= y
+
+    for (name, a, b), r in zip(parts, ohms):
+        if r:
+            admit(a, b, 1 / r)
+    node, amps, zs = drive
+    if zs is not None:
+        admit(node, "com", 1 / zs)
+    if find(node) != "com":
+        g[index[find(node)]][size] += amps
+    if load[1]:
+        admit(load[0], "com", 1 / load[1])
+    for col in range(size):
+        pivot = next(r for r in range(col, size) if g[r][col] != 0)
+        g[col], g[pivot] = g[pivot], g[col]
+        for row in range(size):
+            if row != col and g[row][col] != 0:
+                f = g[row][col] / g[col][col]
+                g[row] = [x - f * y for x, y in zip(g[row], g[col])]
+    v = {n: g[index[n]][size] / g[index[n]][index[n]] for n in nodes}
+    return lambda n: F(0) if find(n) == "com" else v[find(n)]
+
+
+def db_of_ratio(ratio):
+    return 10 * math.log10(ratio) if ratio != 0 else -math.inf
+
+
+def exact_quantities(parts, ohms, z1, z2):
+    """Loss, insertion loss, port impedances and return losses of one set of part values."""
+    at1 = solve_exact(parts, ohms, ("p1", F(1), None), ("p2", z2))
+    at2 = solve_exact(parts, ohms, ("p2", F(1), None), ("p1", z1))
+    src = solve_exact(parts, ohms, ("p1", 1 / z1, z1), ("p2", z2))  # 1 V EMF behind Z1
+    zin1, zin2 = at1("p1"), at2("p2")
+    s21_squared = 4 * src("p2") ** 2 * z1 / z2
+    q = {"loss_db": db_of_ratio(zin1 / (at1("p2") ** 2 / z2)),
+         "insertion_loss_db": -db_of_ratio(s21_squared),
+         "z_port1_ohm": float(zin1), "z_port2_ohm": float(zin2)}
+    for port, zin, ref in ((1, zin1, z1), (2, zin2, z2)):
+        gamma = abs((zin - ref) / (zin + ref))
+        q["return_loss%d_db" % port] = math.inf if gamma == 0 else -20 * math.log10(gamma)
+    return q
+
+
+def exact_faults(parts, ohms, z1, z2, watts, reference):
+    """{case: {"parts": {name: (power, voltage, current)}, total, load, entering}}."""
+    def case(driven, load_node, load, e2, zs):
+        # Solved for a 1 V EMF; powers go with EMF^2 (e2), voltages and currents with EMF.
+        sol = solve_exact(parts, ohms, (driven, 1 / zs, zs), (load_node, load))
+        out = {"parts": {}}
+        total = F(0)
+        for (name, a, b), r in zip(parts, ohms):
+            d = sol(a) - sol(b)
+            p = d * d / r * e2
+            total += p
+            out["parts"][name] = (float(p), abs(float(d)) * math.sqrt(e2),
+                                  abs(float(d / r)) * math.sqrt(e2))
+        v = sol(driven)
+        out["entering"] = float((1 - v) / zs * v * e2)
+        out["load"] = 0.0 if load in (None, 0) else float(sol(load_node) ** 2 / load * e2)
+        out["total"] = float(total)
+        return out, (1 - v) / zs * v
+
+    if reference == "available":
+        e2 = 4 * watts * z1
+    else:
+        _, entering_per_e2 = case("p1", "p2", z2, F(1), z1)
+        e2 = watts / entering_per_e2
+    available = e2 / (4 * z1)
+    cases = {"matched": case("p1", "p2", z2, e2, z1)[0],
+             "open": case("p1", "p2", None, e2, z1)[0],
+             "short": case("p1", "p2", 0, e2, z1)[0],
+             "reverse": case("p2", "p1", z1, 4 * available * z2, z2)[0],
+             "vswr=2 high": case("p1", "p2", z2 * VSWR, e2, z1)[0],
+             "vswr=2 low": case("p1", "p2", z2 / VSWR, e2, z1)[0]}
+    return cases, float(e2), float(available)
+
+
+# ---- ngspice ----------------------------------------------------------------------------------
+
+def bench_lines(tag, parts, ohms, drive, load_node, load):
+    """One bench: the pad's parts with nodes prefixed by tag, a drive and a load."""
+    node = lambda n: "0" if n == "com" else tag + "_" + n
+    lines = []
+    for (name, a, b), r in zip(parts, ohms):
+        lines.append("R%s_%s %s %s %s" % (tag, name, node(a), node(b), repr(float(r))))
+    kind, where, zs = drive
+    if kind == "current":
+        lines.append("I%s 0 %s DC 1" % (tag, node(where)))
+    else:  # a source of kind volts behind zs
+        lines += ["V%s %s_s 0 DC %s" % (tag, tag, kind),
+                  "R%s_zs %s_s %s %s" % (tag, tag, node(where), repr(float(zs)))]
+    if load == 0:
+        lines.append("V%s_short %s 0 DC 0" % (tag, node(load_node)))
+    elif load is not None:
+        lines.append("R%s_load %s 0 %s" % (tag, node(load_node), repr(float(load))))
+    return lines
+
+
+def run_ngspice(ngspice, text):
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "pads.cir")
+        with open(path, "w", encoding="ascii") as f:
+            f.write(text)
+        proc = subprocess.run([ngspice, "-b", path], capture_output=True, text=True,
+                              timeout=300, cwd=tmp)
+    if proc.returncode != 0:
+        sys.exit("FAIL ngspice ended with status %d:\n%s\n%s"
+                 % (proc.returncode, proc.stdout[-2000:], proc.stderr[-2000:]))
+    values = []
+    for line in proc.stdout.splitlines():
+        m = re.fullmatch(r"(\S+) = (\S+)", line.strip())
+        if m:
+            values.append((m.group(1).lower(), float(m.group(2))))
+    return values
+
+
+def simulate_sets(ngspice, pads):
+    """Every pad's value sets (corners, then samples) in an alter loop: {pad: [quantities]}."""
+    lines = ["* velt tolerance corners and Monte Carlo samples"]
+    # Vectors made after an operating point belong to its plot and are gone after the next one:
+    # every vector of values is made before the first.
+    composed, loops = [], []
+    for k, pad in enumerate(pads):
+        parts, z1, z2, sets = pad["parts"], pad["z1"], pad["z2"], pad["sets"]
+        nominal = sets[0]
+        for tag, drive, load_node, load in (("a%d" % k, ("current", "p1", None), "p2", z2),
+                                            ("b%d" % k, ("current", "p2", None), "p1", z1),
+                                            ("c%d" % k, ("2", "p1", z1), "p2", z2)):
+            lines += bench_lines(tag, parts, nominal, drive, load_node, load)
+        for i, (name, _, _) in enumerate(parts):
+            vec = "v%d_%s" % (k, name.lower())
+            composed.append("compose %s values %s"
+                            % (vec, " ".join(repr(float(s[i])) for s in sets)))
+        loop = ["let i = 0", "while i < %d" % len(sets)]
+        for name, _, _ in parts:
+            for tag in "abc":
+                loop.append("  alter r%s%d_%s = v%d_%s[i]" % (tag, k, name.lower(), k,
+                                                             name.lower()))
+        loop += ["  op", "  print v(a%d_p1) v(a%d_p2) v(b%d_p2) v(c%d_p2)" % (k, k, k, k),
+                 "  let i = i + 1", "end"]
+        loops += loop
+    lines += [".control", "set numdgt=15"] + composed + loops + ["quit 0", ".endc", ".end", ""]
+    values = run_ngspice(ngspice, "\n".join(lines))
+    results, at = {}, 0
+    for k, pad in enumerate(pads):
+        z1, z2 = float(pad["z1"]), float(pad["z2"])
+        rows = []
+        for _ in pad["sets"]:
+            chunk = dict(values[at:at + 4])
+            at += 4
+            names = ["v(a%d_p1)" % k, "v(a%d_p2)" % k, "v(b%d_p2)" % k, "v(c%d_p2)" % k]
+            if sorted(chunk) != sorted(names):
+                sys.exit("FAIL ngspice printed %r for pad %s" % (chunk, pad["name"]))
+            v1, v2, zin2, s21 = (chunk[n] for n in names)
+            s21 *= math.sqrt(z1 / z2)
+            q = {"loss_db": 10 * math.log10(v1 / (v2 * v2 / z2)),
+                 "insertion_loss_db": -20 * math.log10(abs(s21)),
+                 "z_port1_ohm": v1, "z_port2_ohm": zin2}
+            rows.append(q)
+        results[pad["name"]] = rows
+    return results
+
+
+def simulate_faults(ngspice, pads):
+    """Every fault case of every pad as a bench, one .op: {pad: {case: {part: (p, i)}}}."""
+    lines = ["* velt fault cases"]
+    probes = []
+    for k, pad in enumerate(pads):
+        parts, z1, z2 = pad["parts"], pad["z1"], pad["z2"]
+        e = repr(math.sqrt(pad["e2"]))
+        e_rev = repr(math.sqrt(4 * pad["available"] * float(z2)))
+        cases = [("matched", (e, "p1", z1), "p2", z2), ("open", (e, "p1", z1), "p2", None),
+                 ("short", (e, "p1", z1), "p2", 0), ("reverse", (e_rev, "p2", z2), "p1", z1),
+                 ("vswr=2 high", (e, "p1", z1), "p2", z2 * VSWR),
+                 ("vswr=2 low", (e, "p1", z1), "p2", z2 / VSWR)]
+        for j, (case, drive, load_node, load) in enumerate(cases):
+            tag = "f%d_%d" % (k, j)
+            lines += bench_lines(tag, parts, pad["ohms"], drive, load_node, load)
+            for name, _, _ in parts:
+                probes.append((pad["name"], case, name, "@r%s_%s" % (tag, name.lower())))
+    lines += [".control", "set numdgt=15", "op"]
+    lines += ["print %s[p] %s[i]" % (p[3], p[3]) for p in probes]
+    lines += ["quit 0", ".endc", ".end", ""]
+    values = dict(run_ngspice(ngspice, "\n".join(lines)))
+    out = {}
+    for pad, case, name, probe in probes:
+        p, i = values.get(probe + "[p]"), values.get(probe + "[i]")
+        if p is None or i is None:
+            sys.exit("FAIL ngspice printed no power or current of %s" % probe)
+        out.setdefault(pad, {}).setdefault(case, {})[name] = (p, abs(i))
+    return out
+
+
+# ---- The checks -------------------------------------------------------------------------------
+
+def tolerances_of(spec, count):
+    t = [F(x) / 100 for x in spec.split(",")]
+    return t * count if len(t) == 1 else t
+
+
+def probe_args(pad, seed):
+    name, kind, z1, z2, arms, tol, dist, target = pad
+    flag = "--tol" if "," not in tol else "--tols"
+    return [kind, str(z1), str(z2), arms, flag, tol, "--mc", str(MC_SAMPLES), "--seed", str(seed),
+            "--dist", dist, "--keep", "--target", repr(target), "--spec-loss", "0.3",
+            "--spec-rl", "30", "--power", "1", "--faults", FAULTS]
+
+
+def check_pad(fails, probe, pad, seed):
+    name, kind, z1, z2, arms, tol, dist, target = pad
+    args = probe_args(pad, seed)
+    out = run_probe(probe, args)
+    fails.check(run_probe(probe, args) == out, "%s: a second run with seed %d differs" % (name, seed))
+    report = json.loads(out)
+    parts = topology(kind, parse_arms(arms))
+    names = [p[0] for p in parts]
+    fails.check(report["parts"] == names, "%s: parts %r, want %r" % (name, report["parts"], names))
+    ohms = [F(x) for x in report["ohm"]]  # the exact doubles the probe used
+    typed = [F(float(v)) for _, vs in parse_arms(arms) for v in vs]
+    fails.check(ohms == typed, "%s: part values %r" % (name, report["ohm"]))
+    tol_f = tolerances_of(tol, len(parts))
+    zf1, zf2 = F(z1), F(z2)
+
+    for section, text in report["text"].items():
+        for line in text.splitlines():
+            fails.check(len(line) <= 80, "%s: %s line of %d columns: %r"
+                        % (name, section, len(line), line))
+
+    # Corners: values at the limits and their quantities by circuit algebra.
+    corners = report["corners"]
+    varied = [i for i, r in enumerate(ohms) if r not in (0, None) and tol_f[i] > 0]
+    fails.check(corners["corner_count"] == 2 ** len(varied) == len(corners["corners"]),
+                "%s: %d corners" % (name, corners["corner_count"]))
+    exact_corners = []
+    for c in corners["corners"]:
+        values = [F(c["ohm"][n]) for n in names]
+        for bit, i in enumerate(varied):
+            sign = 1 if (c["corner"] >> bit) & 1 else -1
+            fails.close("%s corner %d %s" % (name, c["corner"], names[i]), float(values[i]),
+                        float(ohms[i] * (1 + sign * tol_f[i])), 1e-15)
+        q = exact_quantities(parts, values, zf1, zf2)
+        exact_corners.append((values, q))
+        for key in QUANTITIES:
+            fails.close("%s corner %d %s" % (name, c["corner"], key), c[key], q[key])
+    for key in QUANTITIES:
+        lo = min(q[key] for _, q in exact_corners)
+        hi = max(q[key] for _, q in exact_corners)
+        fails.close("%s span %s min" % (name, key), corners["span"][key]["min"], lo)
+        fails.close("%s span %s max" % (name, key), corners["span"][key]["max"], hi)
+    worst = min(min(q["return_loss1_db"], q["return_loss2_db"]) for _, q in exact_corners)
+    fails.close("%s worst return loss" % name, corners["worst_return_loss"]["db"], worst)
+    nominal = exact_quantities(parts, ohms, zf1, zf2)
+    for key in QUANTITIES:
+        fails.close("%s nominal %s" % (name, key), corners["nominal"][key], nominal[key])
+    figures = CORNER_FIGURES.get(name)
+    if figures:
+        lo, hi = corners["span"]["loss_db"]["min"], corners["span"]["loss_db"]["max"]
+        places = len(figures[0].split(".")[1])
+        shown = ["%.*f" % (places, lo), "%.*f" % (places, hi), None, "%.1f" % worst]
+        if figures[2]:
+            shown[2] = "%.1f" % min(nominal["return_loss1_db"], nominal["return_loss2_db"])
+        fails.check(tuple(shown) == figures, "%s: loss span, nominal and worst return loss %r, "
+                    "want %r" % (name, shown, figures))
+
+    # Monte Carlo: the printed samples, their limits, percentiles, worst return loss and yield.
+    mc = report["mc"]
+    rows = list(csv.DictReader(io.StringIO(report["csv"]["samples"])))
+    fails.check(len(rows) == MC_SAMPLES == mc["samples"], "%s: %d samples" % (name, len(rows)))
+    samples = []
+    for row in rows:
+        values = [F(float(row[n + "_ohm"])) for n in names]
+        for i, v in enumerate(values):
+            fails.check(ohms[i] * (1 - tol_f[i]) * (1 - 1e-15) <= v <=
+                        ohms[i] * (1 + tol_f[i]) * (1 + 1e-15),
+                        "%s sample %s: %s = %s outside its limits" % (name, row["sample"],
+                                                                      names[i], float(v)))
+        samples.append((values, {k: float(row[k]) for k in QUANTITIES}))
+    span = corners["span"]
+    for key in ("loss_db", "insertion_loss_db", "return_loss1_db", "return_loss2_db"):
+        ordered = sorted(q[key] for _, q in samples)
+        for p in (1, 50, 99):
+            want = ordered[max(1, math.ceil(p * len(ordered) / 100)) - 1]
+            got = mc["percentiles"][key]["p%d" % p]
+            fails.check(got == want, "%s: %s percentile %d is %r, nearest rank %r"
+                        % (name, key, p, got, want))
+            if key in ("loss_db", "insertion_loss_db"):
+                fails.check(span[key]["min"] <= got <= span[key]["max"],
+                            "%s: %s percentile %d %r outside the corners' span"
+                            % (name, key, p, got))
+    worst_sample = min(min(q["return_loss1_db"], q["return_loss2_db"]) for _, q in samples)
+    fails.check(worst_sample >= corners["worst_return_loss"]["db"],
+                "%s: a sample's return loss %r is worse than the worst corner %r"
+                % (name, worst_sample, corners["worst_return_loss"]["db"]))
+    inside = sum(1 for _, q in samples if abs(q["insertion_loss_db"] - target) <= 0.3 and
+                 q["return_loss1_db"] >= 30 and q["return_loss2_db"] >= 30)
+    fails.check(mc["yield"]["passed"] == inside, "%s: yield %d, counted %d"
+                % (name, mc["yield"]["passed"], inside))
+    # Exact circuit algebra for some samples (ngspice checks others below).
+    for values, q in samples[:5]:
+        want = exact_quantities(parts, values, zf1, zf2)
+        for key in QUANTITIES:
+            fails.close("%s sample %s" % (name, key), q[key], want[key])
+
+    # Corners CSV: the same figures as the JSON.
+    for row, c in zip(csv.DictReader(io.StringIO(report["csv"]["corners"])), corners["corners"]):
+        for key in QUANTITIES:
+            fails.check(float(row[key]) == float(c[key]), "%s corner CSV %s" % (name, key))
+
+    # Fault cases by circuit algebra.
+    faults = report["faults"]
+    exact, e2, available = exact_faults(parts, ohms, zf1, zf2, F(1), "available")
+    fails.close("%s EMF" % name, faults["emf_v"], math.sqrt(e2))
+    printed_cases = {c["name"]: c for c in faults["cases"]}
+    fails.check(sorted(printed_cases) == sorted(exact), "%s: cases %r" % (name, sorted(printed_cases)))
+    for case, want in exact.items():
+        got = printed_cases[case]
+        for key in ("total", "load", "entering"):
+            fails.close("%s %s %s" % (name, case, key), got[key + "_w"], want[key])
+        for n in names:
+            p, v, i = want["parts"][n]
+            fails.close("%s %s %s power" % (name, case, n), got["parts"][n]["power_w"], p)
+            fails.close("%s %s %s voltage" % (name, case, n), got["parts"][n]["voltage_v"], v)
+            fails.close("%s %s %s current" % (name, case, n), got["parts"][n]["current_a"], i)
+    ratings = [1 / 20, 1 / 16, 1 / 10, 1 / 8, 1 / 4, 1 / 2, 1, 2, 3, 5]
+    for n in names:
+        worst_case = max(exact, key=lambda c: exact[c]["parts"][n][0])
+        worst_p = exact[worst_case]["parts"][n][0]
+        stress = faults["parts"][n]
+        fails.check(stress["worst_case"] == worst_case, "%s %s: worst case %r, want %r"
+                    % (name, n, stress["worst_case"], worst_case))
+        fails.close("%s %s minimum rating" % (name, n), stress["min_rating_w"], worst_p / 0.5)
+        standard = next((w for w in ratings if w >= worst_p / 0.5), None)
+        fails.check(stress["standard_rating_w"] == standard, "%s %s: rating %r, want %r"
+                    % (name, n, stress["standard_rating_w"], standard))
+        fails.close("%s %s voltage rating" % (name, n), stress["voltage_rating_v"],
+                    max(exact[c]["parts"][n][1] for c in exact))
+    for pad_name, part, case, watts in POWER_FIGURES:
+        if pad_name == name:
+            got = "%.*g" % (len(watts.replace("0.", "").lstrip("0")),
+                            printed_cases[case]["parts"][part]["power_w"])
+            fails.check(got == watts, "%s: %s %s %s W, want %s W" % (name, part, case, got, watts))
+
+    # Power entering instead of available: the matched case takes the power asked for.
+    entering = json.loads(run_probe(probe, args + ["--source", "entering"]))["faults"]
+    exact_entering, _, _ = exact_faults(parts, ohms, zf1, zf2, F(1), "entering")
+    for c in entering["cases"]:
+        fails.close("%s entering %s total" % (name, c["name"]), c["total_w"],
+                    exact_entering[c["name"]]["total"])
+    fails.close("%s entering matched" % name, entering["cases"][0]["entering_w"], 1.0)
+
+    sets = [c_values for c_values, _ in exact_corners]
+    sets += [values for values, _ in samples[:SIMULATED_SAMPLES]]
+    printed = [c for c in corners["corners"]] + [q for _, q in samples[:SIMULATED_SAMPLES]]
+    return {"name": name, "parts": parts, "z1": zf1, "z2": zf2, "ohms": ohms, "sets": sets,
+            "printed": printed, "e2": e2, "available": available, "faults": printed_cases}
+
+
+def check_yield_when_every_corner_passes(fails, probe):
+    """A spec just wider than every corner: the yield is 100 % exactly."""
+    pad = PADS[0]
+    name, kind, z1, z2, arms, tol, dist, target = pad
+    base = json.loads(run_probe(probe, [kind, str(z1), str(z2), arms, "--tol", tol]))
+    span = base["corners"]["span"]["insertion_loss_db"]
+    spec = max(abs(span["min"] - target), abs(span["max"] - target)) * 1.001
+    rl = base["corners"]["worst_return_loss"]["db"] * 0.999
+    for d in ("uniform", "normal"):
+        mc = json.loads(run_probe(probe, [kind, str(z1), str(z2), arms, "--tol", tol, "--mc",
+                                          "20000", "--seed", "5", "--dist", d, "--target",
+                                          repr(target), "--spec-loss", repr(spec), "--spec-rl",
+                                          repr(rl)]))["mc"]["yield"]
+        fails.check(mc["passed"] == 20000 and mc["fraction"] == 1,
+                    "%s %s: yield %r with every corner inside the spec" % (name, d, mc))
+
+
+def check_link_pad(fails, probe):
+    name, kind, z1, z2, arms, tol, dist, target = LINK_PAD
+    report = json.loads(run_probe(probe, [kind, str(z1), str(z2), arms, "--tol", tol]))
+    parts = topology(kind, parse_arms(arms))
+    fails.check(report["corners"]["corner_count"] == 4, "%s: %d corners, want 4 (the link has no "
+                "tolerance)" % (name, report["corners"]["corner_count"]))
+    for c in report["corners"]["corners"]:
+        values = [F(c["ohm"][n]) for n, _, _ in parts]
+        want = exact_quantities(parts, values, F(z1), F(z2))
+        for key in QUANTITIES:
+            fails.close("%s corner %d %s" % (name, c["corner"], key), c[key], want[key])
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    ngspice = shutil.which("ngspice")
+    if ngspice is None:
+        print("skipped: ngspice is not installed")
+        return SKIP_CODE
+    probe = sys.argv[1]
+    fails = Failures()
+    pads = [check_pad(fails, probe, pad, seed) for seed, pad in enumerate(PADS, start=1)]
+    check_yield_when_every_corner_passes(fails, probe)
+    check_link_pad(fails, probe)
+    algebra_checks = fails.checks
+
+    simulated = simulate_sets(ngspice, pads)
+    sets = 0
+    for pad in pads:
+        z1, z2 = float(pad["z1"]), float(pad["z2"])
+        for got, printed in zip(simulated[pad["name"]], pad["printed"]):
+            sets += 1
+            for key in ("loss_db", "insertion_loss_db", "z_port1_ohm", "z_port2_ohm"):
+                fails.close("%s simulated %s" % (pad["name"], key), printed[key], got[key])
+            # Return losses compare as the magnitude of the reflection coefficient.
+            for port, ref in ((1, z1), (2, z2)):
+                zin = got["z_port%d_ohm" % port]
+                gamma = abs((zin - ref) / (zin + ref))
+                rl = float(printed["return_loss%d_db" % port])
+                printed_gamma = 0.0 if math.isinf(rl) else 10 ** (-rl / 20)
+                fails.check(abs(printed_gamma - gamma) <= RELATIVE * 2 * zin * ref / (zin + ref) ** 2
+                            + 1e-15, "%s simulated return loss %d: |G| %r, printed %r"
+                            % (pad["name"], port, gamma, printed_gamma))
+    faults = simulate_faults(ngspice, pads)
+    for pad in pads:
+        for case, parts in faults[pad["name"]].items():
+            printed = pad["faults"][case]["parts"]
+            for n, (p, i) in parts.items():
+                fails.close("%s %s %s simulated power" % (pad["name"], case, n),
+                            printed[n]["power_w"], p)
+                fails.close("%s %s %s simulated current" % (pad["name"], case, n),
+                            printed[n]["current_a"], i)
+    print("%d pads: %d checks by circuit algebra; %d corners and samples in an ngspice alter loop "
+          "and %d fault benches; %d checks in all, %d failed"
+          % (len(pads), algebra_checks, sets, sum(len(f) for f in faults.values()), fails.checks,
+             fails.count))
+    return 1 if fails.count else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

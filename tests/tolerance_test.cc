@@ -1,0 +1,294 @@
+// The tolerance and fault analyses on circuits small enough to work out by hand, the fast solve
+// against the general solver, and the generator's portable mapping.
+#include "cli/tolerance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "cli/faults.h"
+#include "cli/pad_circuits.h"
+
+namespace {
+
+constexpr double INF = OPEN_OHMS;
+
+circuit pad(bool t, arm_parts a, arm_parts b, arm_parts c) {
+    const arm_parts arm[3] = {a, b, c};
+    return t ? t_pad_circuit(arm) : pi_pad_circuit(arm);
+}
+
+// The 10000th output of a default-constructed std::mt19937_64 is fixed by the C++ standard as
+// 9981545732273789042. Its top 53 bits are 9981545732273789042 >> 11 = 4873801627086811, and
+// times 2^-53 that is 0x1.150b25eb02fdbp-1 = 0.5411006783847329 (worked out with integers).
+TEST(MonteCarloGenerator, UniformMappingOfTheDocumentedOutput) {
+    mc_generator g(std::mt19937_64::default_seed);
+    g.engine.discard(9999);
+    EXPECT_EQ(uniform01(g), 0x1.150b25eb02fdbp-1);
+    // A uniform part value maps [0, 1) onto the limits: 100 ohm at 5 % -> 100 (1 + 0.05 (2 u - 1)).
+    mc_generator h(std::mt19937_64::default_seed);
+    h.engine.discard(9999);
+    EXPECT_DOUBLE_EQ(draw_part(h, mc_distribution::uniform, 100, 0.05),
+                     100 * (1 + 0.05 * (2 * 0.5411006783847329 - 1)));
+}
+
+TEST(MonteCarloGenerator, PortableLogWithinOneUlpOfTheLibrary) {
+    const double xs[] = {1e-300, 1e-12,    0.001, 0.1, 0.5, 0.7071067811865476, 0.999999,
+                         1,      1.000001, 2,     3,   10,  12345.678,          1e300};
+    for (double x : xs) {
+        const double want = std::log(x);
+        EXPECT_NEAR(portable_log(x), want, 2 * std::fabs(want) * 0x1p-52 + 1e-300) << x;
+    }
+}
+
+// Truncated at 3 sigma: no draw beyond the limits, mean 0, and the variance of a standard normal
+// truncated to +-3, 1 - 6 phi(3) / (2 Phi(3) - 1) = 0.973336.
+TEST(MonteCarloGenerator, NormalDrawsStayWithinTheLimits) {
+    mc_generator g(7);
+    const int n = 200000;
+    double sum = 0, sum2 = 0, lo = 1e9, hi = -1e9;
+    for (int i = 0; i < n; ++i) {
+        const double r = draw_part(g, mc_distribution::normal, 100, 0.03);
+        const double z = (r / 100 - 1) / 0.01;
+        sum += z;
+        sum2 += z * z;
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+    }
+    EXPECT_GE(lo, 97);
+    EXPECT_LE(hi, 103);
+    EXPECT_NEAR(sum / n, 0, 0.01);
+    EXPECT_NEAR(sum2 / n, 0.973336, 0.01);
+}
+
+// The loaded nodal solve of the Monte Carlo loop against the general solver.
+TEST(FastQuantities, AgreeWithTheSolver) {
+    struct row {
+        const char* what;
+        circuit c;
+        double z1, z2;
+    } rows[] = {
+        {"T 50 ohm 10 dB", pad(true, single_arm(25.97), single_arm(25.97), single_arm(35.14)), 50,
+         50},
+        {"Pi 50 to 75", pad(false, single_arm(75), single_arm(200), single_arm(91)), 50, 75},
+        {"T, R1 series pair",
+         pad(true, two_part_arm(arm_join::series, 20, 6), single_arm(26), single_arm(35)), 50, 50},
+        {"Pi, R3 parallel pair",
+         pad(false, single_arm(96), two_part_arm(arm_join::parallel, 180, 180), single_arm(71)), 50,
+         50},
+        {"T with a link arm (L-pad)", pad(true, single_arm(43.3), single_arm(0), single_arm(86.6)),
+         75, 50},
+        {"T with an open shunt arm", pad(true, single_arm(10), single_arm(20), single_arm(INF)), 50,
+         50},
+        {"Pi far from its ports", pad(false, single_arm(1e5), single_arm(1e3), single_arm(3e4)),
+         1e3, 1e5},
+    };
+    for (const row& r : rows) {
+        std::vector<double> ohms;
+        for (const circuit_part& p : r.c.parts)
+            ohms.push_back(p.ohms);
+        const pad_quantities want = solve_quantities(r.c, r.z1, r.z2);
+        const pad_quantities got = fast_quantities(r.c, ohms.data(), r.z1, r.z2);
+        for (int qi = 0; qi < Q_COUNT; ++qi) {
+            const double w = quantity(want, qi), g = quantity(got, qi);
+            if (std::isinf(w)) {
+                EXPECT_EQ(g, w) << r.what << " " << QUANTITY_KEYS[qi];
+            } else {
+                EXPECT_NEAR(g, w, 1e-11 * std::max(1.0, std::fabs(w)))
+                    << r.what << " " << QUANTITY_KEYS[qi];
+            }
+        }
+    }
+}
+
+// A 30 ohm series part between 50 ohm ports, by hand: Zin = 80, |S21| = 2 sqrt(50 50) / 130,
+// loss = 80 / 50, return loss -20 log10(30 / 130).
+TEST(FastQuantities, SeriesPartByHand) {
+    const circuit c = pad(true, single_arm(30), single_arm(0), single_arm(INF));
+    const double ohms[] = {30, 0, INF};
+    const pad_quantities q = fast_quantities(c, ohms, 50, 50);
+    EXPECT_NEAR(q.z_port1, 80, 1e-12);
+    EXPECT_NEAR(q.z_port2, 80, 1e-12);
+    EXPECT_NEAR(q.loss_db, 10 * std::log10(80.0 / 50), 1e-12);
+    EXPECT_NEAR(q.insertion_loss_db, -20 * std::log10(100.0 / 130), 1e-12);
+    EXPECT_NEAR(q.return_loss1_db, -20 * std::log10(30.0 / 130), 1e-12);
+}
+
+TEST(ToleranceCorners, VariesOnlyPartsWithAValueAndATolerance) {
+    struct row {
+        const char* what;
+        circuit c;
+        std::vector<double> tolerance;
+        std::size_t corners;
+    } rows[] = {
+        {"three parts",
+         pad(true, single_arm(26), single_arm(26), single_arm(35)),
+         {0.05, 0.05, 0.05},
+         8},
+        {"one part without tolerance",
+         pad(true, single_arm(26), single_arm(26), single_arm(35)),
+         {0.05, 0, 0.05},
+         4},
+        {"two-part arm counts two",
+         pad(false, two_part_arm(arm_join::series, 50, 46), single_arm(96), single_arm(71)),
+         {0.01, 0.01, 0.01, 0.01},
+         16},
+        {"link and open arm",
+         pad(true, single_arm(43.3), single_arm(0), single_arm(INF)),
+         {0.05, 0.05, 0.05},
+         2},
+    };
+    for (const row& r : rows) {
+        const corner_analysis a = tolerance_corners(r.c, r.tolerance, 50, 50);
+        ASSERT_EQ(a.corners.size(), r.corners) << r.what;
+        for (const tolerance_corner& k : a.corners) {
+            for (std::size_t i = 0; i < a.varied.size(); ++i) {
+                const std::size_t part = static_cast<std::size_t>(a.varied[i]);
+                const double sign = (k.mask >> i) & 1 ? 1 : -1;
+                EXPECT_EQ(k.ohms[part], r.c.parts[part].ohms * (1 + sign * r.tolerance[part]))
+                    << r.what;
+            }
+        }
+        for (int qi = 0; qi < Q_COUNT; ++qi)
+            EXPECT_LE(a.span[qi].min, a.span[qi].max) << r.what;
+    }
+}
+
+TEST(ToleranceCorners, RefusesBadTolerances) {
+    const circuit c = pad(true, single_arm(26), single_arm(26), single_arm(35));
+    EXPECT_THROW(tolerance_corners(c, {0.05, 0.05}, 50, 50), std::invalid_argument);
+    EXPECT_THROW(tolerance_corners(c, {0.05, -0.01, 0.05}, 50, 50), std::invalid_argument);
+    EXPECT_THROW(tolerance_corners(c, {0.05, 1, 0.05}, 50, 50), std::invalid_argument);
+    mc_options opt;
+    EXPECT_THROW(monte_carlo(c, {0.05, 0.05, 0.05}, 50, 50, opt), std::invalid_argument);
+}
+
+TEST(ToleranceCorners, SeriesTolerances) {
+    const struct {
+        const char* name;
+        double pct;
+    } rows[] = {{"E3", 20}, {"e6", 20}, {"E12", 10},   {"E24", 5},
+                {"E48", 2}, {"E96", 1}, {"E192", 0.5}, {"E5", 0}};
+    for (const auto& r : rows)
+        EXPECT_EQ(series_tolerance_pct(r.name), r.pct) << r.name;
+}
+
+// Published values of the Wilson score interval at 95 %.
+TEST(MonteCarlo, WilsonInterval) {
+    const struct {
+        std::uint64_t passed, n;
+        double low, high;
+    } rows[] = {{0, 10, 0, 0.2775},
+                {10, 10, 0.7225, 1},
+                {5, 10, 0.2366, 0.7634},
+                {81, 263, 0.2553, 0.3662}};
+    for (const auto& r : rows) {
+        double low, high;
+        wilson_interval(r.passed, r.n, 1.959963984540054, low, high);
+        EXPECT_NEAR(low, r.low, 5e-5) << r.passed << "/" << r.n;
+        EXPECT_NEAR(high, r.high, 5e-5) << r.passed << "/" << r.n;
+    }
+}
+
+TEST(MonteCarlo, NearestRankPercentile) {
+    const struct {
+        int n;
+        double p, want;
+    } rows[] = {{100, 1, 1}, {100, 50, 50}, {100, 99, 99}, {10, 1, 1},
+                {10, 50, 5}, {10, 99, 10},  {1, 1, 1},     {3, 50, 2}};
+    for (const auto& r : rows) {
+        std::vector<double> v;
+        for (int i = r.n; i >= 1; --i)
+            v.push_back(i);
+        EXPECT_EQ(nearest_rank_percentile(v, r.p), r.want) << r.n << " " << r.p;
+    }
+}
+
+TEST(MonteCarlo, SameSeedSameSamples) {
+    const circuit c = pad(false, single_arm(75), single_arm(200), single_arm(91));
+    mc_options opt;
+    opt.samples = 2000;
+    opt.seed = 42;
+    opt.keep_samples = true;
+    for (mc_distribution d : {mc_distribution::uniform, mc_distribution::normal}) {
+        opt.dist = d;
+        const mc_result a = monte_carlo(c, {0.05, 0.05, 0.05}, 50, 75, opt);
+        const mc_result b = monte_carlo(c, {0.05, 0.05, 0.05}, 50, 75, opt);
+        opt.seed = 43;
+        const mc_result other = monte_carlo(c, {0.05, 0.05, 0.05}, 50, 75, opt);
+        opt.seed = 42;
+        EXPECT_EQ(a.ohms, b.ohms);
+        EXPECT_NE(a.ohms, other.ohms);
+        ASSERT_EQ(a.ohms.size(), 3 * opt.samples);
+        for (std::size_t i = 0; i < a.ohms.size(); ++i) {
+            const double nominal = c.parts[i % 3].ohms;
+            EXPECT_GE(a.ohms[i], nominal * 0.95);
+            EXPECT_LE(a.ohms[i], nominal * 1.05);
+        }
+    }
+}
+
+// One 50 ohm part in series between 50 ohm ports, 1 W available from the 50 ohm source
+// (EMF sqrt(200) V): matched 200 / 150^2 * 50 = 0.4444 W, shorted 200 / 100^2 * 50 = 1 W at
+// 7.0711 V, open nothing, reversed the same as matched.
+TEST(Faults, SeriesPartByHand) {
+    const circuit c = pad(true, single_arm(50), single_arm(0), single_arm(INF));
+    fault_options opt;
+    opt.power_w = 1;
+    opt.open = opt.shorted = opt.reverse = true;
+    const fault_analysis fa = analyse_faults(c, 50, 50, opt);
+    ASSERT_EQ(fa.cases.size(), 4u);
+    const double want[] = {200.0 / 22500 * 50, 0, 1, 200.0 / 22500 * 50};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(fa.cases[i].power_w[0], want[i], 1e-12) << fa.cases[i].name;
+    const part_stress& p = fa.parts[0];
+    EXPECT_EQ(fa.cases[static_cast<std::size_t>(p.worst_case)].name, "short");
+    EXPECT_NEAR(p.worst_power_w, 1, 1e-12);
+    EXPECT_NEAR(p.voltage_at_worst_v, std::sqrt(50.0), 1e-12);
+    EXPECT_NEAR(p.min_rating_w, 2, 1e-12);
+    EXPECT_EQ(p.standard_rating_w, 2);
+    // Entering: 1 W entering when matched needs EMF^2 / 150^2 * 100 = 1, EMF = 15 V.
+    opt.reference = drive_reference::entering;
+    EXPECT_NEAR(analyse_faults(c, 50, 50, opt).emf_v, 15, 1e-12);
+}
+
+TEST(Faults, RatingFromTheList) {
+    const circuit c = pad(true, single_arm(50), single_arm(0), single_arm(INF));
+    const struct {
+        double derate;
+        std::vector<double> ratings;
+        double want;
+    } rows[] = {{0.5, default_power_ratings(), 2},
+                {1, default_power_ratings(), 1},
+                {0.3, default_power_ratings(), 5},
+                {0.5, {0.25, 1}, INF},
+                {0.5, {0.5, 2.5}, 2.5}};
+    for (const auto& r : rows) {
+        fault_options opt;
+        opt.power_w = 1;
+        opt.shorted = true;
+        opt.derate = r.derate;
+        opt.ratings_w = r.ratings;
+        EXPECT_EQ(analyse_faults(c, 50, 50, opt).parts[0].standard_rating_w, r.want) << r.derate;
+    }
+}
+
+TEST(Faults, RefusesBadOptions) {
+    const circuit c = pad(true, single_arm(26), single_arm(26), single_arm(35));
+    const struct {
+        double power, derate, vswr;
+        std::vector<double> ratings;
+    } rows[] = {{0, 0.5, 0, {1}}, {-1, 0.5, 0, {1}},  {INF, 0.5, 0, {1}},  {1, 0, 0, {1}},
+                {1, 1.5, 0, {1}}, {1, 0.5, 0.5, {1}}, {1, 0.5, 0, {2, 1}}, {1, 0.5, 0, {0, 1}}};
+    for (const auto& r : rows) {
+        fault_options opt;
+        opt.power_w = r.power;
+        opt.derate = r.derate;
+        opt.vswr = r.vswr;
+        opt.ratings_w = r.ratings;
+        EXPECT_THROW(analyse_faults(c, 50, 50, opt), std::invalid_argument) << r.power;
+    }
+}
+
+}  // namespace
