@@ -6,7 +6,7 @@
 
 include(GNUInstallDirs)
 
-install(TARGETS velt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS velt velt-plot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/velt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME velt)
@@ -49,6 +49,8 @@ else()
                                                      NOT velt_core_links MATCHES "[.]a"))
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libreadline8")
   endif()
+  # velt-plot, the plotter.
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcairo2")
 endif()
 
 include(CPack)
