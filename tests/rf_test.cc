@@ -15,6 +15,7 @@
 #include "cli/plot_launch.h"
 #include "cli/rf_report.h"
 #include "cli/rf_sweep.h"
+#include "cli/topologies.h"
 #include "cli/touchstone.h"
 
 namespace {
@@ -254,6 +255,32 @@ TEST(PadSpice, NamesOfPartsAndDegenerateArms) {
         ".ends x",
     };
     EXPECT_EQ(card, expected);
+}
+
+// `all`: every type that exists for the ports and loss, and a line for each one left out.
+TEST(Topologies, AllHoldsEveryTypeThatExists) {
+    using pt = pad_topology;
+    struct row {
+        double z1, z2, level;
+        bool given;
+        std::vector<pt> types;
+        std::vector<std::string> left_out;  // a word of each line
+    } rows[] = {
+        {50, 50, 10, true, {pt::t, pt::pi, pt::bridged_t, pt::h, pt::o, pt::l}, {}},
+        {50, 75, 10, true, {pt::t, pt::pi, pt::h, pt::o}, {"bridged-T", "minimum loss"}},
+        {50, 75, 5.71948, true, {pt::t, pt::pi, pt::h, pt::o, pt::l}, {"bridged-T"}},
+        {75, 50, 0, false, {pt::l}, {"T-pad", "Pi-pad", "bridged-T", "H-pad", "O-pad"}},
+    };
+    for (const row& r : rows) {
+        std::vector<std::string> left_out;
+        EXPECT_EQ(all_topologies(r.z1, r.z2, r.level, r.given, left_out), r.types)
+            << r.z1 << "/" << r.z2 << " " << r.level;
+        ASSERT_EQ(left_out.size(), r.left_out.size()) << r.z1 << "/" << r.z2 << " " << r.level;
+        for (std::size_t i = 0; i < left_out.size(); ++i) {
+            EXPECT_NE(left_out[i].find(r.left_out[i]), std::string::npos) << left_out[i];
+            EXPECT_EQ(left_out[i].find('\n'), std::string::npos) << left_out[i];
+        }
+    }
 }
 
 #ifdef VELT_PLOT_BINARY

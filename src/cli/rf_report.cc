@@ -126,6 +126,19 @@ std::string rf_csv_section(const rf_sweep& sw) {
     return s;
 }
 
+std::string plot_title(const std::string& heading, const pad_network& network,
+                       const parasitics& model) {
+    std::string s = heading;
+    for (std::size_t i = 0; i < network.c.parts.size(); ++i) {
+        const double ohms = network.c.parts[i].ohms;
+        s += (i ? ", " : ": ") + network.part_name[i] + " = " +
+             (ohms == 0          ? std::string("link")
+              : std::isinf(ohms) ? "open"
+                                 : six_digits(ohms));
+    }
+    return s + " ohm\nparts: " + parasitics_text(model);
+}
+
 std::string plot_input(const rf_sweep& sw, const std::string& title) {
     std::string s = title + "\n--\n" + (sw.log ? "log" : "linear") + "\n";
     for (const rf_point& p : sw.points) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cli/pad_circuits.h"
 #include "cli/rf_sweep.h"
 
 // At most max_rows rows of the sweep, every Nth point and always the last, 80 columns wide:
@@ -24,6 +25,11 @@ nlohmann::json rf_json_number(double v);
 // Every point as CSV with a header line, the columns of the JSON points with the complex values
 // split into _re and _im; numbers as in the JSON ("inf", "-inf", "nan" when not finite).
 std::string rf_csv_section(const rf_sweep& sweep);
+
+// The title of a plot: `heading` (e.g. "Pi-pad, E24 values, 50 ohm to 75 ohm, 10 dB"), the parts
+// of the network with their values to 6 digits, and on a second line the parasitic model.
+std::string plot_title(const std::string& heading, const pad_network& network,
+                       const parasitics& model);
 
 // What velt-plot reads on its standard input: the title (one or more lines), a line "--", a
 // line "log" or "linear", then one line per point: frequency in Hz, return loss at port 1 and

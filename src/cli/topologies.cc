@@ -128,6 +128,20 @@ std::string topology_refusal(pad_topology type, double z1, double z2, double lev
     return "";
 }
 
+std::vector<pad_topology> all_topologies(double z1, double z2, double level_db, bool level_given,
+                                         std::vector<std::string>& left_out) {
+    std::vector<pad_topology> types;
+    for (const topology_names& n : NAMES) {
+        const std::string why = topology_refusal(n.type, z1, z2, level_db, level_given);
+        if (why.empty()) {
+            types.push_back(n.type);
+        } else {
+            left_out.push_back(std::string("no ") + n.name + ": " + why);
+        }
+    }
+    return types;
+}
+
 pad_design design_topology(pad_topology type, double z1, double z2, double level_db, int orient) {
     switch (type) {
         case pad_topology::t:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum class pad_topology { t, pi, bridged_t, h, o, l };
 
@@ -44,6 +45,12 @@ int arm_legs(const pad_design& d, int arm);
 // that: its loss is the minimum loss).
 std::string topology_refusal(pad_topology type, double z1, double z2, double level_db,
                              bool level_given);
+
+// The types `all` stands for: every topology that can be designed for these ports and loss, in
+// the order t, pi, bt, h, o, l; `left_out` gets one line for each of the others, naming it and
+// saying why.
+std::vector<pad_topology> all_topologies(double z1, double z2, double level_db, bool level_given,
+                                         std::vector<std::string>& left_out);
 
 // The exact pad. Call only when topology_refusal is empty. orient (1 or 2) chooses the matched
 // port of the L-pad between equal ports; it is ignored otherwise. The L-pad between unequal

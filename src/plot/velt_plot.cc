@@ -125,10 +125,13 @@ void level_axis(cairo_t* cr, const axes& a) {
     }
 }
 
+// One polyline per trace; a dashed one lets an equal trace under it show.
 void trace(cairo_t* cr, const axes& a, const std::vector<sample>& pts, double sample::*field,
-           rgb colour) {
+           rgb colour, bool dashed) {
     cairo_set_source_rgb(cr, colour.r, colour.g, colour.b);
     cairo_set_line_width(cr, 2);
+    const double dash[] = {8, 5};
+    cairo_set_dash(cr, dash, dashed ? 2 : 0, 0);
     for (std::size_t i = 0; i < pts.size(); ++i) {
         const double x = a.x(pts[i].f), y = a.y(pts[i].*field);
         if (i == 0) {
@@ -138,6 +141,7 @@ void trace(cairo_t* cr, const axes& a, const std::vector<sample>& pts, double sa
         }
     }
     cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
     cairo_set_line_width(cr, 1);
 }
 
@@ -211,22 +215,29 @@ int main(int argc, char** argv) {
     cairo_show_text(cr, "loss [dB]");
     cairo_restore(cr);
 
-    trace(cr, a, pts, &sample::rl1, RL1_COLOUR);
-    trace(cr, a, pts, &sample::rl2, RL2_COLOUR);
-    trace(cr, a, pts, &sample::il, IL_COLOUR);
+    trace(cr, a, pts, &sample::rl1, RL1_COLOUR, false);
+    trace(cr, a, pts, &sample::rl2, RL2_COLOUR, true);
+    trace(cr, a, pts, &sample::il, IL_COLOUR, false);
 
-    // Legend under the axis.
+    // Legend under the axis, its samples filled (the traces are the only stroked paths in their
+    // colours).
     const struct {
         const char* what;
         rgb colour;
-    } legend[] = {{"return loss, port 1", RL1_COLOUR},
-                  {"return loss, port 2", RL2_COLOUR},
-                  {"insertion loss", IL_COLOUR}};
+        bool dashed;
+    } legend[] = {{"return loss, port 1", RL1_COLOUR, false},
+                  {"return loss, port 2", RL2_COLOUR, true},
+                  {"insertion loss", IL_COLOUR, false}};
     double lx = a.x0;
     const double ly = HEIGHT - 22;
     for (const auto& l : legend) {
         cairo_set_source_rgb(cr, l.colour.r, l.colour.g, l.colour.b);
-        cairo_rectangle(cr, lx, ly - 9, 24, 8);
+        if (l.dashed) {
+            cairo_rectangle(cr, lx, ly - 6, 8, 3);
+            cairo_rectangle(cr, lx + 13, ly - 6, 8, 3);
+        } else {
+            cairo_rectangle(cr, lx, ly - 6, 24, 3);
+        }
         cairo_fill(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_move_to(cr, lx + 30, ly);

@@ -102,7 +102,7 @@ def main():
         print("skipped: ngspice is not installed")
         return SKIP_CODE
     errors = []
-    compared = 0
+    compared, worst = 0, 0.0
     for k, case in enumerate(CASES):
         out = run_probe(sys.argv[1], case)
         z1, z2 = float(case[1]), float(case[2])
@@ -143,12 +143,13 @@ def main():
             for key, want in sim.items():
                 got = complex(*p[key])
                 compared += 1
+                worst = max(worst, abs(got - want) / abs(want))
                 if abs(got - want) > TOL * abs(want):
                     errors.append("%r at %g Hz: %s %r, ngspice %r (%.3g relative)" % (
                         case, p["freq_hz"], key, got, want, abs(got - want) / abs(want)))
     if errors:
         fail("\n".join(errors))
-    print("ok: %d values agree with ngspice" % compared)
+    print("ok: %d values agree with ngspice, at most %.3g relative" % (compared, worst))
     return 0
 
 

@@ -35,6 +35,7 @@ import xml.etree.ElementTree as ET
 
 SKIP_CODE = 77
 TOL = 1e-12
+WORST = [0.0]  # the largest difference from scikit-rf seen, for the summary
 
 # (type, Z1, Z2, DB, grid, log, parasitics)
 CASES = [
@@ -216,6 +217,7 @@ def check_case(skrf, np, probe, plotter, case, tmp, errors):
                                                                            i + 1, got, want))
     if worst > TOL:
         errors.append("%s: S-parameters differ from scikit-rf's by up to %g" % (name, worst))
+    WORST[0] = max(WORST[0], worst)
 
     z0, ts_freqs, ts_s = read_touchstone2(ts)
     if z0 != [zf1, zf2]:
@@ -382,7 +384,8 @@ def main():
             check_case(skrf, np, sys.argv[1], sys.argv[2], case, tmp, errors)
     if errors:
         fail("\n".join(errors))
-    print("ok: %d sweeps agree with scikit-rf" % len(CASES))
+    print("ok: %d sweeps agree with scikit-rf, |S - S_skrf| at most %.3g" % (len(CASES),
+                                                                        WORST[0]))
     return 0
 
 

@@ -130,10 +130,7 @@ int main(int argc, char** argv) {
         if (!csv_path.empty() && !write_file(csv_path, rf_csv_section(sweep)))
             return usage("cannot write " + csv_path);
         if (!plot_path.empty()) {
-            std::string title = about;
-            for (int k = 0; k < d.arm_count; ++k)
-                title += (k ? ", " : ": ") + arm_label(d, k) + " = " + std::to_string(d.arm[k]);
-            title += " ohm\n" + parasitics_text(model);
+            const std::string title = plot_title(about, net, model);
             const std::string why = run_plotter(plotter, plot_path, plot_input(sweep, title));
             if (!why.empty()) return usage(why);
         }
