@@ -7,9 +7,10 @@ For each case PROBE prints the pad's SPICE subcircuit with the parasitic model a
 (each part R in series with L_R, the pair in parallel with C_R) and a sweep at a few
 frequencies. The card goes into the netlist unchanged, inside two benches: a source of 2 V
 behind Z1 at port 1 with Z2 at port 2, and a source of 2 V behind Z2 at port 2 with Z1 at port
-1. The balanced pads (ports p1p p1n p2p p2n) get a floating source and load, between the two
-nodes of each port, and a 1 GOhm bleeder from the source's negative node to ground as the only
-DC path (it carries no current, as nothing else returns to ground). At each frequency of the sweep ngspice runs an
+1. Source and load float: each is between the two nodes of its port (p1p and p1n, p2p and p2n
+of the balanced pads; p1 or p2 and com, the common terminal, of the others), and a 1 GOhm
+bleeder from the source's negative node to ground is the only DC path (it carries no current,
+as nothing else returns to ground). At each frequency of the sweep ngspice runs an
 `ac` analysis of one point; from the node voltages:
     S21 = V2 sqrt(Z1 / Z2),  S12 = V1' sqrt(Z2 / Z1),
     Z at port 1 = V1 / ((2 - V1) / Z1),  Z at port 2 = V2' / ((2 - V2') / Z2),
@@ -66,32 +67,29 @@ def netlist(k, out, z1, z2):
     for bench, zs, zl in ((1, z1, z2), (2, z2, z1)):
         src, far = "s%d" % bench, "f%d" % bench
         if ports == ["p1p", "p1n", "p2p", "p2n"]:
-            # Floating: each port a pair of nodes, the bleeder the only path to ground.
             a = (src + "p", src + "n")
             b = (far + "p", far + "n")
             p1, p2 = (a, b) if bench == 1 else (b, a)
-            lines += ["V%s e%s %s AC 2" % (src, src, a[1]), "RS%s e%s %s %r" % (src, src, a[0], zs),
-                      "RL%s %s %s %r" % (far, b[0], b[1], zl), "RB%s %s 0 1e9" % (src, a[1]),
-                      "X%d %s %s %s %s %s" % (bench, p1[0], p1[1], p2[0], p2[1], name)]
+            pins = [p1[0], p1[1], p2[0], p2[1]]
         elif ports == ["p1", "p2", "com"]:
-            a, b = (src, "0"), (far, "0")
+            # The common terminal is a node of the bench, not ground: a card that tied it to
+            # ground (as a port named gnd would be) sends the current through the bleeder.
+            com = "c%d" % bench
+            a, b = (src, com), (far, com)
             p1, p2 = (a, b) if bench == 1 else (b, a)
-            lines += ["V%s e%s 0 AC 2" % (src, src), "RS%s e%s %s %r" % (src, src, a[0], zs),
-                      "RL%s %s 0 %r" % (far, b[0], zl),
-                      "X%d %s %s 0 %s" % (bench, p1[0], p2[0], name)]
+            pins = [p1[0], p2[0], com]
         else:
             fail("card %s has ports %r" % (name, ports))
+        lines += ["V%s e%s %s AC 2" % (src, src, a[1]), "RS%s e%s %s %r" % (src, src, a[0], zs),
+                  "RL%s %s %s %r" % (far, b[0], b[1], zl), "RB%s %s 0 1e9" % (src, a[1]),
+                  "X%d %s %s" % (bench, " ".join(pins), name)]
         nodes[bench] = (a, b)
     lines += [".ends case%d" % k, "Xcase%d case%d" % (k, k)]
     return lines, nodes
 
 
 def voltage(values, k, pair):
-    def v(node):
-        if node == "0":
-            return 0j
-        return values["v(xcase%d.%s)" % (k, node)]
-    return v(pair[0]) - v(pair[1])
+    return values["v(xcase%d.%s)" % (k, pair[0])] - values["v(xcase%d.%s)" % (k, pair[1])]
 
 
 def main():
@@ -108,7 +106,7 @@ def main():
         z1, z2 = float(case[1]), float(case[2])
         lines, nodes = netlist(k, out, z1, z2)
         probes = sorted({"v(xcase%d.%s)" % (k, n) for bench in nodes.values() for pair in bench
-                         for n in pair if n != "0"})
+                         for n in pair})
         control = [".control", "set numdgt=15"]
         points = out["sweep"]["points"]
         for p in points:

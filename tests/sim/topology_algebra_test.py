@@ -179,9 +179,8 @@ def check_matched(exe, errors):
             if not close(got, want, 1e-12 if name == "power ratio" else TOL):
                 errors.append("%s: %s is %r, expected %r" % (what, name, float(got),
                                                               float(want)))
-        if out["design"]["matched_port"] != 0:
-            errors.append("%s: says only port %d is matched" % (what,
-                                                                  out["design"]["matched_port"]))
+        if out["design"]["matched_ports"] != [1, 2] or "Matched at" in out["design"]["summary"]:
+            errors.append("%s: says only %r is matched" % (what, out["design"]))
         if level != "-" and made != float(level):
             errors.append("%s: made for %r dB" % (what, made))
 
@@ -227,9 +226,11 @@ def check_one_side_matched(exe, errors):
             out, net = network(exe, "l", z0, z0, level, "--orient", str(orient))
             z = Fraction(z0)
             what = "L-pad %s ohm %s dB, orient %d" % (z0, level, orient)
-            if out["design"]["matched_port"] != orient:
-                errors.append("%s: says port %r is matched" % (what,
-                                                                 out["design"]["matched_port"]))
+            summary = out["design"]["summary"]
+            if out["design"]["matched_ports"] != [orient] or \
+                    "Matched at port %d only" % orient not in summary:
+                errors.append("%s: says %r, %r" % (what, out["design"]["matched_ports"],
+                                                   summary))
             at = [net.z_in(0, z), net.z_in(1, z)]
             if not close(at[orient - 1], z):
                 errors.append("%s: the matched port sees %r" % (what, float(at[orient - 1])))

@@ -20,6 +20,7 @@
 #include "cli/rf_report.h"
 #include "cli/rf_sweep.h"
 #include "cli/topologies.h"
+#include "cli/topology_report.h"
 #include "cli/touchstone.h"
 
 namespace {
@@ -94,18 +95,9 @@ int main(int argc, char** argv) {
     }
     const pad_design d = design_topology(type, z1, z2, level, orient);
     const pad_network net = pad_network_of(d, nullptr);
-    nlohmann::json design;
-    design["type"] = topology_key(d.type);
-    design["name"] = topology_name(d.type);
+    nlohmann::json design = topology_json(d);
     design["level_db"] = design_level_db(type, z1, z2, level);
-    design["matched_port"] = d.matched_port;
-    design["l_shunt_port"] = d.l_shunt_port;
-    for (int k = 0; k < d.arm_count; ++k) {
-        design["arms"].push_back({{"label", arm_label(d, k)},
-                                  {"role", arm_role(d, k)},
-                                  {"legs", arm_legs(d, k)},
-                                  {"ohm", d.arm[k]}});
-    }
+    design["summary"] = topology_summary(d);
     out["design"] = design;
     const std::string about = std::string(topology_name(d.type)) + ", exact values";
     out["spice"] = spice_card(net, std::string("velt_") + topology_key(d.type), about, {});
