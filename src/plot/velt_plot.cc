@@ -5,6 +5,7 @@
 // Status 0 when the file was written, else 1 with one line on standard error.
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -253,6 +254,10 @@ int main(int argc, char** argv) {
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    // Release the caches of the drawing and font libraries, so that a leak checker sees only
+    // what this program left.
+    cairo_debug_reset_static_data();
+    FcFini();
     if (status != CAIRO_STATUS_SUCCESS)
         return fail(std::string("cannot write ") + argv[1] + ": " + cairo_status_to_string(status));
     return 0;
