@@ -16,9 +16,11 @@ table='
 run        required  g++                 the compiler (GCC 12)
 run        required  cmake               the build (CMake 3.25)
 run        required  ninja-build         the build tool of the presets
-run        required  libcli11-dev        the command-line parser
 run        required  nlohmann-json3-dev  the JSON report
 run        optional  libreadline-dev     line editing and recall at a terminal
+run        optional  libcairo2-dev       the plots of --plot (velt-plot)
+run        optional  pkg-config          finding cairo for the plots
+run        optional  fonts-dejavu-core   the lettering of the plots
 test       required  libgtest-dev        the unit and whole-program tests (GoogleTest)
 test       required  python3             the design checks
 test       required  python3-jsonschema  the check of the JSON report against its schema

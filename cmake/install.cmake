@@ -36,6 +36,9 @@ if(velt_readline_static)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velt)
 endif()
+if(VELT_HAVE_PLOT)
+  install(TARGETS velt-plot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 set(CPACK_PACKAGE_NAME velt)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -78,6 +81,8 @@ else()
                                                      NOT velt_core_links MATCHES "[.]a"))
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libreadline8")
   endif()
+  # velt-plot, the plotter.
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libcairo2")
 endif()
 
 include(CPack)

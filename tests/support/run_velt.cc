@@ -142,6 +142,12 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
         in_w = -1;
     }
     if (in_w >= 0) fcntl(in_w, F_SETFL, O_NONBLOCK);
+    // Input for a program that has already ended fails with EPIPE instead of ending the test
+    // by SIGPIPE (the program inherits the default action: it was forked before this).
+    struct sigaction ignore_pipe {
+    }, old_pipe{};
+    ignore_pipe.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore_pipe, &old_pipe);
     bool out_open = true, err_open = true;
     std::string& out_into = opt.merge ? run.merged : run.out;
     while (out_open || err_open) {
@@ -169,6 +175,7 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
         }
     }
     if (in_w >= 0) close(in_w);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (out_open || err_open) kill(pid, SIGKILL);

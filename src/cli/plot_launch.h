@@ -1,0 +1,13 @@
+// Drawing a sweep with velt-plot, the small program installed beside velt that holds the
+// drawing library, so that velt itself starts without loading it.
+#pragma once
+
+#include <string>
+
+// velt-plot in the directory of the running program (/proc/self/exe).
+std::string plotter_beside_program();
+
+// Runs `plotter SVG_PATH` with `input` (see plot_input) on its standard input. Empty when the
+// plot was written, else one line saying why not (the plotter's own message when it gave one).
+std::string run_plotter(const std::string& plotter, const std::string& svg_path,
+                        const std::string& input);

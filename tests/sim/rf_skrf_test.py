@@ -1,0 +1,393 @@
+#!/usr/bin/python3
+"""Checks the S-parameter sweeps and their files against scikit-rf.
+
+Usage: rf_skrf_test.py PROBE PLOTTER
+
+For each case PROBE designs a pad, sweeps it over a grid of frequencies with the parasitic
+model given (each part R in series with Ls, that pair in parallel with Cp), prints the design
+and the sweep as JSON, and writes a Touchstone 2.0 file, a CSV file and an SVG plot. Then:
+  - scikit-rf builds the same pad from the printed part values and the model: a ladder of
+    series and shunt two-ports for T, Pi, L, H and O (the legs of a balanced pad are series
+    elements in the return conductor, the same two-port as in the top one), and for the
+    bridged-T the parallel connection of the T of R1, R4, R2 and the bridge R3, all
+    renormalised to z0 = [Z1, Z2]; its S-parameters agree with the printed ones to 1e-12 at
+    every point, and so do the port impedances it gives;
+  - a reader written here (scikit-rf 0.15 reads only version 1 files) reads the Touchstone
+    file: version 2.0, the keywords in their order, [Reference] Z1 Z2, the frequencies and
+    S-parameters of the JSON exactly;
+  - the CSV holds every point with the JSON's values, the text table the JSON's values to 6
+    digits at every Nth point and the last;
+  - the SVG parses as XML and holds the three traces (return loss at port 1 and 2, insertion
+    loss) with one vertex per point, x affine in the (log) frequency and y affine in the value.
+Exits with 77 (skipped) when scikit-rf or numpy is missing.
+"""
+
+import csv
+import io
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+SKIP_CODE = 77
+TOL = 1e-12
+WORST = [0.0]  # the largest difference from scikit-rf seen, for the summary
+
+# (type, Z1, Z2, DB, grid, log, parasitics)
+CASES = [
+    ("pi", "50", "75", "10", "1e6:6e9:601", True, "Cp=5e-14,Ls=4e-10"),
+    ("t", "50", "75", "10", "1e6:6e9:61", True, "Cp=5e-14,Ls=4e-10"),
+    ("t", "50", "50", "20", "0:3e9:31", False, "none"),
+    ("bt", "50", "50", "10", "1e7:1e10:41", True, "Cp=1e-13,Ls=1e-9"),
+    ("h", "600", "600", "20", "1e3:1e8:26", True, "Cp=2e-12"),
+    ("o", "150", "600", "15", "1e3:1e8:26", True, "Ls=5e-9"),
+    ("l", "50", "75", "-", "1e6:6e9:31", True, "chip0603"),
+    ("l", "8", "8", "6", "20:20000:30", False, "axial,Cp=1e-12"),
+]
+
+# The colours velt-plot gives the traces, as cairo writes them.
+TRACES = {"rl1": "rgb(0%,0%,100%)", "rl2": "rgb(80%,0%,0%)", "il": "rgb(0%,50%,0%)"}
+
+
+def fail(message):
+    sys.exit("FAIL " + message)
+
+
+def element_z(r, f, cp, ls):
+    w = 2 * math.pi * f
+    y = 1j * w * cp
+    if r != math.inf:
+        y += 1 / complex(r, w * ls)
+    return 1 / y
+
+
+def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2):
+    n = len(freqs)
+    frequency = skrf.Frequency.from_f(np.array(freqs), unit="hz")
+
+    def abcd(z, shunt):
+        a = np.zeros((n, 2, 2), dtype=complex)
+        a[:, 0, 0] = a[:, 1, 1] = 1
+        if shunt:
+            a[:, 1, 0] = 1 / z
+        else:
+            a[:, 0, 1] = z
+        return a
+
+    def part(r, shunt):
+        z = np.array([element_z(r, f, cp, ls) for f in freqs])
+        return skrf.Network(frequency=frequency, s=skrf.network.a2s(abcd(z, shunt), 50),
+                            z0=50)
+
+    def ladder(elements):
+        net = elements[0]
+        for e in elements[1:]:
+            net = skrf.network.cascade(net, e)
+        return net
+
+    r = [a["ohm"] for a in design["arms"]]
+    kind = design["type"]
+    if kind == "t":
+        net = ladder([part(r[0], False), part(r[2], True), part(r[1], False)])
+    elif kind == "pi":
+        net = ladder([part(r[0], True), part(r[2], False), part(r[1], True)])
+    elif kind == "h":
+        net = ladder([part(r[0], False), part(r[0], False), part(r[2], True),
+                      part(r[1], False), part(r[1], False)])
+    elif kind == "o":
+        net = ladder([part(r[0], True), part(r[2], False), part(r[2], False),
+                      part(r[1], True)])
+    elif kind == "l":
+        if design["l_shunt_port"] == 1:
+            net = ladder([part(r[1], True), part(r[0], False)])
+        else:
+            net = ladder([part(r[0], False), part(r[1], True)])
+    elif kind == "bt":
+        tee = ladder([part(r[0], False), part(r[3], True), part(r[1], False)])
+        bridge = part(r[2], False)
+        net = skrf.Network(frequency=frequency,
+                           s=skrf.network.y2s(tee.y + bridge.y, 50), z0=50)
+    else:
+        fail("no scikit-rf model of %r" % kind)
+    net.renormalize([z1, z2])
+    return net
+
+
+def read_touchstone2(path):
+    """A small reader of 2-port Touchstone 2.0 files with RI data: keywords, z0, data."""
+    keywords, option, data, order = [], None, [], []
+    ended = False
+    with open(path, encoding="ascii") as f:
+        lines = f.read().splitlines()
+    for raw in lines:
+        line = raw.split("!", 1)[0].strip()
+        if not line:
+            continue
+        if ended:
+            fail("%s: text after [End]: %r" % (path, raw))
+        m = re.fullmatch(r"\[([^\]]+)\]\s*(.*)", line)
+        if m:
+            key = m.group(1).lower()
+            keywords.append(key)
+            order.append((key, m.group(2)))
+            ended = key == "end"
+            continue
+        if line.startswith("#"):
+            if option is not None:
+                fail("%s: second option line" % path)
+            option = line[1:].split()
+            keywords.append("#")
+            continue
+        if "network data" not in keywords:
+            fail("%s: data before [Network Data]: %r" % (path, raw))
+        data.append([float(x) for x in line.split()])
+    want = ["version", "#", "number of ports", "two-port data order", "number of frequencies",
+            "reference", "network data", "end"]
+    if keywords != want:
+        fail("%s: keywords %r, expected %r" % (path, keywords, want))
+    values = dict(order)
+    if values["version"] != "2.0" or values["number of ports"] != "2":
+        fail("%s: version %r, ports %r" % (path, values["version"], values["number of ports"]))
+    if [w.lower() for w in option[:3]] != ["hz", "s", "ri"] or option[3].lower() != "r":
+        fail("%s: option line %r" % (path, option))
+    if values["two-port data order"] not in ("12_21", "21_12"):
+        fail("%s: two-port data order %r" % (path, values["two-port data order"]))
+    z0 = [float(x) for x in values["reference"].split()]
+    if int(values["number of frequencies"]) != len(data):
+        fail("%s: [Number of Frequencies] %s but %d lines" % (
+            path, values["number of frequencies"], len(data)))
+    freqs, s = [], []
+    for row in data:
+        if len(row) != 9:
+            fail("%s: data line of %d numbers" % (path, len(row)))
+        freqs.append(row[0])
+        v = [complex(row[k], row[k + 1]) for k in (1, 3, 5, 7)]
+        if values["two-port data order"] == "21_12":
+            s.append([[v[0], v[2]], [v[1], v[3]]])
+        else:
+            s.append([[v[0], v[1]], [v[2], v[3]]])
+    return z0, freqs, s
+
+
+def check_case(skrf, np, probe, plotter, case, tmp, errors):
+    kind, z1, z2, level, grid, log, model = case
+    name = "%s %s/%s %s %s%s %s" % (kind, z1, z2, level, grid, " log" if log else "", model)
+    ts, cs, svg = (os.path.join(tmp, "pad." + e) for e in ("s2p", "csv", "svg"))
+    args = [probe, kind, z1, z2, level, "--freq", grid, "--parasitics", model, "--touchstone", ts,
+            "--csv", cs, "--plot", svg, "--plotter", plotter, "--text-rows", "11"]
+    if log:
+        args.append("--log")
+    proc = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    if proc.returncode != 0:
+        fail("%s: status %d: %s" % (name, proc.returncode, proc.stderr))
+    out = json.loads(proc.stdout)
+    sweep = out["sweep"]
+    points = sweep["points"]
+    freqs = [p["freq_hz"] for p in points]
+    cp, ls = sweep["parasitics"]["cp_farad"], sweep["parasitics"]["ls_henry"]
+    zf1, zf2 = float(z1), float(z2)
+    if sweep["z_ref_ohm"] != [zf1, zf2]:
+        errors.append("%s: z_ref %r" % (name, sweep["z_ref_ohm"]))
+    start, stop, count = grid.split(":")
+    if len(points) != int(count) or freqs[0] != float(start) or freqs[-1] != float(stop):
+        errors.append("%s: frequencies %r .. %r, %d points" % (name, freqs[0], freqs[-1],
+                                                             len(points)))
+    steps = [math.log(b / a) if log else b - a for a, b in zip(freqs, freqs[1:])]
+    if max(steps) - min(steps) > 1e-9 * max(abs(x) for x in steps):
+        errors.append("%s: the frequencies are not evenly spaced" % name)
+
+    net = skrf_network(skrf, np, out["design"], freqs, cp, ls, zf1, zf2)
+    worst = 0.0
+    for k, p in enumerate(points):
+        for i in range(2):
+            for j in range(2):
+                got = complex(*p["s%d%d" % (i + 1, j + 1)])
+                worst = max(worst, abs(got - net.s[k, i, j]))
+        # Port impedances from scikit-rf's reflection coefficients (real references).
+        for i, zr in ((0, zf1), (1, zf2)):
+            g = net.s[k, i, i]
+            want = zr * (1 + g) / (1 - g)
+            got = complex(*p["z_port%d_ohm" % (i + 1)])
+            if abs(got - want) > 1e-9 * abs(want):
+                errors.append("%s at %g Hz: Z at port %d %r, scikit-rf %r" % (name, freqs[k],
+                                                                           i + 1, got, want))
+    if worst > TOL:
+        errors.append("%s: S-parameters differ from scikit-rf's by up to %g" % (name, worst))
+    WORST[0] = max(WORST[0], worst)
+
+    z0, ts_freqs, ts_s = read_touchstone2(ts)
+    if z0 != [zf1, zf2]:
+        errors.append("%s: Touchstone [Reference] %r" % (name, z0))
+    if ts_freqs != freqs:
+        errors.append("%s: Touchstone frequencies differ from the JSON's" % name)
+    for k, p in enumerate(points):
+        for i in range(2):
+            for j in range(2):
+                if ts_s[k][i][j] != complex(*p["s%d%d" % (i + 1, j + 1)]):
+                    errors.append("%s at %g Hz: Touchstone S%d%d %r" % (name, freqs[k], i + 1,
+                                                                      j + 1, ts_s[k][i][j]))
+    back = skrf.Network(frequency=skrf.Frequency.from_f(np.array(ts_freqs), unit="hz"),
+                        s=np.array(ts_s), z0=z0)
+    if not np.allclose(back.z0, [[zf1, zf2]] * len(freqs), rtol=0, atol=0) or \
+            np.max(np.abs(back.s - net.s)) > TOL:
+        errors.append("%s: the Touchstone data in scikit-rf differs from its own model" % name)
+
+    check_csv(cs, points, name, errors)
+    check_text(out["text"], points, name, errors)
+    check_svg(svg, points, log, name, errors)
+    if model != "none" and kind == "pi":
+        # Parts with parasitics: the match falls away with frequency.
+        if not points[-1]["return_loss1_db"] < points[0]["return_loss1_db"] - 20:
+            errors.append("%s: return loss %r at the start, %r at the end" % (
+                name, points[0]["return_loss1_db"], points[-1]["return_loss1_db"]))
+
+
+def number(text):
+    return float(text)
+
+
+def check_csv(path, points, name, errors):
+    with open(path, encoding="ascii") as f:
+        rows = list(csv.DictReader(f))
+    if len(rows) != len(points):
+        errors.append("%s: CSV of %d rows" % (name, len(rows)))
+        return
+    for row, p in zip(rows, points):
+        for key, value in p.items():
+            if isinstance(value, list):
+                # s11 -> s11_re, s11_im; z_port1_ohm -> z_port1_re_ohm, z_port1_im_ohm
+                stem, unit = (key[:-4], "_ohm") if key.endswith("_ohm") else (key, "")
+                pairs = [(stem + "_re" + unit, value[0]), (stem + "_im" + unit, value[1])]
+            else:
+                pairs = [(key, value)]
+            for column, want in pairs:
+                if column not in row or number(row[column]) != float(want):
+                    errors.append("%s: CSV %s %r, JSON %r" % (name, column, row.get(column),
+                                                              want))
+                    return
+
+
+def check_text(text, points, name, errors):
+    lines = text.splitlines()
+    if any(len(line) > 80 for line in lines):
+        errors.append("%s: text wider than 80 columns" % name)
+    head = next((i for i, line in enumerate(lines) if line.split()[:2] == ["freq", "[Hz]"]),
+                None)
+    if head is None:
+        errors.append("%s: no table in the text:\n%s" % (name, text))
+        return
+    rows = [line.split() for line in lines[head + 1:] if line.strip()]
+    n = len(points)
+    step = max(1, math.ceil((n - 1) / 10)) if n > 11 else 1
+    want = list(range(0, n, step))
+    if want[-1] != n - 1:
+        want.append(n - 1)
+    if len(rows) != len(want):
+        errors.append("%s: %d rows in the text table, expected %d" % (name, len(rows),
+                                                                      len(want)))
+        return
+    for row, k in zip(rows, want):
+        p = points[k]
+        expected = [p["freq_hz"], p["s11_db"], p["s22_db"], p["s21_db"], p["return_loss1_db"],
+                    p["return_loss2_db"], p["vswr1"], p["vswr2"]]
+        for got, value in zip(row, expected):
+            if got.lower() != ("%.6g" % float(value)).lower():
+                errors.append("%s: text row %d shows %r for %r" % (name, k, got, value))
+                return
+
+
+def svg_traces(path):
+    tree = ET.parse(path)
+    found = {}
+    for el in tree.iter():
+        if not el.tag.endswith("path"):
+            continue
+        style = el.get("style", "")
+        for key, colour in TRACES.items():
+            if "stroke:" + colour in style.replace(" ", ""):
+                nums = [float(x) for x in re.findall(r"-?[0-9.]+(?:e-?[0-9]+)?", el.get("d"))]
+                found.setdefault(key, []).append(list(zip(nums[0::2], nums[1::2])))
+    return found
+
+
+def interpolate(polyline, x):
+    """y of the polyline at x (cairo leaves out the inner vertices of straight runs)."""
+    for (xa, ya), (xb, yb) in zip(polyline, polyline[1:]):
+        if xa - 1e-6 <= x <= xb + 1e-6:
+            return ya if xb == xa else ya + (yb - ya) * (x - xa) / (xb - xa)
+    return math.nan
+
+
+def check_svg(path, points, log, name, errors):
+    """Each trace is one polyline through the points of its quantity. Levels up to 100 dB are
+    always inside the axis; higher ones may be drawn along its top and are not checked."""
+    try:
+        traces = svg_traces(path)
+    except ET.ParseError as e:
+        errors.append("%s: the SVG is not well-formed: %s" % (name, e))
+        return
+    values = {"rl1": [p["return_loss1_db"] for p in points],
+              "rl2": [p["return_loss2_db"] for p in points],
+              "il": [-p["s21_db"] for p in points]}
+    xs = [math.log10(p["freq_hz"]) if log else p["freq_hz"] for p in points]
+    lines = {}
+    for key in TRACES:
+        paths = traces.get(key, [])
+        if len(paths) != 1 or len(paths[0]) < 2:
+            errors.append("%s: trace %s: %d paths" % (name, key, len(paths)))
+            return
+        lines[key] = paths[0]
+        if any(b[0] < a[0] for a, b in zip(paths[0], paths[0][1:])):
+            errors.append("%s: trace %s goes back in frequency" % (name, key))
+    x0, x1 = lines["il"][0][0], lines["il"][-1][0]
+    if any(abs(l[0][0] - x0) > 1e-3 or abs(l[-1][0] - x1) > 1e-3 for l in lines.values()):
+        errors.append("%s: the traces do not span the same frequencies" % name)
+    # The level scale from the end points of the traces that lie inside the axis.
+    ends = sorted((values[k][i], lines[k][j][1]) for k in TRACES for i, j in ((0, 0), (-1, -1))
+                  if values[k][i] <= 100)
+    (la, ya), (lb, yb) = ends[0], ends[-1]
+    if lb - la < 1:
+        return
+    slope = (yb - ya) / (lb - la)
+    for key in TRACES:
+        for x, level in zip(xs, values[key]):
+            if not level <= 100:
+                continue
+            vx = x0 + (x - xs[0]) / (xs[-1] - xs[0]) * (x1 - x0)
+            vy = interpolate(lines[key], vx)
+            if not abs(vy - (ya + (level - la) * slope)) < 0.05:
+                errors.append("%s: trace %s at %r dB drawn at %r dB" % (
+                    name, key, level, la + (vy - ya) / slope))
+                break
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    try:
+        import numpy as np
+        import skrf
+    except ImportError as e:
+        print("skipped: scikit-rf is not installed (%s)" % e)
+        return SKIP_CODE
+    # Debian's scikit-rf 0.15 still uses the aliases numpy 1.24 removed (numpy.complex, ...).
+    for alias, builtin in (("complex", complex), ("float", float), ("int", int)):
+        if not hasattr(np, alias):
+            setattr(np, alias, builtin)
+    errors = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for case in CASES:
+            check_case(skrf, np, sys.argv[1], sys.argv[2], case, tmp, errors)
+    if errors:
+        fail("\n".join(errors))
+    print("ok: %d sweeps agree with scikit-rf, |S - S_skrf| at most %.3g" % (len(CASES),
+                                                                        WORST[0]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
