@@ -37,7 +37,7 @@ if(velt_readline_static)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velt)
 endif()
 if(VELT_HAVE_PLOT)
-  install(TARGETS velt-plot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS velt-plot RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/velt)
 endif()
 
 set(CPACK_PACKAGE_NAME velt)

@@ -18,7 +18,12 @@ std::string plotter_beside_program() {
     if (n <= 0) return "velt-plot";
     std::string self(buf.data(), static_cast<std::size_t>(n));
     const std::size_t slash = self.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/velt-plot";
+    const std::string dir = slash == std::string::npos ? std::string(".") : self.substr(0, slash);
+    // Installed, the plotter is a helper of velt's own under libexec; in the build tree it stands
+    // beside velt.
+    const std::string installed = dir + "/../libexec/velt/velt-plot";
+    if (access(installed.c_str(), X_OK) == 0) return installed;
+    return dir + "/velt-plot";
 }
 
 std::string run_plotter(const std::string& plotter, const std::string& svg_path,

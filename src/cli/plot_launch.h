@@ -1,10 +1,11 @@
-// Drawing a sweep with velt-plot, the small program installed beside velt that holds the
+// Drawing a sweep with velt-plot, the small helper program installed with velt that holds the
 // drawing library, so that velt itself starts without loading it.
 #pragma once
 
 #include <string>
 
-// velt-plot in the directory of the running program (/proc/self/exe).
+// velt-plot under ../libexec/velt of the running program (/proc/self/exe) when installed, else
+// beside it (the build tree).
 std::string plotter_beside_program();
 
 // Runs `plotter SVG_PATH` with `input` (see plot_input) on its standard input. Empty when the
