@@ -1,8 +1,29 @@
 #include "common/numconv.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+namespace {
+
+// strtod on a copy holding only the span [start, end).
+double out_of_range(const char* start, const char* end) {
+    std::size_t n = static_cast<std::size_t>(end - start);
+    char small[128];
+    std::string large;
+    char* copy = small;
+    if (n >= sizeof small) {
+        large.assign(start, n);
+        copy = large.data();
+    } else {
+        std::memcpy(small, start, n);
+        small[n] = '\0';
+    }
+    return std::strtod(copy, nullptr);
+}
+
+}  // namespace
 
 double dec_to_double(const char* text, const char** end) {
     const char* p = text;
@@ -33,19 +54,15 @@ double dec_to_double(const char* text, const char** end) {
     }
     *end = p;
 
-    // strtod rounds correctly and gives HUGE_VAL or 0 out of range. It reads a copy holding only
-    // the checked decimal text, so it can never take a longer hexadecimal or special form.
-    // The program never changes LC_NUMERIC, so the decimal point is always ".".
-    std::size_t n = static_cast<std::size_t>(p - start);
-    char small[128];
-    std::string large;
-    char* copy = small;
-    if (n >= sizeof small) {
-        large.assign(start, n);
-        copy = large.data();
-    } else {
-        std::memcpy(small, start, n);
-        small[n] = '\0';
-    }
-    return std::strtod(copy, nullptr);
+    // std::from_chars rounds correctly, as strtod does, and reads only the checked decimal span
+    // (never a longer hexadecimal or special form, never past the number). It takes no "+",
+    // which changes nothing of the value. Beyond the range it reports the fault and leaves the
+    // value alone; strtod then gives what it always gave there (an infinity of the sign above the
+    // range, 0 or the nearest subnormal below it). The program never changes LC_NUMERIC, so the
+    // decimal point is always ".".
+    const char* first = *start == '+' ? start + 1 : start;
+    double v = 0.0;
+    auto r = std::from_chars(first, p, v, std::chars_format::general);
+    if (r.ec == std::errc() && r.ptr == p) return v;
+    return out_of_range(start, p);
 }

@@ -56,9 +56,11 @@ void cmd_design(command_line& line, const cmd_token&) {
     const pad_kind kind = kind_of(tok);
     if (!inline_valid && !getparam(params.level_db, params.z1, params.z2)) return;
 
+    // Both pads share the power ratio.
+    const long double n = power_ratio(params.level_db);
     r_triple t_values = {}, pi_values = {};
-    if (has_t(kind)) t_values = t_design(params.z1, params.z2, params.level_db);
-    if (has_pi(kind)) pi_values = pi_design(params.z1, params.z2, params.level_db);
+    if (has_t(kind)) t_values = t_design_n(params.z1, params.z2, n);
+    if (has_pi(kind)) pi_values = pi_design_n(params.z1, params.z2, n);
     outdesign(kind, params.z1, params.z2, params.level_db, t_values, pi_values);
 
     // A line whose inline values were rejected writes nothing to the file.

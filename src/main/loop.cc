@@ -66,6 +66,6 @@ void command_loop() {
         }
 
         if (line.quit_code == QUIT_CODE) velt_quit();
-        out_str(OUT_STDOUT, PROMPT);
+        out_write(OUT_STDOUT, PROMPT, sizeof PROMPT - 1);
     }
 }
