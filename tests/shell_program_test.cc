@@ -240,13 +240,13 @@ TEST(Dos, RunsWhereverTheWordStandsLast) {
 
 // Without memory for the design store the only output is the message, with status 1.
 TEST(Startup, NoMemoryForTheStore) {
-#ifndef VELT_FAIL_ALLOC_LIB
+#ifndef VELT_HAVE_ALLOC_SHIM
     GTEST_SKIP() << "the sanitizers serve calloc themselves, so a preloaded calloc cannot fail it";
 #else
     temp_dir dir;
     run_options o;
     o.dir = dir.path;
-    o.env = {preload_entry(VELT_FAIL_ALLOC_LIB, dir.path)};
+    use_alloc_shim(o, dir.path);
     velt_run r = run_velt("bye\n", o);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\nＶｅｌｔ Version 1.1 メモリが足りません.\n\n");
