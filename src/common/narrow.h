@@ -10,9 +10,9 @@
 template <class To, class From>
 To narrow_fp(From x) {
     using lim = std::numeric_limits<To>;
-    if (std::isnan(x)) return std::signbit(x) ? -lim::quiet_NaN() : lim::quiet_NaN();
     From mag = std::fabs(x);
-    if (mag <= static_cast<From>(lim::max())) return static_cast<To>(x);
+    if (mag <= static_cast<From>(lim::max())) return static_cast<To>(x);  // never a NaN
+    if (std::isnan(x)) return std::signbit(x) ? -lim::quiet_NaN() : lim::quiet_NaN();
     // Values from the largest finite value up to the midpoint between it and the next power of
     // two round down to it; from the midpoint on (ties go to even) they round to infinity.
     From midpoint = std::ldexp(From(1), lim::max_exponent) -

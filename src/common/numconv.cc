@@ -31,38 +31,26 @@ double dec_to_double(const char* text, const char** end) {
         ++p;
     const char* start = p;
     if (*p == '+' || *p == '-') ++p;
-    int digits = 0;
-    while (is_digit(*p))
-        ++p, ++digits;
-    if (*p == '.') {
-        ++p;
-        while (is_digit(*p))
-            ++p, ++digits;
-    }
-    if (digits == 0) {
+    // std::from_chars reads, in its general format, exactly this grammar's numbers: digits with
+    // an optional decimal point and fraction (at least one digit), an optional exponent whose
+    // digits belong to it only when there are some. It also reads "inf" and "nan", which are no
+    // numbers here: a number starts with a digit or a point. It takes no "+", which changes
+    // nothing of the value. It rounds correctly, as strtod does. Beyond the range it reports the
+    // fault and leaves the value alone; strtod then gives what it always gave there (an infinity
+    // of the sign above the range, 0 or the nearest subnormal below it). The program never
+    // changes LC_NUMERIC, so the decimal point is always ".".
+    if (!is_digit(*p) && *p != '.') {
         *end = text;
         return 0.0;
     }
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        if (*q == '+' || *q == '-') ++q;
-        if (is_digit(*q)) {
-            while (is_digit(*q))
-                ++q;
-            p = q;
-        }
-    }
-    *end = p;
-
-    // std::from_chars rounds correctly, as strtod does, and reads only the checked decimal span
-    // (never a longer hexadecimal or special form, never past the number). It takes no "+",
-    // which changes nothing of the value. Beyond the range it reports the fault and leaves the
-    // value alone; strtod then gives what it always gave there (an infinity of the sign above the
-    // range, 0 or the nearest subnormal below it). The program never changes LC_NUMERIC, so the
-    // decimal point is always ".".
     const char* first = *start == '+' ? start + 1 : start;
     double v = 0.0;
-    auto r = std::from_chars(first, p, v, std::chars_format::general);
-    if (r.ec == std::errc() && r.ptr == p) return v;
-    return out_of_range(start, p);
+    auto r = std::from_chars(first, p + std::strlen(p), v, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument) {
+        *end = text;
+        return 0.0;
+    }
+    *end = r.ptr;
+    if (r.ec == std::errc()) return v;
+    return out_of_range(start, r.ptr);
 }

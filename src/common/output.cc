@@ -147,7 +147,7 @@ void out_took(const char* end) {
     out_len = static_cast<std::size_t>(end - out_buf);
 }
 
-char* put_g(char* p, double v) {
+char* put_g_special(char* p, double v) {
     return p + format_g(p, v);
 }
 

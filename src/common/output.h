@@ -4,6 +4,8 @@
 // Texts are held as Shift_JIS bytes; the console may be switched to UTF-8, the report file never.
 #pragma once
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,7 +67,12 @@ inline char* put_text(char* p, const char (&text)[N]) {
     std::memcpy(p, text, N - 1);
     return p + N - 1;
 }
-char* put_g(char* p, double v);           // as out_g, at most 16 bytes
+char* put_g_special(char* p, double v);  // "Inf", "-Inf" or "NaN"
+// As out_g, at most 16 bytes.
+inline char* put_g(char* p, double v) {
+    if (!std::isfinite(v)) return put_g_special(p, v);
+    return std::to_chars(p, p + 16, v, std::chars_format::general, 6).ptr;
+}
 char* put_unsigned(char* p, unsigned v);  // at most 10 bytes
 
 // Formats a double as %g does, locale-free; returns the number of bytes written (at most 16).

@@ -46,13 +46,19 @@ cmd_token option_group(line_scan& scan) {
     return tok;
 }
 
-// A run of letters; the whole run is consumed even when it is too long to be a word.
+// A run of letters; the whole run is consumed even when it is too long to be a word. Setting bit
+// 0x20 turns an ASCII capital into its small letter and leaves a small letter as it is; no other
+// byte becomes a small letter by it.
 cmd_token word(line_scan& scan) {
     cmd_token tok = of_kind(token_kind::word);
+    const char* p = scan.ch;
     int len = 0;
-    for (; is_letter(*scan.ch); ++scan.ch, ++len) {
-        if (len < MAX_WORD_LETTERS) tok.word[len] = to_lower(*scan.ch);
+    for (;; ++p, ++len) {
+        const char lower = static_cast<char>(*p | 0x20);
+        if (lower < 'a' || lower > 'z') break;
+        if (len < MAX_WORD_LETTERS) tok.word[len] = lower;
     }
+    scan.ch = p;
     if (len > MAX_WORD_LETTERS) return of_kind(token_kind::error);
     return tok;
 }
