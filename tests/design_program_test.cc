@@ -304,6 +304,8 @@ int stdout_writes(const std::string& input, const std::string& dir) {
     run_options o;
     o.dir = dir;
     o.prefix = {"strace", "-o", log, "-e", "trace=write"};
+    o.env = {
+        "ASAN_OPTIONS=detect_leaks=0"};  // the leak check of a sanitizer build cannot run traced
     velt_run r = run_velt(input, o);
     if (r.status != 0) return -1;
     std::string text = read_file(log);
