@@ -25,7 +25,7 @@ double out_of_range(const char* start, const char* end) {
 
 }  // namespace
 
-double dec_to_double(const char* text, const char** end) {
+double dec_to_double(const char* text, const char** end, const char* last) {
     const char* p = text;
     while (is_space(*p))
         ++p;
@@ -45,7 +45,8 @@ double dec_to_double(const char* text, const char** end) {
     }
     const char* first = *start == '+' ? start + 1 : start;
     double v = 0.0;
-    auto r = std::from_chars(first, p + std::strlen(p), v, std::chars_format::general);
+    if (last == nullptr) last = p + std::strlen(p);
+    auto r = std::from_chars(first, last, v, std::chars_format::general);
     if (r.ec == std::errc::invalid_argument) {
         *end = text;
         return 0.0;

@@ -81,7 +81,7 @@ cmd_token recall_sign(line_scan& scan) {
 // "[number]"; the "[" is already consumed. On a fault the scan stays right after the "[".
 cmd_token bracketed_value(line_scan& scan) {
     const char* end = scan.ch;
-    double v = dec_to_double(scan.ch, &end);
+    double v = dec_to_double(scan.ch, &end, scan.end);
     if (v == HUGE_VAL || *end != ']') return of_kind(token_kind::error);
     scan.ch = end + 1;
     cmd_token tok = of_kind(token_kind::value);

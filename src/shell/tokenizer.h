@@ -41,6 +41,7 @@ struct cmd_token {
 // Where the tokenizer stands in a command line.
 struct line_scan {
     const char* ch;
+    const char* end = nullptr;  // the line's terminating zero, when known (else looked for)
 };
 
 // Reads the next token at scan.ch and moves scan.ch past it. An option group runs to the end of
