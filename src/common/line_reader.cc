@@ -20,10 +20,10 @@ namespace {
 // anything from it (tee(2) copies what it holds into a private pipe); the bytes of the lines used
 // are then taken from it with read(2), exactly up to the end of the last line used, before it is
 // looked at again, before Velt waits for it and before another program may read it (a run ended
-// by a signal leaves the used lines of the current block in it). A terminal
-// in canonical mode never returns more than one line per read. Anything else (a socket, a
-// terminal in non-canonical mode, a pipe where tee(2) fails) is read byte by byte, so that nothing
-// past the current line is taken from it.
+// by a signal leaves the used lines of the current block in it). A terminal in canonical mode
+// never returns more than one line per read. Anything else (a socket, a terminal in non-canonical
+// mode, a pipe where tee(2) fails) is read byte by byte, so that nothing past the current line is
+// taken from it.
 enum input_mode : std::uint8_t { MODE_UNKNOWN, MODE_FILE, MODE_TERMINAL, MODE_PIPE, MODE_STREAM };
 
 int in_fd = STDIN_FILENO;
