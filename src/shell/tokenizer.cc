@@ -78,12 +78,21 @@ cmd_token recall_sign(line_scan& scan) {
     return tok;
 }
 
+// The number and the "]" of "[number]" at p, right after the "["; the position after the "]",
+// or nullptr when there is no number, it is +HUGE_VAL, or no "]" follows it.
+const char* bracketed_number(const char* p, const char* line_end, double& v) {
+    const char* end = p;
+    v = dec_to_double(p, &end, line_end);
+    if (v == HUGE_VAL || *end != ']') return nullptr;
+    return end + 1;
+}
+
 // "[number]"; the "[" is already consumed. On a fault the scan stays right after the "[".
 cmd_token bracketed_value(line_scan& scan) {
-    const char* end = scan.ch;
-    double v = dec_to_double(scan.ch, &end, scan.end);
-    if (v == HUGE_VAL || *end != ']') return of_kind(token_kind::error);
-    scan.ch = end + 1;
+    double v;
+    const char* after = bracketed_number(scan.ch, scan.end, v);
+    if (after == nullptr) return of_kind(token_kind::error);
+    scan.ch = after;
     cmd_token tok = of_kind(token_kind::value);
     tok.value = v;
     return tok;
@@ -94,6 +103,17 @@ cmd_token sign_standing_last(line_scan& scan, token_kind kind) {
 }
 
 }  // namespace
+
+bool value_token(line_scan& scan, double& v) {
+    const char* p = scan.ch;
+    while (is_space(*p))
+        ++p;
+    if (*p != '[') return false;
+    const char* after = bracketed_number(p + 1, scan.end, v);
+    if (after == nullptr) return false;
+    scan.ch = after;
+    return true;
+}
 
 bool stands_last(line_scan& scan) {
     skip_space(scan);

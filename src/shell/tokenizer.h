@@ -48,6 +48,10 @@ struct line_scan {
 // the line. "q" and "?" must stand last: only white space may follow them.
 cmd_token comsel(line_scan& scan);
 
+// When the next token is a value ("[number]" without fault), reads it: true, and v is its number.
+// Otherwise reads nothing and returns false (comsel then reads that token as it stands).
+bool value_token(line_scan& scan, double& v);
+
 // Moves over white space and tells whether the line ends there: whether the token just read
 // stands last.
 bool stands_last(line_scan& scan);
