@@ -32,7 +32,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/completion/velt.bash
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # What lintian reports about the static link, with the reason (see packaging/lintian-overrides).
-if(velt_readline_static)
+if(velt_static)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velt)
 endif()

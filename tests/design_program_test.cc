@@ -2,6 +2,7 @@
 // recall commands and the figures, all on the screen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/run_velt.h"
@@ -295,3 +296,38 @@ TEST(Figures, FigCommandsDrawTheChosenPads) {
 }
 
 }  // namespace
+
+// The number of write(2) calls velt makes to standard output for an input given through a pipe,
+// counted with strace; -1 when strace cannot trace here.
+int stdout_writes(const std::string& input, const std::string& dir) {
+    const std::string log = dir + "/strace.log";
+    run_options o;
+    o.dir = dir;
+    o.prefix = {"strace", "-o", log, "-e", "trace=write"};
+    o.env = {
+        "ASAN_OPTIONS=detect_leaks=0"};  // the leak check of a sanitizer build cannot run traced
+    velt_run r = run_velt(input, o);
+    if (r.status != 0) return -1;
+    std::string text = read_file(log);
+    int writes = 0;
+    for (std::size_t at = text.find("write(1,"); at != std::string::npos;
+         at = text.find("write(1,", at + 1))
+        ++writes;
+    return writes;
+}
+
+// Off a terminal nothing waits at the pager's prompts, so a history command writes its pages at
+// most once, not once per prompt.
+TEST(PagerOffATerminal, HistoryWritesAtMostOncePerCommand) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed or cannot trace here (Debian: strace)";
+    std::string designs;
+    for (int i = 1; i <= 20; ++i)
+        designs += "design [50][75][" + std::to_string(i) + "]\n";
+    temp_dir dir;
+    const int without = stdout_writes(designs + "bye\n", dir.path);
+    const int with = stdout_writes(designs + "history\nhistory\n!20\nbye\n", dir.path);
+    ASSERT_GT(without, 0);
+    ASSERT_GT(with, 0);
+    EXPECT_LE(with - without, 3);
+}

@@ -55,6 +55,29 @@ TEST_F(Editor, TabCompletesCommandWordsOnly) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Readline finds its init file through HOME. Without HOME the statically linked program asks no
+// user database for a home directory (Readline then has no init file of the user): the editor
+// works as usual, and nothing is said about it.
+TEST_F(Editor, InitFileThroughHomeAndNoneWithoutIt) {
+    write_file(dir + "/.inputrc", "\"\\C-xh\": \"help\"\n");
+    {
+        pty_session s(dir);
+        ASSERT_TRUE(s.expect("Velt>", 0));
+        line(s, "\x18h\r", "design <[Z:port1]");
+        line(s, "bye\r", "\n");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+    pty_session s(dir, {"HOME"});
+    ASSERT_TRUE(s.expect("Velt>", 0));
+    std::size_t from = s.seen.size();
+    line(s, "\x18h\r");
+    line(s, "fig -t\r", "GND");
+    line(s, "bye\r", "\n");
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.seen.find("design <[Z:port1]", from), std::string::npos);
+    EXPECT_EQ(s.seen.find("Error", from), std::string::npos);
+}
+
 // Ctrl-D at the prompt: the read-failure message, the prompt, and reading goes on.
 TEST_F(Editor, EndOfFileKeyIsNotTheEnd) {
     pty_session s(dir);

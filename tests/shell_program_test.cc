@@ -1,5 +1,6 @@
 // The command shell as a whole program: start-up, the error rule, quitting, line handling, dos.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -7,6 +8,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "support/run_velt.h"
 
@@ -203,6 +205,95 @@ TEST(Dos, NonCanonicalTerminalKeepsTheFollowingLines) {
     EXPECT_EQ(r.status, 0);
 }
 
+// A long script through a pipe: Velt looks at the pipe in blocks but takes from it exactly the
+// lines it used, so an interpreter started far past the first block, and a program reading the
+// pipe after Velt has ended, each read on right after Velt's last line: the run writes what it
+// writes when the script is a file. The interpreter reads its two lines with the shell's read,
+// which takes no byte more from either kind of input.
+TEST(Dos, LongScriptThroughAPipeHandsOverExactly) {
+    temp_dir tmp;
+    write_file(tmp.path + "/interp", "#!/bin/sh\nread a; read b; echo \"<$a|$b>\"\n");
+    chmod((tmp.path + "/interp").c_str(), 0755);
+    std::string designs;
+    for (int i = 1; i <= 4000; ++i) {
+        designs +=
+            "design [" + std::to_string(i % 97 + 1) + "][75][" + std::to_string(i % 40 + 1) + "]\n";
+        if (i % 10 == 0) designs += "reset\n";
+    }
+    ASSERT_GT(designs.size(), 65536u);  // the interpreter starts past the first block
+    const std::string script =
+        designs + "dos\nfirst\nsecond\n" + designs + "bye\nafter-1\nafter-2\n";
+    run_options o;
+    o.dir = tmp.path;
+    o.env = {"SHELL=" + tmp.path + "/interp"};
+    o.prefix = {"/bin/sh", "-c", "\"$0\"; echo ---; cat"};
+    velt_run piped = run_velt(script, o);
+    o.stdin_file = true;
+    velt_run from_file = run_velt(script, o);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(from_file.status, 0);
+    EXPECT_NE(from_file.out.find(DOS_MESSAGE + "<first|second>\n\r\nVelt>\n\nDesigned No.1\n"),
+              std::string::npos);
+    const std::string tail = "Velt>---\nafter-1\nafter-2\n";
+    ASSERT_GE(from_file.out.size(), tail.size());
+    EXPECT_EQ(from_file.out.substr(from_file.out.size() - tail.size()), tail);
+    EXPECT_EQ(from_file.err, CLOSING);
+    EXPECT_TRUE(piped.out == from_file.out)
+        << piped.out.size() << " against " << from_file.out.size() << " bytes";
+    EXPECT_EQ(piped.err, from_file.err);
+}
+
+// A line that reaches the pipe in two writes is one line. Velt shows what it wrote (here the
+// first screen) before it waits for the rest: the second write is only made once it is seen.
+TEST(LineEnds, LineSplitAcrossPipeWritesIsOneLine) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const std::string first = "help\ndesign [50][75]";
+    ASSERT_EQ(write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    velt_run r;
+    std::thread velt([&] {
+        run_options o;
+        o.stdin_fd = in[0];
+        o.stdout_fd = out[1];
+        r = run_velt("", o);
+        close(in[0]);
+        close(out[1]);
+    });
+    std::string shown;
+    bool seen = false;
+    while (!seen) {
+        struct pollfd p = {out[0], POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0) break;  // nothing shown: the test fails below
+        char buf[4096];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        shown.append(buf, static_cast<std::size_t>(n));
+        seen = shown.find(STARTUP + HELP_SCREEN) != std::string::npos;
+    }
+    EXPECT_TRUE(seen) << shown;
+    const std::string rest = "[10]\nbye\n";
+    EXPECT_EQ(write(in[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    close(in[1]);
+    velt.join();
+    for (;;) {
+        char buf[4096];
+        ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        shown.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    EXPECT_EQ(shown,
+              STARTUP + HELP_SCREEN + "Velt>" +
+                  "\n\nDesigned No.1\nPower Attenuate Level  -10 [dB]\n"
+                  "   Input impedance Z1  50 [ohm]\n  Output impedance Z2  75 [ohm]\n"
+                  "\nType of ATT : T\n\tR1=18.078 [ohm]  R2=48.6335 [ohm]  R3=43.0331 [ohm]\n\n"
+                  "\nType of ATT : Pi\n\tR1=77.1073 [ohm]  R2=207.435 [ohm]  R3=87.1421 "
+                  "[ohm]\n\nVelt>");
+    EXPECT_EQ(r.err, CLOSING);
+    EXPECT_EQ(r.status, 0);
+}
+
 // A bare name in SHELL is looked up in PATH.
 TEST(Dos, InterpreterNameWithoutPath) {
     run_options o;
@@ -240,13 +331,13 @@ TEST(Dos, RunsWhereverTheWordStandsLast) {
 
 // Without memory for the design store the only output is the message, with status 1.
 TEST(Startup, NoMemoryForTheStore) {
-#ifndef VELT_FAIL_ALLOC_LIB
+#ifndef VELT_HAVE_ALLOC_SHIM
     GTEST_SKIP() << "the sanitizers serve calloc themselves, so a preloaded calloc cannot fail it";
 #else
     temp_dir dir;
     run_options o;
     o.dir = dir.path;
-    o.env = {preload_entry(VELT_FAIL_ALLOC_LIB, dir.path)};
+    use_alloc_shim(o, dir.path);
     velt_run r = run_velt("bye\n", o);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\nＶｅｌｔ Version 1.1 メモリが足りません.\n\n");

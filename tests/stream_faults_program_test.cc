@@ -304,7 +304,7 @@ TEST(BlockingReportFile, ScreenIsShownBeforeTheFileIsWritten) {
     EXPECT_TRUE(got == block) << got.size() << " of " << block.size() << " bytes";
 }
 
-#ifdef VELT_FAIL_ALLOC_LIB
+#ifdef VELT_HAVE_ALLOC_SHIM
 // The allocation-failure shim fails only the N-th allocation; the run is tried for every N.
 // Velt either recovers or ends with status 1 and the out-of-memory message, never by a signal,
 // and the report file holds nothing or its whole block.
@@ -339,9 +339,10 @@ TEST(NoMemory, AnyAllocationAfterStartUp) {
         run_options o;
         o.dir = d.path;
         o.args = r.args;
-        const std::string preload = preload_entry(VELT_FAIL_ALLOC_LIB, d.path);
         o.env = r.env;
-        o.env.insert(o.env.end(), {preload, "VELT_FAIL_ALLOC_AT=1000000000",
+        use_alloc_shim(o, d.path);
+        const std::vector<std::string> shim_env = o.env;
+        o.env.insert(o.env.end(), {"VELT_FAIL_ALLOC_AT=1000000000",
                                    "VELT_FAIL_ALLOC_COUNT=" + d.path + "/count"});
         velt_run normal = run_velt(script, o);
         ASSERT_EQ(normal.status, 0);
@@ -354,8 +355,8 @@ TEST(NoMemory, AnyAllocationAfterStartUp) {
         for (int n = 1; n <= count; ++n) {
             SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(count));
             unlink((d.path + "/VELTOUT.ATT").c_str());
-            o.env = r.env;
-            o.env.insert(o.env.end(), {preload, "VELT_FAIL_ALLOC_AT=" + std::to_string(n)});
+            o.env = shim_env;
+            o.env.push_back("VELT_FAIL_ALLOC_AT=" + std::to_string(n));
             velt_run v = run_velt(script, o);
             ASSERT_TRUE(v.status == 0 || v.status == 1) << "status " << v.status;
             std::string file = read_file(d.path + "/VELTOUT.ATT");

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "common/output.h"
@@ -123,6 +125,60 @@ TEST(FormatG, MatchesPercentG) {
     EXPECT_EQ(g(-HUGE_VAL), "-Inf");
     EXPECT_EQ(g(std::nan("")), "NaN");
     EXPECT_EQ(g(-std::nan("")), "NaN");
+}
+
+// Each pad computing its own power ratio, step for step, as a design of one pad did before both
+// pads shared one: the shared ratio must give the same bits for every level.
+r_triple t_own_ratio(double z1_in, double z2_in, double level_db) {
+    using ext = long double;
+    const ext z1 = z1_in, z2 = z2_in;
+    const ext n = std::pow(ext(10.0), -ext(level_db) / ext(10.0));
+    const ext a = std::sqrt((z2 * n) / z1);
+    const ext b = std::sqrt((n * z1) / z2);
+    const ext r3 = ((z1 + z1) * a) / (a * (1 - b) + (1 - a));
+    const ext r1 = ((1 - a) * r3) / a - z1;
+    const ext r2 = ((1 - b) * r3) / b - z2;
+    return {{double(r1), double(r2), double(r3)}};
+}
+
+r_triple pi_own_ratio(double z1_in, double z2_in, double level_db) {
+    using ext = long double;
+    const ext z1 = z1_in, z2 = z2_in;
+    const ext n = std::pow(ext(10.0), -ext(level_db) / ext(10.0));
+    const ext c = std::sqrt((z1 * n) / z2);
+    const ext d = std::sqrt((n * z2) / z1);
+    const ext r3 = (z1 / ext(2.0)) * ((1 - c) / c + (1 - d));
+    const ext s1 = (c * r3) / (1 - c);
+    const ext s2 = (d * r3) / (1 - d);
+    const ext r1 = (z1 * s1) / (z1 - s1);
+    const ext r2 = (z2 * s2) / (z2 - s2);
+    return {{double(r1), double(r2), double(r3)}};
+}
+
+bool same_bits(const r_triple& a, const r_triple& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(Synthesis, SharedPowerRatioGivesTheBitsOfEachPadsOwn) {
+    // Levels from 0.001 dB to 300 dB on a fine grid and at random, over impedances from
+    // 1 ohm to 1 Mohm (the results stay finite, so the plain casts above are defined).
+    std::mt19937_64 rng(16);
+    std::uniform_real_distribution<double> level_dist(0.001, 300.0);
+    std::uniform_real_distribution<double> log_z(0.0, 6.0);
+    int compared = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double level = i < 100000 ? 0.001 + i * 0.003 : level_dist(rng);
+        const double z1 = std::pow(10.0, log_z(rng)), z2 = std::pow(10.0, log_z(rng));
+        const long double n = power_ratio(level);
+        const r_triple t = t_design_n(z1, z2, n), pi = pi_design_n(z1, z2, n);
+        const r_triple t_own = t_own_ratio(z1, z2, level), pi_own = pi_own_ratio(z1, z2, level);
+        if (!same_bits(t, t_own) || !same_bits(pi, pi_own)) {
+            ADD_FAILURE() << "level " << level << " z1 " << z1 << " z2 " << z2;
+            break;
+        }
+        ++compared;
+    }
+    EXPECT_EQ(compared, 200000);
 }
 
 }  // namespace

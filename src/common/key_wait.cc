@@ -90,8 +90,9 @@ bool read_byte(char* c, int timeout_ms) {
 }  // namespace
 
 void wait_key() {
-    out_flush();
+    // With no terminal to wait for, nothing waits, so the prompt need not be written out yet.
     if (!input_is_terminal()) return;
+    out_flush();
     if (tcgetattr(STDIN_FILENO, &saved_mode) != 0) return;
     console_utf8 = charset_is_utf8(std::getenv("VELT_CHARSET"));
 

@@ -1,5 +1,6 @@
 #include "common/line_reader.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -15,10 +16,15 @@
 namespace {
 
 // How standard input is read. A regular file is read in blocks, and the unread part is given back
-// with lseek before another program reads it. A terminal in canonical mode never returns more
-// than one line per read. Anything else (a pipe, a terminal in non-canonical mode) is read byte
-// by byte, so that nothing past the current line is taken from it.
-enum input_mode : std::uint8_t { MODE_UNKNOWN, MODE_FILE, MODE_TERMINAL, MODE_STREAM };
+// with lseek before another program reads it. A pipe is looked at in blocks without taking
+// anything from it (tee(2) copies what it holds into a private pipe); the bytes of the lines used
+// are then taken from it with read(2), exactly up to the end of the last line used, before it is
+// looked at again, before Velt waits for it and before another program may read it (a run ended
+// by a signal leaves the used lines of the current block in it). A terminal in canonical mode
+// never returns more than one line per read. Anything else (a socket, a terminal in non-canonical
+// mode, a pipe where tee(2) fails) is read byte by byte, so that nothing past the current line is
+// taken from it.
+enum input_mode : std::uint8_t { MODE_UNKNOWN, MODE_FILE, MODE_TERMINAL, MODE_PIPE, MODE_STREAM };
 
 int in_fd = STDIN_FILENO;
 input_mode mode = MODE_UNKNOWN;
@@ -29,14 +35,23 @@ char in_buf[1 << 16];
 std::size_t in_pos = 0;
 std::size_t in_end = 0;
 
+// A pipe: the private pipe that tee(2) copies into, and how much of in_buf (the copy of the
+// pipe's head) has been taken from the pipe itself.
+int peek_fds[2] = {-1, -1};
+std::size_t taken = 0;
+
 void detect_mode() {
     if (mode != MODE_UNKNOWN) return;
     struct stat st;
+    const bool known = ::fstat(in_fd, &st) == 0;
     if (::isatty(in_fd)) {
         mode = MODE_TERMINAL;
-    } else if (::fstat(in_fd, &st) == 0 && S_ISREG(st.st_mode) &&
+    } else if (known && S_ISREG(st.st_mode) &&
                ::lseek(in_fd, 0, SEEK_CUR) != static_cast<off_t>(-1)) {
         mode = MODE_FILE;
+    } else if (known && S_ISFIFO(st.st_mode) &&
+               (peek_fds[0] >= 0 || ::pipe2(peek_fds, O_CLOEXEC) == 0)) {
+        mode = MODE_PIPE;
     } else {
         mode = MODE_STREAM;
     }
@@ -51,11 +66,77 @@ bool terminal_hung_up() {
 constexpr int END_AGAIN = -1;  // end of input, reading may go on
 constexpr int END_FINAL = -2;  // end of input for good
 
+// Waits until a descriptor has input, or has ended.
+void wait_readable(int fd) {
+    struct pollfd p = {fd, POLLIN, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// Takes from the pipe the bytes of in_buf used so far. They are read over their own copy in
+// in_buf, which they equal: the pipe holds them at its head.
+void take_used() {
+    while (taken < in_pos) {
+        ssize_t r = ::read(in_fd, in_buf + taken, in_pos - taken);
+        if (r > 0) {
+            taken += static_cast<std::size_t>(r);
+        } else if (r < 0 && errno == EINTR) {
+            continue;
+        } else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            wait_readable(in_fd);
+        } else {
+            break;
+        }
+    }
+}
+
+// Copies the pipe's head into in_buf, taking nothing from it; waits, with everything written
+// visible, when the pipe is empty. 1 with input there, 0 at its end, -1 when tee(2) cannot be
+// used on it.
+int peek_pipe() {
+    for (;;) {
+        ssize_t n = ::tee(in_fd, peek_fds[1], sizeof in_buf, SPLICE_F_NONBLOCK);
+        if (n > 0) {
+            std::size_t got = 0;
+            while (got < static_cast<std::size_t>(n)) {
+                ssize_t r = ::read(peek_fds[0], in_buf + got, static_cast<std::size_t>(n) - got);
+                if (r > 0) {
+                    got += static_cast<std::size_t>(r);
+                } else if (r < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    return -1;
+                }
+            }
+            in_pos = taken = 0;
+            in_end = got;
+            return 1;
+        }
+        if (n == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return -1;
+        // Nothing in the pipe: a read now would wait.
+        out_flush();
+        wait_readable(in_fd);
+    }
+}
+
 // Makes input available in in_buf; 1, or END_AGAIN / END_FINAL at the end of the input.
 int fill() {
     if (in_pos < in_end) return 1;
     if (ended) return END_FINAL;
     detect_mode();
+    if (mode == MODE_PIPE) {
+        take_used();
+        in_pos = in_end = taken = 0;
+        int st = peek_pipe();
+        if (st > 0) return 1;
+        if (st == 0) {
+            ended = true;
+            return END_FINAL;
+        }
+        mode = MODE_STREAM;  // tee(2) refuses this pipe: byte by byte
+    }
     // Everything written must be visible before a read that can wait.
     if (mode != MODE_FILE) out_flush();
     std::size_t want = sizeof in_buf;
@@ -143,7 +224,8 @@ void input_release() {
     if (mode == MODE_FILE && in_pos < in_end) {
         ::lseek(in_fd, -static_cast<off_t>(in_end - in_pos), SEEK_CUR);
     }
-    in_pos = in_end = 0;
+    if (mode == MODE_PIPE) take_used();
+    in_pos = in_end = taken = 0;
 }
 
 bool input_failed() {
@@ -154,5 +236,5 @@ void input_use_fd(int fd) {
     in_fd = fd;
     mode = MODE_UNKNOWN;
     ended = false;
-    in_pos = in_end = 0;
+    in_pos = in_end = taken = 0;
 }

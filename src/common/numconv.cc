@@ -1,42 +1,15 @@
 #include "common/numconv.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-double dec_to_double(const char* text, const char** end) {
-    const char* p = text;
-    while (is_space(*p))
-        ++p;
-    const char* start = p;
-    if (*p == '+' || *p == '-') ++p;
-    int digits = 0;
-    while (is_digit(*p))
-        ++p, ++digits;
-    if (*p == '.') {
-        ++p;
-        while (is_digit(*p))
-            ++p, ++digits;
-    }
-    if (digits == 0) {
-        *end = text;
-        return 0.0;
-    }
-    if (*p == 'e' || *p == 'E') {
-        const char* q = p + 1;
-        if (*q == '+' || *q == '-') ++q;
-        if (is_digit(*q)) {
-            while (is_digit(*q))
-                ++q;
-            p = q;
-        }
-    }
-    *end = p;
+namespace {
 
-    // strtod rounds correctly and gives HUGE_VAL or 0 out of range. It reads a copy holding only
-    // the checked decimal text, so it can never take a longer hexadecimal or special form.
-    // The program never changes LC_NUMERIC, so the decimal point is always ".".
-    std::size_t n = static_cast<std::size_t>(p - start);
+// strtod on a copy holding only the span [start, end).
+double out_of_range(const char* start, const char* end) {
+    std::size_t n = static_cast<std::size_t>(end - start);
     char small[128];
     std::string large;
     char* copy = small;
@@ -48,4 +21,37 @@ double dec_to_double(const char* text, const char** end) {
         small[n] = '\0';
     }
     return std::strtod(copy, nullptr);
+}
+
+}  // namespace
+
+double dec_to_double(const char* text, const char** end, const char* last) {
+    const char* p = text;
+    while (is_space(*p))
+        ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    // std::from_chars reads, in its general format, exactly this grammar's numbers: digits with
+    // an optional decimal point and fraction (at least one digit), an optional exponent whose
+    // digits belong to it only when there are some. It also reads "inf" and "nan", which are no
+    // numbers here: a number starts with a digit or a point. It takes no "+", which changes
+    // nothing of the value. It rounds correctly, as strtod does. Beyond the range it reports the
+    // fault and leaves the value alone; strtod then gives what it always gave there (an infinity
+    // of the sign above the range, 0 or the nearest subnormal below it). The program never
+    // changes LC_NUMERIC, so the decimal point is always ".".
+    if (!is_digit(*p) && *p != '.') {
+        *end = text;
+        return 0.0;
+    }
+    const char* first = *start == '+' ? start + 1 : start;
+    double v = 0.0;
+    if (last == nullptr) last = p + std::strlen(p);
+    auto r = std::from_chars(first, last, v, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument) {
+        *end = text;
+        return 0.0;
+    }
+    *end = r.ptr;
+    if (r.ec == std::errc()) return v;
+    return out_of_range(start, r.ptr);
 }

@@ -6,7 +6,9 @@
 // Returns the value rounded to a double (an infinity of the number's sign beyond the range, 0
 // below it) and sets *end just past the number. With no number there, returns 0 and sets *end to
 // text. Hexadecimal forms, "inf" and "nan" are not numbers.
-double dec_to_double(const char* text, const char** end);
+// The text ends at its terminating zero; when the caller knows where that is, it gives it as
+// last.
+double dec_to_double(const char* text, const char** end, const char* last = nullptr);
 
 // The white space of the command language, independent of any locale.
 inline bool is_space(char c) {

@@ -138,6 +138,23 @@ std::size_t format_g(char* buf, double v) {
     return static_cast<std::size_t>(r.ptr - buf);
 }
 
+char* out_room(std::size_t n) {
+    if (n > sizeof out_buf - out_len) out_flush();
+    return out_buf + out_len;
+}
+
+void out_took(const char* end) {
+    out_len = static_cast<std::size_t>(end - out_buf);
+}
+
+char* put_g_special(char* p, double v) {
+    return p + format_g(p, v);
+}
+
+char* put_unsigned(char* p, unsigned v) {
+    return std::to_chars(p, p + 10, v).ptr;
+}
+
 void out_g(out_stream s, double v) {
     char num[16];
     out_write(s, num, format_g(num, v));

@@ -4,8 +4,11 @@
 // Texts are held as Shift_JIS bytes; the console may be switched to UTF-8, the report file never.
 #pragma once
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/types.h"
@@ -50,6 +53,27 @@ void out_set_stdout_failure_text(const char* text);
 // Sends standard output and standard error to other descriptors from now on (tests; -1 for a
 // standard output that was closed when Velt started, so that every write to it fails).
 void out_use_fds(int out_fd, int err_fd);
+
+// Composing straight into standard output's buffer: out_room(n) makes room for n bytes (at most
+// OUT_ROOM_MAX) and returns where they go; out_took(end) keeps what was written there up to end.
+// Only whole texts may be composed, as for out_write.
+inline constexpr std::size_t OUT_ROOM_MAX = 4096;
+char* out_room(std::size_t n);
+void out_took(const char* end);
+
+// The writers of a composition: each writes at p and returns the position after it.
+template <std::size_t N>
+inline char* put_text(char* p, const char (&text)[N]) {
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+char* put_g_special(char* p, double v);  // "Inf", "-Inf" or "NaN"
+// As out_g, at most 16 bytes.
+inline char* put_g(char* p, double v) {
+    if (!std::isfinite(v)) return put_g_special(p, v);
+    return std::to_chars(p, p + 16, v, std::chars_format::general, 6).ptr;
+}
+char* put_unsigned(char* p, unsigned v);  // at most 10 bytes
 
 // Formats a double as %g does, locale-free; returns the number of bytes written (at most 16).
 std::size_t format_g(char* buf, double v);

@@ -1,7 +1,6 @@
 #include "common/texts.h"
 
 const char TEXT_BANNER[] = "Ｖｅｌｔ Version 1.1\n";
-const char PROMPT[] = "Velt>";
 
 // The help screen. A full-width character takes two columns and the half-width "･" one, so every
 // "->" and the ":" of the option line stand in column 28.
@@ -40,20 +39,6 @@ const char ASK_LEVEL[] = "         Power Attenuate Level (dB) > ";
 const char CAUTION_BEFORE[] = "\nCaution ! : 設計数が";
 const char CAUTION_AFTER[] = "個になりました.\n\n";
 
-const char FRESH_NUMBER_BEFORE[] = "\n\nDesigned No.";
-const char STORED_NUMBER_BEFORE[] = "\nDesigned No.";
-const char NEWLINE[] = "\n";
-const char LEVEL_BEFORE[] = "Power Attenuate Level  -";
-const char LEVEL_AFTER[] = " [dB]\n";
-const char Z1_BEFORE[] = "   Input impedance Z1  ";
-const char Z2_BEFORE[] = "  Output impedance Z2  ";
-const char OHM_LINE_END[] = " [ohm]\n";
-const char TYPE_T[] = "\nType of ATT : T\n";
-const char TYPE_PI[] = "\nType of ATT : Pi\n";
-const char R1_BEFORE[] = "\tR1=";
-const char R2_BEFORE[] = "R2=";
-const char R3_BEFORE[] = "R3=";
-const char OHM_GAP[] = " [ohm]  ";
 const char PAGER_PROMPT[] = "\nどれかキーを押してください.\n";
 
 const char T_FIGURE[] =

@@ -1,13 +1,14 @@
 // Every text the interactive program shows, in one place. The texts are written in UTF-8 here and
 // compiled to Shift_JIS bytes; a text that frames a number is split into the part before the
-// number and the part after it.
+// number and the part after it. The texts of the design reports and the prompt are defined here,
+// so that their lengths are known where the reports are composed.
 #pragma once
 
 #include <cstddef>
 
 // Start-up, the prompt and the end.
 extern const char TEXT_BANNER[];
-extern const char PROMPT[];
+inline constexpr char PROMPT[] = "Velt>";
 extern const char* const HELP_LINES[];
 extern const std::size_t HELP_LINE_COUNT;
 extern const char MSG_CLOSING[];
@@ -34,20 +35,21 @@ extern const char CAUTION_BEFORE[];
 extern const char CAUTION_AFTER[];
 
 // The design reports.
-extern const char FRESH_NUMBER_BEFORE[];
-extern const char STORED_NUMBER_BEFORE[];
-extern const char NEWLINE[];  // after a design number, and the empty line after a screen section
-extern const char LEVEL_BEFORE[];
-extern const char LEVEL_AFTER[];
-extern const char Z1_BEFORE[];
-extern const char Z2_BEFORE[];
-extern const char OHM_LINE_END[];
-extern const char TYPE_T[];
-extern const char TYPE_PI[];
-extern const char R1_BEFORE[];
-extern const char R2_BEFORE[];
-extern const char R3_BEFORE[];
-extern const char OHM_GAP[];
+inline constexpr char FRESH_NUMBER_BEFORE[] = "\n\nDesigned No.";
+inline constexpr char STORED_NUMBER_BEFORE[] = "\nDesigned No.";
+inline constexpr char NEWLINE[] =
+    "\n";  // after a design number, and the empty line after a screen section
+inline constexpr char LEVEL_BEFORE[] = "Power Attenuate Level  -";
+inline constexpr char LEVEL_AFTER[] = " [dB]\n";
+inline constexpr char Z1_BEFORE[] = "   Input impedance Z1  ";
+inline constexpr char Z2_BEFORE[] = "  Output impedance Z2  ";
+inline constexpr char OHM_LINE_END[] = " [ohm]\n";
+inline constexpr char TYPE_T[] = "\nType of ATT : T\n";
+inline constexpr char TYPE_PI[] = "\nType of ATT : Pi\n";
+inline constexpr char R1_BEFORE[] = "\tR1=";
+inline constexpr char R2_BEFORE[] = "R2=";
+inline constexpr char R3_BEFORE[] = "R3=";
+inline constexpr char OHM_GAP[] = " [ohm]  ";
 extern const char PAGER_PROMPT[];
 
 // The circuit figures.

@@ -8,22 +8,20 @@ namespace {
 
 using ext = long double;
 
-// Power ratio delivered over power entering: N = 10^(-level/10), between 0 and 1.
-ext ratio(double level_db) {
-    return std::pow(ext(10.0), -ext(level_db) / ext(10.0));
-}
-
 r_triple to_triple(ext r1, ext r2, ext r3) {
     return {{narrow_fp<double>(r1), narrow_fp<double>(r2), narrow_fp<double>(r3)}};
 }
 
 }  // namespace
 
+long double power_ratio(double level_db) {
+    return std::pow(ext(10.0), -ext(level_db) / ext(10.0));
+}
+
 // The steps and their grouping are kept as they are: the printed digits at the extremes depend
 // on them.
-r_triple t_design(double z1_in, double z2_in, double level_db) {
+r_triple t_design_n(double z1_in, double z2_in, long double n) {
     const ext z1 = z1_in, z2 = z2_in;
-    const ext n = ratio(level_db);
     const ext a = std::sqrt((z2 * n) / z1);
     const ext b = std::sqrt((n * z1) / z2);
     const ext r3 = ((z1 + z1) * a) / (a * (1 - b) + (1 - a));
@@ -32,9 +30,8 @@ r_triple t_design(double z1_in, double z2_in, double level_db) {
     return to_triple(r1, r2, r3);
 }
 
-r_triple pi_design(double z1_in, double z2_in, double level_db) {
+r_triple pi_design_n(double z1_in, double z2_in, long double n) {
     const ext z1 = z1_in, z2 = z2_in;
-    const ext n = ratio(level_db);
     const ext c = std::sqrt((z1 * n) / z2);
     const ext d = std::sqrt((n * z2) / z1);
     const ext r3 = (z1 / ext(2.0)) * ((1 - c) / c + (1 - d));
@@ -44,4 +41,12 @@ r_triple pi_design(double z1_in, double z2_in, double level_db) {
     const ext r1 = (z1 * s1) / (z1 - s1);
     const ext r2 = (z2 * s2) / (z2 - s2);
     return to_triple(r1, r2, r3);
+}
+
+r_triple t_design(double z1, double z2, double level_db) {
+    return t_design_n(z1, z2, power_ratio(level_db));
+}
+
+r_triple pi_design(double z1, double z2, double level_db) {
+    return pi_design_n(z1, z2, power_ratio(level_db));
 }

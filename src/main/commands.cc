@@ -33,22 +33,27 @@ void recall_report(command_line& line, const cmd_token& first, destination to) {
 
 void cmd_design(command_line& line, const cmd_token&) {
     // Up to three inline values, then nothing or one option group.
+    // A value is taken straight from the line; any other token is read as next_token reads it
+    // (then a missing value counts as 0).
     design_params params = {};
     bool inline_valid = false;
-    cmd_token tok = next_token(line);
-    if (tok.kind == token_kind::value) {
-        params.z1 = tok.value;
-        tok = next_token(line);
-        params.z2 = tok.kind == token_kind::value ? tok.value : 0.0;
-        tok = next_token(line);
-        params.level_db = tok.kind == token_kind::value ? tok.value : 0.0;
+    cmd_token tok;
+    if (take_value(line, params.z1)) {
+        if (!take_value(line, params.z2)) {
+            next_token(line);
+            params.z2 = 0.0;
+        }
+        if (!take_value(line, params.level_db)) {
+            next_token(line);
+            params.level_db = 0.0;
+        }
         if (params.z1 > 0 && params.z2 > 0 && params.level_db > 0) {
             inline_valid = true;
         } else {
             show_error(line);
         }
-        tok = next_token(line);
     }
+    tok = next_token(line);
     if (!end_or_options(tok, "tpf")) {
         show_error(line);
         return;
@@ -56,9 +61,11 @@ void cmd_design(command_line& line, const cmd_token&) {
     const pad_kind kind = kind_of(tok);
     if (!inline_valid && !getparam(params.level_db, params.z1, params.z2)) return;
 
+    // Both pads share the power ratio.
+    const long double n = power_ratio(params.level_db);
     r_triple t_values = {}, pi_values = {};
-    if (has_t(kind)) t_values = t_design(params.z1, params.z2, params.level_db);
-    if (has_pi(kind)) pi_values = pi_design(params.z1, params.z2, params.level_db);
+    if (has_t(kind)) t_values = t_design_n(params.z1, params.z2, n);
+    if (has_pi(kind)) pi_values = pi_design_n(params.z1, params.z2, n);
     outdesign(kind, params.z1, params.z2, params.level_db, t_values, pi_values);
 
     // A line whose inline values were rejected writes nothing to the file.

@@ -26,6 +26,12 @@ cmd_token read_token(line_scan& scan);
 // command interpreter at once, and a faulty token is shown (once per line).
 cmd_token next_token(command_line& line);
 
+// Reads the next token when it is a value: true, and v is its number; it shows nothing and runs
+// nothing. Otherwise reads nothing and returns false, and next_token reads that token.
+inline bool take_value(command_line& line, double& v) {
+    return value_token(line.scan, v);
+}
+
 // The generic error: the bell and the message, only while no fault was shown for this line.
 void show_error(command_line& line);
 

@@ -3,6 +3,7 @@
 #include "main/loop.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "common/charset.h"
 #include "common/line_reader.h"
@@ -57,6 +58,7 @@ void command_loop() {
         read_status status = read_line(com_buf, PROMPT, LINE_COMMAND);
         command_line line = {};
         line.scan.ch = com_buf;
+        line.scan.end = com_buf + std::strlen(com_buf);
         if (status == READ_FAILED || status == READ_ENDED) {
             show_read_failed(status == READ_ENDED);
         } else if (status == READ_REFUSED) {
@@ -66,6 +68,6 @@ void command_loop() {
         }
 
         if (line.quit_code == QUIT_CODE) velt_quit();
-        out_str(OUT_STDOUT, PROMPT);
+        out_took(put_text(out_room(sizeof PROMPT), PROMPT));
     }
 }

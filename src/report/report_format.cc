@@ -10,57 +10,61 @@
 
 namespace {
 
-void number_line(out_stream s, const char* before, unsigned number) {
-    out_str(s, before);
-    out_unsigned(s, number);
-    out_str(s, NEWLINE);
-}
+// Room for the longest report block: the texts and nine numbers of at most 16 bytes each.
+constexpr std::size_t BLOCK_ROOM = 512;
 
 // The loss and the two impedances, as both layouts show them.
-void values_lines(out_stream s, double level_db, double z1, double z2) {
-    out_str(s, LEVEL_BEFORE);
-    out_g(s, level_db);
-    out_str(s, LEVEL_AFTER);
-    out_str(s, Z1_BEFORE);
-    out_g(s, z1);
-    out_str(s, OHM_LINE_END);
-    out_str(s, Z2_BEFORE);
-    out_g(s, z2);
-    out_str(s, OHM_LINE_END);
+char* values_lines(char* p, double level_db, double z1, double z2) {
+    p = put_text(p, LEVEL_BEFORE);
+    p = put_g(p, level_db);
+    p = put_text(p, LEVEL_AFTER);
+    p = put_text(p, Z1_BEFORE);
+    p = put_g(p, z1);
+    p = put_text(p, OHM_LINE_END);
+    p = put_text(p, Z2_BEFORE);
+    p = put_g(p, z2);
+    return put_text(p, OHM_LINE_END);
 }
 
-void resistor_line(out_stream s, double r1, double r2, double r3) {
-    out_str(s, R1_BEFORE);
-    out_g(s, r1);
-    out_str(s, OHM_GAP);
-    out_str(s, R2_BEFORE);
-    out_g(s, r2);
-    out_str(s, OHM_GAP);
-    out_str(s, R3_BEFORE);
-    out_g(s, r3);
-    out_str(s, OHM_LINE_END);
-}
-
-void fresh_section(const char* type, const r_triple& v) {
-    out_str(OUT_STDOUT, type);
-    resistor_line(OUT_STDOUT, v.r[0], v.r[1], v.r[2]);
-    out_str(OUT_STDOUT, NEWLINE);
-}
-
-void stored_section(out_stream s, const char* type, float r1, float r2, float r3) {
-    out_str(s, type);
-    resistor_line(s, double(r1), double(r2), double(r3));
-    if (s == OUT_STDOUT) out_str(s, NEWLINE);
+// The type line and the resistor line of one pad; on the screen an empty line follows.
+template <std::size_t N>
+char* pad_section(char* p, const char (&type)[N], double r1, double r2, double r3, bool screen) {
+    p = put_text(p, type);
+    p = put_text(p, R1_BEFORE);
+    p = put_g(p, r1);
+    p = put_text(p, OHM_GAP);
+    p = put_text(p, R2_BEFORE);
+    p = put_g(p, r2);
+    p = put_text(p, OHM_GAP);
+    p = put_text(p, R3_BEFORE);
+    p = put_g(p, r3);
+    p = put_text(p, OHM_LINE_END);
+    return screen ? put_text(p, NEWLINE) : p;
 }
 
 // The block of stored design number k.
-void stored_block(int k, out_stream s) {
+char* stored_block_at(char* p, int k, bool screen) {
     const attr_rec& a = att_attr[k - 1];
     const rval_rec& r = r_value[k - 1];
-    number_line(s, STORED_NUMBER_BEFORE, static_cast<unsigned>(k));
-    values_lines(s, double(a.level), double(a.z1), double(a.z2));
-    if (a.is_t == 1) stored_section(s, TYPE_T, r.t_r1, r.t_r2, r.t_r3);
-    if (a.is_pi == 1) stored_section(s, TYPE_PI, r.pi_r1, r.pi_r2, r.pi_r3);
+    p = put_text(p, STORED_NUMBER_BEFORE);
+    p = put_unsigned(p, static_cast<unsigned>(k));
+    p = put_text(p, NEWLINE);
+    p = values_lines(p, double(a.level), double(a.z1), double(a.z2));
+    if (a.is_t == 1)
+        p = pad_section(p, TYPE_T, double(r.t_r1), double(r.t_r2), double(r.t_r3), screen);
+    if (a.is_pi == 1)
+        p = pad_section(p, TYPE_PI, double(r.pi_r1), double(r.pi_r2), double(r.pi_r3), screen);
+    return p;
+}
+
+// The block goes straight into standard output's buffer, or through the report file's line ends.
+void stored_block(int k, out_stream s) {
+    if (s == OUT_STDOUT) {
+        out_took(stored_block_at(out_room(BLOCK_ROOM), k, true));
+    } else {
+        char block[BLOCK_ROOM];
+        out_write(s, block, static_cast<std::size_t>(stored_block_at(block, k, false) - block));
+    }
 }
 
 // One design in full: in the report file its figures come first.
@@ -77,22 +81,20 @@ void one_design(int k, destination to) {
 void outdesign(pad_kind kind, double z1, double z2, double level_db, const r_triple& t_values,
                const r_triple& pi_values) {
     unsigned number = resptr == MAX_DESIGN ? MAX_DESIGN : static_cast<unsigned>(resptr + 1);
-    number_line(OUT_STDOUT, FRESH_NUMBER_BEFORE, number);
-    values_lines(OUT_STDOUT, level_db, z1, z2);
-    switch (kind) {
-        case pad_kind::t:
-            fresh_section(TYPE_T, t_values);
-            break;
-        case pad_kind::pi:
-            fresh_section(TYPE_PI, pi_values);
-            break;
-        case pad_kind::both:
-            fresh_section(TYPE_T, t_values);
-            fresh_section(TYPE_PI, pi_values);
-            break;
-        default:
-            internal_error();
+    char* p = out_room(BLOCK_ROOM);
+    p = put_text(p, FRESH_NUMBER_BEFORE);
+    p = put_unsigned(p, number);
+    p = put_text(p, NEWLINE);
+    p = values_lines(p, level_db, z1, z2);
+    const double* t = t_values.r;
+    const double* pi = pi_values.r;
+    if (kind != pad_kind::t && kind != pad_kind::pi && kind != pad_kind::both) {
+        out_took(p);
+        internal_error();
     }
+    if (has_t(kind)) p = pad_section(p, TYPE_T, t[0], t[1], t[2], true);
+    if (has_pi(kind)) p = pad_section(p, TYPE_PI, pi[0], pi[1], pi[2], true);
+    out_took(p);
     // The kind was checked above, so the store takes the design.
     inpmem(kind, narrow_fp<float>(z1), narrow_fp<float>(z2), narrow_fp<float>(level_db), t_values,
            pi_values);

@@ -46,13 +46,19 @@ cmd_token option_group(line_scan& scan) {
     return tok;
 }
 
-// A run of letters; the whole run is consumed even when it is too long to be a word.
+// A run of letters; the whole run is consumed even when it is too long to be a word. Setting bit
+// 0x20 turns an ASCII capital into its small letter and leaves a small letter as it is; no other
+// byte becomes a small letter by it.
 cmd_token word(line_scan& scan) {
     cmd_token tok = of_kind(token_kind::word);
+    const char* p = scan.ch;
     int len = 0;
-    for (; is_letter(*scan.ch); ++scan.ch, ++len) {
-        if (len < MAX_WORD_LETTERS) tok.word[len] = to_lower(*scan.ch);
+    for (;; ++p, ++len) {
+        const char lower = static_cast<char>(*p | 0x20);
+        if (lower < 'a' || lower > 'z') break;
+        if (len < MAX_WORD_LETTERS) tok.word[len] = lower;
     }
+    scan.ch = p;
     if (len > MAX_WORD_LETTERS) return of_kind(token_kind::error);
     return tok;
 }
@@ -72,12 +78,21 @@ cmd_token recall_sign(line_scan& scan) {
     return tok;
 }
 
+// The number and the "]" of "[number]" at p, right after the "["; the position after the "]",
+// or nullptr when there is no number, it is +HUGE_VAL, or no "]" follows it.
+const char* bracketed_number(const char* p, const char* line_end, double& v) {
+    const char* end = p;
+    v = dec_to_double(p, &end, line_end);
+    if (v == HUGE_VAL || *end != ']') return nullptr;
+    return end + 1;
+}
+
 // "[number]"; the "[" is already consumed. On a fault the scan stays right after the "[".
 cmd_token bracketed_value(line_scan& scan) {
-    const char* end = scan.ch;
-    double v = dec_to_double(scan.ch, &end);
-    if (v == HUGE_VAL || *end != ']') return of_kind(token_kind::error);
-    scan.ch = end + 1;
+    double v;
+    const char* after = bracketed_number(scan.ch, scan.end, v);
+    if (after == nullptr) return of_kind(token_kind::error);
+    scan.ch = after;
     cmd_token tok = of_kind(token_kind::value);
     tok.value = v;
     return tok;
@@ -88,6 +103,17 @@ cmd_token sign_standing_last(line_scan& scan, token_kind kind) {
 }
 
 }  // namespace
+
+bool value_token(line_scan& scan, double& v) {
+    const char* p = scan.ch;
+    while (is_space(*p))
+        ++p;
+    if (*p != '[') return false;
+    const char* after = bracketed_number(p + 1, scan.end, v);
+    if (after == nullptr) return false;
+    scan.ch = after;
+    return true;
+}
 
 bool stands_last(line_scan& scan) {
     skip_space(scan);

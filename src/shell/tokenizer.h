@@ -41,11 +41,16 @@ struct cmd_token {
 // Where the tokenizer stands in a command line.
 struct line_scan {
     const char* ch;
+    const char* end = nullptr;  // the line's terminating zero, when known (else looked for)
 };
 
 // Reads the next token at scan.ch and moves scan.ch past it. An option group runs to the end of
 // the line. "q" and "?" must stand last: only white space may follow them.
 cmd_token comsel(line_scan& scan);
+
+// When the next token is a value ("[number]" without fault), reads it: true, and v is its number.
+// Otherwise reads nothing and returns false (comsel then reads that token as it stands).
+bool value_token(line_scan& scan, double& v);
 
 // Moves over white space and tells whether the line ends there: whether the token just read
 // stands last.

@@ -29,8 +29,13 @@ pty_session::pty_session(const std::string& dir, const std::vector<std::string>&
         setenv("TERM", "xterm", 1);
         setenv("HOME", dir.c_str(), 1);
         setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
-        for (const std::string& e : env)
-            putenv(const_cast<char*>(e.c_str()));
+        for (const std::string& e : env) {
+            if (e.find('=') == std::string::npos) {
+                unsetenv(e.c_str());
+            } else {
+                putenv(const_cast<char*>(e.c_str()));
+            }
+        }
         execl(VELT_BINARY, VELT_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -11,7 +11,8 @@ struct pty_session {
     pid_t pid = -1;
     std::string seen;  // everything the terminal has shown so far
 
-    // Starts velt in dir with the extra NAME=VALUE environment entries, with the given signals
+    // Starts velt in dir with the extra NAME=VALUE environment entries (a bare NAME removes that
+    // variable), with the given signals
     // ignored as a parent such as nohup would leave them.
     pty_session(const std::string& dir, const std::vector<std::string>& env = {},
                 const std::vector<int>& ignored = {});

@@ -50,6 +50,21 @@ void write_file(const std::string& path, const std::string& bytes);
 // white space, and the build may lie at a path that holds some.
 std::string preload_entry(const std::string& library, const std::string& dir);
 
+// The allocation-failure shim (support/fail_store_alloc.cc), where this build has one: preloaded
+// into a dynamically linked velt, or linked into a test build of the statically linked one.
+#if defined(VELT_FAIL_ALLOC_BINARY) || defined(VELT_FAIL_ALLOC_LIB)
+#define VELT_HAVE_ALLOC_SHIM 1
+// Makes the run take memory away from velt (a copy of the shim goes into dir).
+inline void use_alloc_shim(run_options& o, const std::string& dir) {
+#ifdef VELT_FAIL_ALLOC_BINARY
+    (void)dir;
+    o.binary = VELT_FAIL_ALLOC_BINARY;
+#else
+    o.env.push_back(preload_entry(VELT_FAIL_ALLOC_LIB, dir));
+#endif
+}
+#endif
+
 // Texts every transcript needs (the bell not included).
 inline const std::string HELP_SCREEN =
     "\nコマンド説明-------------------------------------------------------------------\n"
