@@ -177,8 +177,8 @@ TEST(Cli, JsonTellsMatchedNoValueAndLinkApart) {
         velt_run r = run_velt("", o);
         ASSERT_EQ(r.status, 0);
         write_file(dir + "/out.json", r.out);
-        std::string cmd = "/usr/bin/python3 " + dir + "/check.py " + c.kind + " " + c.subcircuits + " " +
-                          c.columns + " < " + dir + "/out.json 2>&1";
+        std::string cmd = "/usr/bin/python3 " + dir + "/check.py " + c.kind + " " + c.subcircuits +
+                          " " + c.columns + " < " + dir + "/out.json 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         char buf[4096] = {};
@@ -288,20 +288,23 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"desing", "50", "75", "10"}, "unknown command 'desing' (did you mean 'design'?)", all},
         {{"--series", "E24"}, "no command given before '--series' (design or minloss)", all},
         {{"-x"}, "unknown option '-x'", all},
-        {{"design", "50", "75", "10", "--frob"}, "unknown option '--frob'", design},
+        {{"design", "50", "75", "10", "--frob"},
+         "unknown option '--frob' (did you mean '--freq'?)",
+         design},
+        {{"design", "50", "75", "10", "--frobnicate"}, "unknown option '--frobnicate'", design},
         {{"design", "50", "75", "10", "--serise", "E24"},
          "unknown option '--serise' (did you mean '--series'?)",
          design},
         {{"design", "50", "75", "10", "-t"}, "unknown option '-t'", design},
         {{"design", "50", "75", "10", "--type"}, "option '--type' needs a value", design},
         {{"design", "50", "75", "10", "--type", "x"},
-         "unknown pad type 'x' (t, pi or both)",
+         "unknown pad type 'x' (t, pi, bt, h, o, l, both or all)",
          design},
         {{"design", "50", "75", "10", "--series", "E7"},
          "unknown series 'E7' (E3, E6, E12, E24, E48, E96 or E192)",
          design},
         {{"design", "50", "75", "10", "--format", "xml"},
-         "unknown format 'xml' (text or json)",
+         "unknown format 'xml' (text, json or csv)",
          design},
         {{"design", "50", "75", "10", "--optimize", "los", "--series", "E24"},
          "unknown objective 'los' (loss, match or balanced) (did you mean 'loss'?)",
@@ -340,9 +343,45 @@ TEST(Cli, BadArgumentsNameTheFault) {
          design},
         {{"design", "50", "75", "-10"}, "DB '-10' is not greater than 0", design},
         {{"design", "50", "75", "10", "--s", "E6"},
-         "ambiguous option '--s' (--series or --spice)",
+         "ambiguous option '--s' (--series or --sparams or --spice)",
          design},
         {{"design", "50", "75", "10", "--spice=1"}, "option '--spice' takes no value", design},
+        // Pad types, and the S-parameter sweeps.
+        {{"design", "50", "75", "10", "--type", "bt"},
+         "the bridged-T pad needs equal port impedances (Z1 = Z2)",
+         design},
+        {{"design", "50", "75", "5.7195", "--type", "l"},
+         "between unequal ports the matched L-pad exists only at the minimum loss of 5.71948 dB; "
+         "leave out DB or give that loss",
+         design},
+        {{"design", "50", "50", "--type", "l"}, "DB is required for the L-pad", design},
+        {{"design", "50", "75", "--type", "all"}, "design needs Z1, Z2 and DB", design},
+        {{"design", "50", "75", "--type", "pi"}, "design needs Z1, Z2 and DB", design},
+        {{"design", "50", "50", "10", "--orient", "3"}, "unknown --orient '3' (1 or 2)", design},
+        {{"design", "50", "75", "10", "--freq", "1M:2M:3"},
+         "option '--freq' needs --sparams",
+         design},
+        {{"design", "50", "75", "10", "--plot", "p.svg"},
+         "option '--plot' needs --sparams",
+         design},
+        {{"design", "50", "75", "10", "--format", "csv"},
+         "--format csv writes the tables of --sparams; give --sparams",
+         design},
+        {{"design", "50", "75", "10", "--sparams"},
+         "--sparams needs --freq START:STOP:POINTS",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1MHz:6GHz"},
+         "--freq '1MHz:6GHz': expected START:STOP:POINTS, not \"1MHz:6GHz\"",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "0:6G:11", "--log"},
+         "--freq '0:6G:11': a logarithmic sweep needs START above 0 Hz",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--parasitics", "Cp=x"},
+         "--parasitics 'Cp=x': Cp \"x\" is not a value of 0 or more",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--touchstone", "x.s2p"},
+         "--touchstone needs a single pad type (--type t, pi, bt, h, o or l)",
+         design},
     };
     for (const row& r : rows) {
         std::string line;
