@@ -275,7 +275,7 @@ std::vector<pad_report> make_pads(const cli_request& req) {
         if (p.d.matched_port != 0) {
             p.notes.push_back("Note: matched at port " + std::to_string(p.d.matched_port) +
                               " only; port " + std::to_string(3 - p.d.matched_port) +
-                              " is not matched (the loss is the insertion loss).");
+                              " is not matched; loss is the insertion loss.");
         }
         pads.push_back(p);
     }
