@@ -1,5 +1,7 @@
 #include "cli/cli_sweep.h"
 
+#include <unistd.h>
+
 #include "cli/plot_launch.h"
 #include "cli/rf_report.h"
 #include "cli/section_format.h"
@@ -76,8 +78,11 @@ std::string write_sweep_files(const cli_request& req, const std::vector<pad_swee
         if (!why.empty()) return why;
     }
     if (!req.plot_path.empty()) {
-        const std::string why =
-            run_plotter(plotter_beside_program(), req.plot_path, plot_input(sw.sweep, title));
+        const std::string plotter = plotter_beside_program();
+        // A build without the drawing library has no plotter at all.
+        if (access(plotter.c_str(), X_OK) != 0)
+            return "no plot: this Velt has no plotter (" + plotter + " is missing)";
+        const std::string why = run_plotter(plotter, req.plot_path, plot_input(sw.sweep, title));
         if (!why.empty()) return "no plot: " + why;
     }
     return "";
