@@ -140,6 +140,10 @@ standard_pads choose_standard(const pad_design& exact, double z1, double z2, dou
     auto evaluate = [&](standard_set& s) {
         s.perf = analyse_circuit(built_network(exact, s.arm).c, z1, z2);
         s.loss_error_db = design_loss_db(exact, s.perf) - level_db;
+        // A pad matched at one port only is scored by the reflection at that port: the other
+        // port's is what the design leaves there, not a fault of the standard values.
+        if (exact.matched_port == 1) s.perf.gamma2 = 0;
+        if (exact.matched_port == 2) s.perf.gamma1 = 0;
     };
 
     std::vector<pad_arm> cand[MAX_ARMS];

@@ -49,7 +49,9 @@ struct standard_pads {
 std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool two_parts);
 
 // The nearest set, and the best `keep` sets of all combinations of the arm candidates of the
-// design's exact arms (the last arm varies fastest).
+// design's exact arms (the last arm varies fastest). A design matched at one port only is held
+// to its insertion loss, and the reflection of its other port is left out of the score (perf
+// holds 0 for it).
 standard_pads choose_standard(const pad_design& exact, double z1, double z2, double level_db,
                               const choice_options& opt, bool two_parts, int keep);
 
