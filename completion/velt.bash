@@ -3,13 +3,15 @@
 
 # A subcommand and the options it takes.
 _velt_subcommands='
-design   --type --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --spice --format --help
+design   --type --orient --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --sparams --freq --log --parasitics --touchstone --plot --spice --format --help
 minloss  --format --help
 '
 
-# An option and the values it takes: none, a list, or "-" for a value to type in.
+# An option and the values it takes: none, a list, or "-" for a value to type in. A row
+# "subcommand:--option" holds the values of that subcommand's option where they differ.
 _velt_options='
---type            t pi both
+--type            t pi bt h o l both all
+--orient          1 2
 --series          E3 E6 E12 E24 E48 E96 E192
 --optimize        loss match balanced
 --neighbours      -
@@ -19,8 +21,15 @@ _velt_options='
 --min-r           -
 --max-r           -
 --power           -
+--sparams
+--freq            -
+--log
+--parasitics      none chip0402 chip0603 chip1206 axial
+--touchstone      -
+--plot            -
 --spice
---format          text json
+--format          text json csv
+minloss:--format  text json
 --help
 --version
 '
@@ -57,14 +66,8 @@ _velt() {
     fi
     COMPREPLY=()
 
-    local values
-    if [[ $prev == --* ]] && values=$(_velt_row "$_velt_options" "$prev") && [[ -n $values ]]; then
-        [[ $values == - ]] || mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
-        return 0
-    fi
-
     # The subcommand is the first word that is neither an option nor an option's value.
-    local i word subcommand='' options
+    local i word subcommand='' options values
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if [[ $word == --* ]]; then
@@ -76,6 +79,12 @@ _velt() {
         subcommand=$word
         break
     done
+
+    if [[ $prev == --* ]] && { values=$(_velt_row "$_velt_options" "$subcommand:$prev") ||
+        values=$(_velt_row "$_velt_options" "$prev"); } && [[ -n $values ]]; then
+        [[ $values == - ]] || mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
+        return 0
+    fi
 
     if [[ -z $subcommand ]]; then
         options="--help --version"

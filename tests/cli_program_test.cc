@@ -55,6 +55,86 @@ TEST(Cli, ExactValuesAgreeWithTheInteractiveProgram) {
     }
 }
 
+// The whole text report of a bridged-T pad: the arms wrapped within 80 columns, four arms in
+// every column and alternative, the cards of the circuit with their ports. Its numbers are
+// checked against ngspice by tests/sim/standard_values_test.py, which runs this case too.
+TEST(Cli, TextReportOfABridgedTPad) {
+    velt_run r = cli({"design", "50", "50", "10", "--type", "bt", "--series", "E24", "--spice"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, R"(Pad from Z1 = 50 ohm (port 1) to Z2 = 50 ohm (port 2), loss 10 dB
+Standard values: E24, nearest by ratio
+Chosen: --optimize balanced over the nearest value and 2 each side of every arm
+
+Bridged-T pad: R1 series arm at port 1, R2 series arm at port 2,
+  R3 bridge from port 1 to port 2, R4 shunt arm
+                                 exact   E24 nearest    E24 chosen
+  R1 [ohm]                          50            51            43
+  R2 [ohm]                          50            51            43
+  R3 [ohm]                     108.114           110           130
+  R4 [ohm]                     23.1238            24            27
+  R1 deviation [%]                   0             2           -14
+  R2 deviation [%]                   0             2           -14
+  R3 deviation [%]                   0       1.74457       20.2436
+  R4 deviation [%]                   0       3.78933        16.763
+  Z at port 1 [ohm]                 50       51.0624       50.0926
+  Z at port 2 [ohm]                 50       51.0624       50.0926
+  return loss 1 [dB]               Inf       39.5661       60.6718
+  return loss 2 [dB]               Inf       39.5661       60.6718
+  VSWR 1                             1       1.02125       1.00185
+  VSWR 2                             1       1.02125       1.00185
+  loss [dB]                         10       9.94151       9.92957
+  insertion loss [dB]               10       9.94199       9.92957
+  loss error [dB]                    0    -0.0584915    -0.0704333
+  Next sets by --optimize balanced (the chosen set is 1.):
+  2. R1 47, R2 47, R3 130, R4 27 ohm
+     loss error 0.00696082 dB, return loss 33.2112 dB / 33.2112 dB
+  3. R1 51, R2 51, R3 110, R4 24 ohm
+     loss error -0.0584915 dB, return loss 39.5661 dB / 39.5661 dB
+
+* Bridged-T pad, exact values, 50 ohm to 50 ohm, 10 dB
+* ports: p1 port 1, p2 port 2, com the common terminal of both ports
+.subckt velt_bt p1 p2 com
+R1 p1 mid 50
+R2 mid p2 50
+R3 p1 p2 108.11388300841897
+R4 mid com 23.12376477871322
+.ends velt_bt
+* Bridged-T pad, E24 nearest values, 50 ohm to 50 ohm, 10 dB
+* ports: p1 port 1, p2 port 2, com the common terminal of both ports
+.subckt velt_bt_e24_nearest p1 p2 com
+R1 p1 mid 51
+R2 mid p2 51
+R3 p1 p2 110
+R4 mid com 24
+.ends velt_bt_e24_nearest
+* Bridged-T pad, E24 chosen values, 50 ohm to 50 ohm, 10 dB
+* ports: p1 port 1, p2 port 2, com the common terminal of both ports
+.subckt velt_bt_e24_chosen p1 p2 com
+R1 p1 mid 43
+R2 mid p2 43
+R3 p1 p2 130
+R4 mid com 27
+.ends velt_bt_e24_chosen
+* Bridged-T pad, E24 alternative 1 values, 50 ohm to 50 ohm, 10 dB
+* ports: p1 port 1, p2 port 2, com the common terminal of both ports
+.subckt velt_bt_e24_alt1 p1 p2 com
+R1 p1 mid 47
+R2 mid p2 47
+R3 p1 p2 130
+R4 mid com 27
+.ends velt_bt_e24_alt1
+* Bridged-T pad, E24 alternative 2 values, 50 ohm to 50 ohm, 10 dB
+* ports: p1 port 1, p2 port 2, com the common terminal of both ports
+.subckt velt_bt_e24_alt2 p1 p2 com
+R1 p1 mid 51
+R2 mid p2 51
+R3 p1 p2 110
+R4 mid com 24
+.ends velt_bt_e24_alt2
+)");
+}
+
 // The whole text report, layout and all. Its numbers are checked against ngspice by
 // tests/sim/standard_values_test.py, which runs this case (50 50 10, E24, 1 W) too.
 TEST(Cli, TextReportWithStandardValuesPowerAndSpice) {
@@ -177,8 +257,8 @@ TEST(Cli, JsonTellsMatchedNoValueAndLinkApart) {
         velt_run r = run_velt("", o);
         ASSERT_EQ(r.status, 0);
         write_file(dir + "/out.json", r.out);
-        std::string cmd = "/usr/bin/python3 " + dir + "/check.py " + c.kind + " " + c.subcircuits + " " +
-                          c.columns + " < " + dir + "/out.json 2>&1";
+        std::string cmd = "/usr/bin/python3 " + dir + "/check.py " + c.kind + " " + c.subcircuits +
+                          " " + c.columns + " < " + dir + "/out.json 2>&1";
         FILE* p = popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         char buf[4096] = {};
@@ -248,8 +328,14 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(h.out.rfind("Usage: velt", 0), 0u);
     for (const char* option :
          {"--type", "--series", "--optimize", "--neighbours", "--min-rl", "--max-loss-error",
-          "--combine", "--min-r", "--max-r", "--power", "--spice", "--format"})
+          "--combine", "--min-r", "--max-r", "--power", "--spice", "--format", "--orient",
+          "--sparams", "--freq", "--log", "--parasitics", "--touchstone", "--plot"})
         EXPECT_NE(h.out.find(option), std::string::npos) << option;
+    // Within 80 columns.
+    for (std::size_t at = 0, end; at < h.out.size(); at = end + 1) {
+        end = h.out.find('\n', at);
+        EXPECT_LE(end - at, 80u) << h.out.substr(at, end - at);
+    }
     // -h and an abbreviation are --help; each command has its own.
     EXPECT_EQ(cli({"-h"}).out, h.out);
     EXPECT_EQ(cli({"--he"}).out, h.out);
@@ -288,20 +374,23 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"desing", "50", "75", "10"}, "unknown command 'desing' (did you mean 'design'?)", all},
         {{"--series", "E24"}, "no command given before '--series' (design or minloss)", all},
         {{"-x"}, "unknown option '-x'", all},
-        {{"design", "50", "75", "10", "--frob"}, "unknown option '--frob'", design},
+        {{"design", "50", "75", "10", "--frob"},
+         "unknown option '--frob' (did you mean '--freq'?)",
+         design},
+        {{"design", "50", "75", "10", "--frobnicate"}, "unknown option '--frobnicate'", design},
         {{"design", "50", "75", "10", "--serise", "E24"},
          "unknown option '--serise' (did you mean '--series'?)",
          design},
         {{"design", "50", "75", "10", "-t"}, "unknown option '-t'", design},
         {{"design", "50", "75", "10", "--type"}, "option '--type' needs a value", design},
         {{"design", "50", "75", "10", "--type", "x"},
-         "unknown pad type 'x' (t, pi or both)",
+         "unknown pad type 'x' (t, pi, bt, h, o, l, both or all)",
          design},
         {{"design", "50", "75", "10", "--series", "E7"},
          "unknown series 'E7' (E3, E6, E12, E24, E48, E96 or E192)",
          design},
         {{"design", "50", "75", "10", "--format", "xml"},
-         "unknown format 'xml' (text or json)",
+         "unknown format 'xml' (text, json or csv)",
          design},
         {{"design", "50", "75", "10", "--optimize", "los", "--series", "E24"},
          "unknown objective 'los' (loss, match or balanced) (did you mean 'loss'?)",
@@ -340,9 +429,45 @@ TEST(Cli, BadArgumentsNameTheFault) {
          design},
         {{"design", "50", "75", "-10"}, "DB '-10' is not greater than 0", design},
         {{"design", "50", "75", "10", "--s", "E6"},
-         "ambiguous option '--s' (--series or --spice)",
+         "ambiguous option '--s' (--series or --sparams or --spice)",
          design},
         {{"design", "50", "75", "10", "--spice=1"}, "option '--spice' takes no value", design},
+        // Pad types, and the S-parameter sweeps.
+        {{"design", "50", "75", "10", "--type", "bt"},
+         "the bridged-T pad needs equal port impedances (Z1 = Z2)",
+         design},
+        {{"design", "50", "75", "5.7195", "--type", "l"},
+         "between unequal ports the matched L-pad exists only at the minimum loss of 5.71948 dB; "
+         "leave out DB or give that loss",
+         design},
+        {{"design", "50", "50", "--type", "l"}, "DB is required for the L-pad", design},
+        {{"design", "50", "75", "--type", "all"}, "design needs Z1, Z2 and DB", design},
+        {{"design", "50", "75", "--type", "pi"}, "design needs Z1, Z2 and DB", design},
+        {{"design", "50", "50", "10", "--orient", "3"}, "unknown --orient '3' (1 or 2)", design},
+        {{"design", "50", "75", "10", "--freq", "1M:2M:3"},
+         "option '--freq' needs --sparams",
+         design},
+        {{"design", "50", "75", "10", "--plot", "p.svg"},
+         "option '--plot' needs --sparams",
+         design},
+        {{"design", "50", "75", "10", "--format", "csv"},
+         "--format csv writes the tables of --sparams; give --sparams",
+         design},
+        {{"design", "50", "75", "10", "--sparams"},
+         "--sparams needs --freq START:STOP:POINTS",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1MHz:6GHz"},
+         "--freq '1MHz:6GHz': expected START:STOP:POINTS, not \"1MHz:6GHz\"",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "0:6G:11", "--log"},
+         "--freq '0:6G:11': a logarithmic sweep needs START above 0 Hz",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--parasitics", "Cp=x"},
+         "--parasitics 'Cp=x': Cp \"x\" is not a value of 0 or more",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--touchstone", "x.s2p"},
+         "--touchstone needs a single pad type (--type t, pi, bt, h, o or l)",
+         design},
     };
     for (const row& r : rows) {
         std::string line;
@@ -358,6 +483,58 @@ TEST(Cli, BadArgumentsNameTheFault) {
 
 // Options may be abbreviated, stand anywhere after the command, and take their value after
 // '='; engineering notation reads the same value as the plain decimal.
+// --format csv writes each sweep as a table with its header line, one after another; files that
+// cannot be written fail the run with one line and no report.
+TEST(Cli, SweepTablesAndFiles) {
+    velt_run r =
+        cli({"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:2", "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < r.out.size(); at = end + 1) {
+        end = r.out.find('\n', at);
+        lines.push_back(r.out.substr(at, end - at));
+    }
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+    EXPECT_EQ(lines[0].rfind("type,column,freq_hz,s11_re,s11_im,", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("t,exact,1e+06,", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("t,exact,2e+06,", 0), 0u);
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], lines[0]);
+    EXPECT_EQ(lines[5].rfind("pi,exact,1e+06,", 0), 0u);
+    EXPECT_EQ(lines[6].rfind("pi,exact,2e+06,", 0), 0u);
+
+    for (const char* file : {"--touchstone", "--plot"}) {
+        velt_run w = cli({"design", "50", "75", "10", "--type", "pi", "--sparams", "--freq",
+                          "1M:2M:2", file, "/nonexistent-dir/pad"});
+        EXPECT_EQ(w.status, 1) << file;
+        EXPECT_EQ(w.out, "") << file;
+        EXPECT_EQ(w.err.rfind("velt: ", 0), 0u) << w.err;
+        EXPECT_EQ(w.err.find('\n'), w.err.size() - 1) << w.err;
+    }
+}
+
+// The grid and the parasitic model in engineering notation, with and without their units, and a
+// preset, read the same values as plain decimals.
+TEST(Cli, SpellingsOfTheSameSweep) {
+    const std::vector<std::string> base = {"design", "50",        "75",       "10",  "--type",
+                                           "pi",     "--sparams", "--format", "json"};
+    auto run = [&](std::vector<std::string> more) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), more.begin(), more.end());
+        velt_run r = cli(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    const std::string plain =
+        run({"--freq", "1e6:6e9:7", "--log", "--parasitics", "Cp=5e-14,Ls=4e-10"});
+    ASSERT_NE(plain.find("\"points\""), std::string::npos);
+    for (const auto& more : std::vector<std::vector<std::string>>{
+             {"--freq", "1MHz:6GHz:7", "--log", "--parasitics", "Cp=0.05p,Ls=0.4n"},
+             {"--log", "--freq=1M:6G:7", "--parasitics", "chip0603"},
+             {"--freq", "1000k:6000M:7", "--parasitics", "Ls=0.4nH,Cp=50fF", "--log"}})
+        EXPECT_EQ(run(more), plain) << more[1];
+}
+
 TEST(Cli, SpellingsOfTheSameRequest) {
     const std::string plain =
         cli({"design", "4700", "0.5", "20", "--series", "E96", "--power", "0.25", "--type", "pi"})

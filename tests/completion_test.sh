@@ -28,17 +28,22 @@ expect() {
 expect "velt " "design minloss --help --version"
 expect "velt m" "minloss"
 expect "velt -" "--help --version"
-expect "velt design 50 75 10 -" "--type --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --spice --format --help"
-expect "velt design 50 75 10 --s" "--series --spice"
-expect "velt design 50 --type " "t pi both"
+expect "velt design 50 75 10 -" "--type --orient --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --sparams --freq --log --parasitics --touchstone --plot --spice --format --help"
+expect "velt design 50 75 10 --s" "--series --sparams --spice"
+expect "velt design 50 --type " "t pi bt h o l both all"
 expect "velt design 50 --type = p" "pi"
-expect "velt design 50 --type =" "t pi both"
+expect "velt design 50 --type =" "t pi bt h o l both all"
 expect "velt design --series E1" "E12 E192"
-expect "velt design --format " "text json"
+expect "velt design --format " "text json csv"
+expect "velt design 50 50 10 --parasitics c" "chip0402 chip0603 chip1206"
+expect "velt design 50 50 10 --sparams --freq " ""
+expect "velt design 50 50 10 --sparams --log --p" "--power --parasitics --plot"
+expect "velt design 50 50 --orient " "1 2"
 expect "velt design --power " ""
 expect "velt design 50 75 10 --power 1 --m" "--min-rl --max-loss-error --min-r --max-r"
 expect "velt design 50 75 " ""
-expect "velt design 50 75 10 --type pi --f" "--format"
+expect "velt design 50 75 10 --type pi --f" "--freq --format"
+expect "velt minloss 50 75 --format " "text json"
 expect "velt minloss 300 400 --format = json -" "--format --help"
 expect "velt minloss 300 400 -" "--format --help"
 expect "velt unknown -" ""
@@ -47,18 +52,23 @@ expect "velt unknown -" ""
 # a line of a summary.
 help=$("$velt" --help) || fail "velt --help failed"
 help_options=$( (grep -oE -- '^ +(-h, )?--[a-z][a-z-]*' <<<"$help"; echo --version) | grep -oE -- '--[a-z-]+' | sort -u)
-table_options=$(_velt_names "$_velt_options" | tr ' ' '\n' | grep . | sort -u)
+table_options=$(_velt_names "$_velt_options" | tr ' ' '\n' | grep -v : | grep . | sort -u)
 [[ $help_options == "$table_options" ]] ||
     fail "long options of --help: ${help_options//$'\n'/ }; in the completion: ${table_options//$'\n'/ }"
 help_subcommands=$(grep -oE '^ *(Usage: )?velt [a-z]+' <<<"$help" | awk '{ print $NF }' | sort -u)
 table_subcommands=$(_velt_names "$_velt_subcommands" | tr ' ' '\n' | grep . | sort -u)
 [[ $help_subcommands == "$table_subcommands" ]] ||
     fail "subcommands of --help: ${help_subcommands//$'\n'/ }; in the completion: ${table_subcommands//$'\n'/ }"
-# Each "--option a|b|c" of the summary has exactly those values.
-while read -r option values; do
-    table=$(_velt_row "$_velt_options" "$option")
-    [[ $table == "${values//|/ }" ]] || fail "values of $option: '$values' in --help, '$table' in the completion"
-done < <(grep -oE -- '--[a-z-]+ [A-Za-z0-9]+(\|[A-Za-z0-9]+)+' <<<"$help" | sort -u)
+# Each "--option a|b|c" of a subcommand's summary has exactly those values, in the row of that
+# subcommand's option or else in the option's own row.
+for subcommand in $help_subcommands; do
+    while read -r option values; do
+        table=$(_velt_row "$_velt_options" "$subcommand:$option" ||
+            _velt_row "$_velt_options" "$option")
+        [[ $table == "${values//|/ }" ]] ||
+            fail "values of $subcommand $option: '$values' in --help, '$table' in the completion"
+    done < <("$velt" "$subcommand" --help | grep -oE -- '--[a-z-]+ [A-Za-z0-9]+(\|[A-Za-z0-9]+)+' | sort -u)
+done
 
 [[ $failures -eq 0 ]] || exit 1
 echo "completion: all cases passed"

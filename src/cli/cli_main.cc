@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/pad_analysis.h"
+#include "cli/rf_sweep.h"
+#include "cli/topologies.h"
 #include "cli/units.h"
 #include "common/numconv.h"
 #include "common/output.h"
@@ -30,6 +33,14 @@ enum option_code {
     OPT_POWER,
     OPT_SPICE,
     OPT_FORMAT,
+    // Pad types and S-parameter sweeps.
+    OPT_ORIENT,
+    OPT_SPARAMS,
+    OPT_FREQ,
+    OPT_LOG,
+    OPT_PARASITICS,
+    OPT_TOUCHSTONE,
+    OPT_PLOT,
 };
 
 // One option of a command: its long name, the short letter (0 for none), the name of its value
@@ -47,9 +58,12 @@ const char GROUP_PADS[] = "Pads";
 const char GROUP_STANDARD[] = "Standard values";
 const char GROUP_POWER[] = "Power";
 const char GROUP_OUTPUT[] = "Output";
+const char GROUP_SWEEP[] = "S-parameters";
 
 const option_row design_options[] = {
-    {"type", 0, OPT_TYPE, "t|pi|both", GROUP_PADS, "the pads to compute (default both)"},
+    {"type", 0, OPT_TYPE, "t|pi|bt|h|o|l|both|all", GROUP_PADS,
+     "the pads to compute (default both: t and pi)"},
+    {"orient", 0, OPT_ORIENT, "1|2", GROUP_PADS, "L-pad of Z1 = Z2: the matched port (default 1)"},
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD,
      "nearest values (by ratio), chosen set, next two"},
     {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced", GROUP_STANDARD,
@@ -65,9 +79,17 @@ const option_row design_options[] = {
     {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, "a larger arm is left open (default 100M)"},
     {"power", 0, OPT_POWER, "P", GROUP_POWER,
      "power into port 1 (2, 2W, 250mW, 30dBm): W per part"},
+    {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, "S-parameters over frequency (with --freq)"},
+    {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, "the frequencies, e.g. 1MHz:6GHz:601"},
+    {"log", 0, OPT_LOG, nullptr, GROUP_SWEEP, "logarithmic steps of frequency"},
+    {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP,
+     "each part R+Ls in parallel with Cp (default none)"},
+    {"touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP,
+     "the sweep as a Touchstone 2.0 file"},
+    {"plot", 0, OPT_PLOT, "FILE.svg", GROUP_SWEEP, "return and insertion loss drawn as SVG"},
     {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, "a SPICE subcircuit of every column"},
-    {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT,
-     "readable text (default) or one JSON object"},
+    {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT,
+     "readable text (default), one JSON object, CSV"},
     {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, "this help"},
 };
 
@@ -138,14 +160,21 @@ const char DESIGN_MORE[] =
     "  loss      least |e|; each return loss >= --min-rl, or that of the nearest\n"
     "  match     least G; |e| <= --max-loss-error, or that of the nearest\n"
     "  balanced  least |e| / max-loss-error + G / 10^(-min-rl / 20)\n"
-    "Ohms: 50, 1.5e3, 1k, 4k7, 2.2M, 0R5, 100m (0.1 ohm). DB: a decimal number.\n";
+    "Ohms: 50, 1.5e3, 1k, 4k7, 2.2M, 0R5, 100m (0.1 ohm). DB: a decimal number.\n"
+    "\nPad types: t, pi, bt (bridged-T, Z1 = Z2 only), h and o (balanced T and Pi), l\n"
+    "(L-pad: for Z1 != Z2 only at the minimum loss, DB may be left out; for Z1 = Z2\n"
+    "matched at the port of --orient); all: every type that exists for Z1, Z2, DB.\n"
+    "S-parameters: port 1 referred to Z1, port 2 to Z2; swept is the chosen set\n"
+    "with --series, else the exact pad. MODEL: none, Cp=0.05p,Ls=0.4n, or a preset\n"
+    "(chip0402, chip0603, chip1206, axial) with ,Cp= or ,Ls= to change it.\n"
+    "--format csv writes every point of each sweep, one table after another.\n";
 
 const command_row commands[] = {
     {"design",
      cli_request::DESIGN,
      "velt design Z1 Z2 DB [options]",
-     "matched T-pad and Pi-pad between Z1 (port 1) and Z2 (port 2), in ohms,\n"
-     "losing DB decibels of power",
+     "matched T-pad and Pi-pad (or the pads of --type) between Z1 (port 1) and\n"
+     "Z2 (port 2), in ohms, losing DB decibels of power",
      {"Z1", "Z2", "DB"},
      3,
      design_options,
@@ -284,15 +313,101 @@ void one_of(const std::string& what, const char* text, const char* choices) {
     fail("unknown " + what + " " + shown(text) + " (" + said + ")" + suggestion(text, names));
 }
 
+// --- Pad types and S-parameter sweeps ----------------------------------------------------
+
+// The numbers of --freq (Hz) and --parasitics (F, H): engineering notation, the unit optional.
+bool hertz(const std::string& text, double& value) {
+    return parse_with_unit(text.c_str(), {"Hz", false}, value) == unit_error::none;
+}
+bool farads_or_henries(const std::string& text, double& value) {
+    return parse_with_unit(text.c_str(), {"F", false}, value) == unit_error::none ||
+           parse_with_unit(text.c_str(), {"H", false}, value) == unit_error::none;
+}
+
+void set_sweep_option(cli_request& req, int code, const char* value) {
+    std::string error;
+    switch (code) {
+        case OPT_ORIENT:
+            one_of("--orient", value, "1|2");
+            req.orient = value[0] - '0';
+            return;
+        case OPT_SPARAMS:
+            req.sparams = true;
+            return;
+        case OPT_FREQ:
+            req.freq_given = true;
+            req.freq_text = value;
+            return;
+        case OPT_LOG:
+            req.grid.log = true;
+            return;
+        case OPT_PARASITICS:
+            if (!parse_parasitics(value, farads_or_henries, req.model, error))
+                fail("--parasitics " + shown(value) + ": " + error);
+            req.model_text = value;
+            return;
+        case OPT_TOUCHSTONE:
+            req.touchstone_path = value;
+            return;
+        case OPT_PLOT:
+            req.plot_path = value;
+            return;
+        default:
+            return;
+    }
+}
+
+// The checks of the pad types and sweeps once every argument is read: the types that exist for
+// the impedances and loss, the grid, and the options that need --sparams or a single pad.
+void check_sweep_options(cli_request& req) {
+    // Only the L-pad may leave out DB; topology_refusal says when it may not either.
+    if (!req.level_given &&
+        (req.all_types || req.types.size() != 1 || req.types[0] != pad_topology::l))
+        fail("design needs Z1, Z2 and DB");
+    if (req.all_types) {
+        req.types = all_topologies(req.z1, req.z2, req.level_db, req.level_given, req.left_out);
+    } else {
+        for (pad_topology t : req.types) {
+            const std::string why =
+                topology_refusal(t, req.z1, req.z2, req.level_db, req.level_given);
+            if (!why.empty()) fail(why);
+        }
+    }
+    if (!req.level_given) req.level_db = minimum_loss_db(req.z1, req.z2);
+    const char* needs_sparams = req.freq_given                 ? "--freq"
+                                : req.grid.log                 ? "--log"
+                                : req.model_text != "none"     ? "--parasitics"
+                                : !req.touchstone_path.empty() ? "--touchstone"
+                                : !req.plot_path.empty()       ? "--plot"
+                                                               : nullptr;
+    if (!req.sparams) {
+        if (needs_sparams) fail("option '" + std::string(needs_sparams) + "' needs --sparams");
+        if (req.csv) fail("--format csv writes the tables of --sparams; give --sparams");
+        return;
+    }
+    if (!req.freq_given) fail("--sparams needs --freq START:STOP:POINTS");
+    std::string error;
+    const bool log = req.grid.log;
+    if (!parse_freq_grid(req.freq_text, log, hertz, req.grid, error))
+        fail("--freq " + shown(req.freq_text.c_str()) + ": " + error);
+    if ((!req.touchstone_path.empty() || !req.plot_path.empty()) && req.types.size() != 1)
+        fail(std::string(!req.touchstone_path.empty() ? "--touchstone" : "--plot") +
+             " needs a single pad type (--type t, pi, bt, h, o or l)");
+}
+
 // Sets one option of the request from its value.
 void set_option(cli_request& req, int code, const char* name, const char* value,
                 bool& standard_options, std::string& standard_option) {
     const std::string what = std::string("--") + name;
     switch (code) {
         case OPT_TYPE:
-            one_of("pad type", value, "t|pi|both");
-            req.want_t = std::strcmp(value, "pi") != 0;
-            req.want_pi = std::strcmp(value, "t") != 0;
+            one_of("pad type", value, "t|pi|bt|h|o|l|both|all");
+            req.all_types = std::strcmp(value, "all") == 0;
+            req.types = {pad_topology::t, pad_topology::pi};
+            if (!req.all_types && std::strcmp(value, "both") != 0) {
+                topology_of_key(value, req.types[0]);
+                req.types.resize(1);
+            }
             return;
         case OPT_SERIES:
             req.choice.series = find_series(value);
@@ -314,8 +429,18 @@ void set_option(cli_request& req, int code, const char* name, const char* value,
             req.spice = true;
             return;
         case OPT_FORMAT:
-            one_of("format", value, "text|json");
+            one_of("format", value, "text|json|csv");
             req.json = std::strcmp(value, "json") == 0;
+            req.csv = std::strcmp(value, "csv") == 0;
+            return;
+        case OPT_ORIENT:
+        case OPT_SPARAMS:
+        case OPT_FREQ:
+        case OPT_LOG:
+        case OPT_PARASITICS:
+        case OPT_TOUCHSTONE:
+        case OPT_PLOT:
+            set_sweep_option(req, code, value);
             return;
         default:
             break;
@@ -489,7 +614,9 @@ outcome parse_command(const command_row& c, int argc, char** argv, cli_request& 
     // After "--" every word is a value.
     for (int i = optind; i < argc; ++i)
         value(argv[i]);
-    if (given < c.value_count) {
+    // DB may be left out of design (the L-pad between unequal ports); see check_sweep_options.
+    req.level_given = given == c.value_count;
+    if (given < c.value_count && !(c.command == cli_request::DESIGN && given == 2)) {
         std::string names;
         for (std::size_t i = 0; i < c.value_count; ++i)
             names += std::string(i == 0                   ? ""
@@ -501,6 +628,7 @@ outcome parse_command(const command_row& c, int argc, char** argv, cli_request& 
     if (standard_options && !req.choice.series)
         fail("option '" + standard_option + "' needs --series");
     if (req.choice.max_r_ohm <= req.choice.min_r_ohm) fail("--max-r is not above --min-r");
+    if (c.command == cli_request::DESIGN) check_sweep_options(req);
     return outcome::run;
 }
 
@@ -552,7 +680,11 @@ int cli_main(int argc, char** argv) {
         return 2;
     }
     if (req.command == cli_request::DESIGN) {
-        cli_design_report(req);
+        const std::string why = cli_design_report(req);
+        if (!why.empty()) {
+            out_str(OUT_STDERR, ("velt: " + why + "\n").c_str());
+            return 1;
+        }
     } else {
         cli_minloss_report(req);
     }

@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/cli_sweep.h"
 #include "cli/pad_analysis.h"
+#include "cli/pad_spice.h"
+#include "cli/section_format.h"
 #include "cli/standard_choice.h"
+#include "cli/topology_report.h"
 #include "common/output.h"
 
 namespace {
@@ -50,7 +54,7 @@ struct column {
     std::string spice;  // subcircuit name
     int rank = 0;       // place under the objective (chosen 1, alternatives 2, 3)
     bool buildable = true;
-    pad_arm arm[3];
+    pad_arm arm[MAX_ARMS];  // the first arm_count of the pad's design
     pad_performance perf{};
     double loss_error_db = 0;
     double score = 0;
@@ -59,11 +63,11 @@ struct column {
 };
 
 struct pad_report {
-    pad_type type;
-    const char* name;  // "T-pad", "Pi-pad"
-    const char* key;   // "t", "pi"
-    const char* arms;  // what R1, R2 and R3 are
-    r_triple exact;
+    pad_design d;                   // the exact arms
+    std::string name;               // "T-pad", "Pi-pad", ...
+    std::string key;                // "t", "pi", ...
+    std::string arms;               // what R1, R2, ... are
+    double level_db;                // the loss the pad is made for
     std::vector<column> columns;    // exact, nearest, chosen, two-part: the table
     std::vector<column> next_sets;  // the alternatives
     std::vector<std::string> notes;
@@ -79,27 +83,50 @@ int part_count(const pad_arm& a) {
     return a.parts.join == arm_join::single ? 1 : 2;
 }
 
-// The index of the first part of arm i in the pad's circuit (the arms are added in order).
-int first_part(const column& c, int i) {
+// The parts of arm i in the pad's circuit: both legs of a balanced arm, each of one or two
+// parts (the arms are added in order, the legs of an arm one after the other).
+int arm_part_count(const column& c, const pad_report& p, int i) {
+    return arm_legs(p.d, i) * part_count(c.arm[i]);
+}
+
+int first_part(const column& c, const pad_report& p, int i) {
     int first = 0;
     for (int k = 0; k < i; ++k)
-        first += part_count(c.arm[k]);
+        first += arm_part_count(c, p, k);
     return first;
 }
 
-double arm_power(const column& c, int i) {
+double arm_power(const column& c, const pad_report& p, int i) {
     double w = 0;
-    for (int k = 0; k < part_count(c.arm[i]); ++k)
-        w += c.power.part_w[static_cast<std::size_t>(first_part(c, i) + k)];
+    for (int k = 0; k < arm_part_count(c, p, i); ++k)
+        w += c.power.part_w[static_cast<std::size_t>(first_part(c, p, i) + k)];
     return w;
 }
 
 void analyse(column& c, const pad_report& p, const cli_request& req) {
     if (!c.buildable) return;
-    const circuit circ = pad_circuit(p.type, c.arm);
+    const circuit circ = built_network(p.d, c.arm).c;
     c.perf = analyse_circuit(circ, req.z1, req.z2);
-    c.loss_error_db = c.perf.loss_db - req.level_db;
+    c.loss_error_db = design_loss_db(p.d, c.perf) - p.level_db;
     if (req.power_w > 0) c.power = power_split(circ, req.z2, req.power_w);
+}
+
+// The exact pad as it is by construction: no reflection at a matched port, whatever rounding
+// leaves in the port impedances.
+pad_performance matched_by_construction(const pad_design& d, const pad_performance& perf) {
+    const pad_performance m = as_matched(perf);
+    if (d.matched_port == 0) return m;
+    pad_performance p = perf;
+    if (d.matched_port == 1) {
+        p.gamma1 = m.gamma1;
+        p.return_loss1_db = m.return_loss1_db;
+        p.vswr1 = m.vswr1;
+    } else {
+        p.gamma2 = m.gamma2;
+        p.return_loss2_db = m.return_loss2_db;
+        p.vswr2 = m.vswr2;
+    }
+    return p;
 }
 
 column from_set(const standard_set& s, const std::string& key, const std::string& title,
@@ -109,7 +136,7 @@ column from_set(const standard_set& s, const std::string& key, const std::string
     c.title = title;
     c.spice = spice;
     c.rank = rank;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < MAX_ARMS; ++i)
         c.arm[i] = s.arm[i];
     c.score = s.score;
     c.scored = rank > 0;
@@ -124,8 +151,8 @@ void standard_columns(pad_report& p, const cli_request& req) {
     const choice_options& opt = req.choice;
     const std::string series = opt.series->name;
     const std::string base = std::string("velt_") + p.key + "_" + lower(series);
-    const standard_pads single = choose_standard(p.type, p.exact, req.z1, req.z2, req.level_db, opt,
-                                                 false, 1 + ALTERNATIVES);
+    const standard_pads single =
+        choose_standard(p.d, req.z1, req.z2, p.level_db, opt, false, 1 + ALTERNATIVES);
     if (!single.buildable) {
         // The nearest values of the arms that have one, and none for the others; no set is
         // chosen.
@@ -136,8 +163,8 @@ void standard_columns(pad_report& p, const cli_request& req) {
         chosen.title = series + " chosen";
         p.columns.push_back(nearest);
         p.columns.push_back(chosen);
-        for (int i = 0; i < 3; ++i) {
-            const double x = p.exact.r[i];
+        for (int i = 0; i < p.d.arm_count; ++i) {
+            const double x = p.d.arm[i];
             if (!(std::fabs(x) < opt.min_r_ohm || std::fabs(x) > opt.max_r_ohm) && !(x > 0)) {
                 p.notes.push_back("Note: " + arm_name(i) + " (" + g(x) +
                                   " ohm) has no standard value: no passive part stands for it.");
@@ -158,8 +185,7 @@ void standard_columns(pad_report& p, const cli_request& req) {
         }
     }
     if (req.two_parts) {
-        const standard_pads pairs =
-            choose_standard(p.type, p.exact, req.z1, req.z2, req.level_db, opt, true, 1);
+        const standard_pads pairs = choose_standard(p.d, req.z1, req.z2, p.level_db, opt, true, 1);
         if (!pairs.ranked.empty())
             p.columns.push_back(
                 from_set(pairs.ranked[0], "two_part", series + " x2", base + "_x2", 1));
@@ -169,13 +195,13 @@ void standard_columns(pad_report& p, const cli_request& req) {
                           "--optimize " + objective_name(opt.goal) + ", so none is chosen.");
     }
     if (single.degenerate) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < p.d.arm_count; ++i) {
             const pad_arm& a = single.nearest.arm[i];
             if (a.kind == arm_kind::link) {
-                p.notes.push_back("Note: " + arm_name(i) + " (" + g(p.exact.r[i]) +
+                p.notes.push_back("Note: " + arm_name(i) + " (" + g(p.d.arm[i]) +
                                   " ohm) is below --min-r and is built as a link (0 ohm).");
             } else if (a.kind == arm_kind::open) {
-                p.notes.push_back("Note: " + arm_name(i) + " (" + g(p.exact.r[i]) +
+                p.notes.push_back("Note: " + arm_name(i) + " (" + g(p.d.arm[i]) +
                                   " ohm) is above --max-r and is left open.");
             }
         }
@@ -198,7 +224,7 @@ void standard_columns(pad_report& p, const cli_request& req) {
 void part_warnings(pad_report& p, double level_db) {
     for (const column& c : p.columns) {
         if (c.key == "exact" || !c.buildable) continue;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < p.d.arm_count; ++i) {
             if (c.arm[i].kind != arm_kind::resistor) continue;
             for (int k = 0; k < part_count(c.arm[i]); ++k) {
                 const double v = c.arm[i].parts.part[k];
@@ -217,37 +243,50 @@ void part_warnings(pad_report& p, double level_db) {
     }
 }
 
+// What the arms of a pad are, in the heading of its table: the T and Pi as they always read,
+// the other types from their roles.
+std::string arms_text(const pad_design& d) {
+    if (d.type == pad_topology::t)
+        return "R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm";
+    if (d.type == pad_topology::pi)
+        return "R1 shunt arm at port 1, R2 shunt arm at port 2, R3 series arm";
+    std::string s;
+    for (int k = 0; k < d.arm_count; ++k)
+        s += (k ? ", " : "") + arm_label(d, k) + " " + arm_role(d, k);
+    return s;
+}
+
 std::vector<pad_report> make_pads(const cli_request& req) {
     std::vector<pad_report> pads;
-    if (req.want_t) {
-        pads.push_back({PAD_T,
-                        "T-pad",
-                        "t",
-                        "R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm",
-                        {},
-                        {},
-                        {},
-                        {}});
-    }
-    if (req.want_pi) {
-        pads.push_back({PAD_PI,
-                        "Pi-pad",
-                        "pi",
-                        "R1 shunt arm at port 1, R2 shunt arm at port 2, R3 series arm",
-                        {},
-                        {},
-                        {},
-                        {}});
+    for (pad_topology type : req.types) {
+        pad_report p;
+        p.d = design_topology(type, req.z1, req.z2, req.level_db, req.orient);
+        if (type == pad_topology::t || type == pad_topology::pi) {
+            // The arms of the interactive design, which holds at the singular point too.
+            const r_triple r = exact_design(type == pad_topology::t ? PAD_T : PAD_PI, req.z1,
+                                            req.z2, req.level_db);
+            for (int i = 0; i < 3; ++i)
+                p.d.arm[i] = r.r[i];
+        }
+        p.name = topology_name(type);
+        p.key = topology_key(type);
+        p.arms = arms_text(p.d);
+        p.level_db = design_level_db(type, req.z1, req.z2, req.level_db);
+        if (p.d.matched_port != 0) {
+            p.notes.push_back("Note: matched at port " + std::to_string(p.d.matched_port) +
+                              " only; port " + std::to_string(3 - p.d.matched_port) +
+                              " is not matched; loss is the insertion loss.");
+        }
+        pads.push_back(p);
     }
     for (pad_report& p : pads) {
-        p.exact = exact_design(p.type, req.z1, req.z2, req.level_db);
         column e;
         e.key = e.title = "exact";
         e.spice = std::string("velt_") + p.key;
         bool finite = true;
-        for (int i = 0; i < 3; ++i) {
-            e.arm[i] = resistor_arm(single_arm(p.exact.r[i]));
-            finite = finite && std::isfinite(p.exact.r[i]);
+        for (int i = 0; i < p.d.arm_count; ++i) {
+            e.arm[i] = resistor_arm(single_arm(p.d.arm[i]));
+            finite = finite && std::isfinite(p.d.arm[i]);
         }
         p.columns.push_back(e);
         if (req.choice.series) standard_columns(p, req);
@@ -256,7 +295,7 @@ std::vector<pad_report> make_pads(const cli_request& req) {
         for (column& c : p.next_sets)
             analyse(c, p, req);
         // The exact pad is matched by construction; rounding leaves some 300 dB.
-        if (finite) p.columns[0].perf = as_matched(p.columns[0].perf);
+        if (finite) p.columns[0].perf = matched_by_construction(p.d, p.columns[0].perf);
         part_warnings(p, req.level_db);
     }
     return pads;
@@ -266,8 +305,13 @@ std::vector<pad_report> make_pads(const cli_request& req) {
 
 std::string subcircuit(const pad_report& p, const column& c, const cli_request& req) {
     const std::string about = std::string(p.name) + ", " + c.title + " values, " + g(req.z1) +
-                              " ohm to " + g(req.z2) + " ohm, " + g(req.level_db) + " dB";
+                              " ohm to " + g(req.z2) + " ohm, " + g(p.level_db) + " dB";
     if (!c.buildable) return "* " + about + ": no standard value for every arm, no subcircuit\n";
+    // The other types, and every type with the parasitic model of --parasitics, as the card
+    // of its circuit; the ideal T and Pi keep their own layout.
+    const bool t_or_pi = p.d.type == pad_topology::t || p.d.type == pad_topology::pi;
+    if (!t_or_pi || req.model.cp_farad > 0 || req.model.ls_henry > 0)
+        return spice_card(built_network(p.d, c.arm), c.spice, about, req.model);
     for (const pad_arm& a : c.arm) {
         // No simulator reads "inf" or "nan" as a resistance.
         if (a.kind == arm_kind::resistor &&
@@ -278,8 +322,9 @@ std::string subcircuit(const pad_report& p, const column& c, const cli_request& 
     s += ".subckt " + c.spice + " p1 p2 com\n";
     const char* ends[2][3][2] = {{{"p1", "mid"}, {"mid", "p2"}, {"mid", "com"}},
                                  {{"p1", "com"}, {"p2", "com"}, {"p1", "p2"}}};
+    const int layout = p.d.type == pad_topology::t ? 0 : 1;
     for (int i = 0; i < 3; ++i) {
-        const std::string a = ends[p.type][i][0], b = ends[p.type][i][1];
+        const std::string a = ends[layout][i][0], b = ends[layout][i][1];
         const pad_arm& arm = c.arm[i];
         const std::string name = arm_name(i);
         if (arm.kind == arm_kind::link) {
@@ -347,11 +392,11 @@ std::string arm_cell(const column& c, int i) {
 double deviation_pct(const column& c, const pad_report& p, int i) {
     if (c.key == "exact") return 0;
     if (c.arm[i].kind != arm_kind::resistor) return std::nan("");
-    return (pad_arm_ohms(c.arm[i]) / p.exact.r[i] - 1) * 100;
+    return (pad_arm_ohms(c.arm[i]) / p.d.arm[i] - 1) * 100;
 }
 
 std::string pad_table_text(const pad_report& p, const cli_request& req) {
-    std::string s = "\n" + std::string(p.name) + ": " + p.arms + "\n" + std::string(24, ' ');
+    std::string s = "\n" + wrap_at_commas(p.name + ": " + p.arms, 80, 2) + std::string(24, ' ');
     for (const column& c : p.columns)
         s += cell(c.title);
     s += "\n";
@@ -362,7 +407,7 @@ std::string pad_table_text(const pad_report& p, const cli_request& req) {
             line += cell(c.buildable ? value(c) : std::string("n/a"));
         s += line + "\n";
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < p.d.arm_count; ++i) {
         std::string line = "  " + arm_name(i) + " [ohm]";
         line.resize(24, ' ');
         for (const column& c : p.columns)
@@ -370,7 +415,7 @@ std::string pad_table_text(const pad_report& p, const cli_request& req) {
         s += line + "\n";
     }
     if (p.columns.size() > 1) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < p.d.arm_count; ++i) {
             row(arm_name(i) + " deviation [%]", [&](const column& c) {
                 return c.arm[i].kind == arm_kind::resistor ? g(deviation_pct(c, p, i))
                                                            : std::string("-");
@@ -387,9 +432,9 @@ std::string pad_table_text(const pad_report& p, const cli_request& req) {
     row("insertion loss [dB]", [](const column& c) { return g(c.perf.insertion_loss_db); });
     row("loss error [dB]", [](const column& c) { return g(c.loss_error_db); });
     if (req.power_w > 0) {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < p.d.arm_count; ++i)
             row("power in " + arm_name(i) + " [W]",
-                [&](const column& c) { return g(arm_power(c, i)); });
+                [&](const column& c) { return g(arm_power(c, p, i)); });
         row("power into Z2 [W]", [](const column& c) { return g(c.power.load_w); });
     }
     return s;
@@ -400,7 +445,7 @@ std::string two_part_text(const pad_report& p, const cli_request& req) {
     std::string s;
     for (const column& c : p.columns) {
         if (!c.buildable) continue;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < p.d.arm_count; ++i) {
             const pad_arm& a = c.arm[i];
             if (a.kind != arm_kind::resistor || a.parts.join == arm_join::single) continue;
             const bool series = a.parts.join == arm_join::series;
@@ -409,7 +454,8 @@ std::string two_part_text(const pad_report& p, const cli_request& req) {
                  (series ? "series" : "parallel") + ") = " + g(arm_ohms(a.parts)) + " ohm, " +
                  g(deviation_pct(c, p, i)) + " %";
             if (req.power_w > 0) {
-                const int first = first_part(c, i);
+                // The parts of one leg (each leg of a balanced arm takes the same).
+                const int first = first_part(c, p, i);
                 s += "\n      power " + g(c.power.part_w[static_cast<std::size_t>(first)]) +
                      " W + " + g(c.power.part_w[static_cast<std::size_t>(first + 1)]) + " W";
             }
@@ -424,7 +470,7 @@ std::string next_sets_text(const pad_report& p, const cli_request& req) {
     std::string s;
     for (const column& c : p.next_sets) {
         s += "  " + std::to_string(c.rank) + ". ";
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < p.d.arm_count; ++i)
             s += (i ? ", " : "") + arm_name(i) + " " + arm_cell(c, i);
         s += " ohm\n     loss error " + g(c.loss_error_db) + " dB, return loss " +
              g(c.perf.return_loss1_db) + " dB / " + g(c.perf.return_loss2_db) + " dB\n";
@@ -456,12 +502,21 @@ std::string heading_text(const cli_request& req, double min_loss) {
     return s;
 }
 
+// With --type all, the types that do not exist for these ports and loss.
+std::string left_out_text(const cli_request& req) {
+    std::string s;
+    for (const std::string& why : req.left_out)
+        s += wrap_words("Left out: " + why, 80, 2);
+    return s;
+}
+
 std::string design_text(const cli_request& req, const std::vector<pad_report>& pads,
-                        double min_loss) {
-    std::string s = heading_text(req, min_loss);
+                        double min_loss, const std::vector<pad_sweep>& sweeps) {
+    std::string s = heading_text(req, min_loss) + left_out_text(req);
     for (const pad_report& p : pads)
         s +=
             pad_table_text(p, req) + two_part_text(p, req) + next_sets_text(p, req) + notes_text(p);
+    s += sweeps_text(sweeps);
     if (req.spice) {
         for (const pad_report& p : pads)
             s += "\n" + subcircuits(p, req);
@@ -488,7 +543,7 @@ const char* kind_name(arm_kind k) {
 json arm_json(const column& c, const pad_report& p, int i, const cli_request& req) {
     json a = json::object();
     a["name"] = lower(arm_name(i));
-    a["exact_ohm"] = number(p.exact.r[i]);
+    a["exact_ohm"] = number(p.d.arm[i]);
     const pad_arm& arm = c.arm[i];
     a["kind"] = kind_name(arm.kind);
     if (arm.kind == arm_kind::none) return a;
@@ -504,10 +559,11 @@ json arm_json(const column& c, const pad_report& p, int i, const cli_request& re
         a["parts_ohm"] = parts;
     }
     if (req.power_w > 0 && c.buildable) {
-        a["power_w"] = number(arm_power(c, i));
+        a["power_w"] = number(arm_power(c, p, i));
         json parts = json::array();
-        for (int k = 0; k < part_count(arm); ++k)
-            parts.push_back(number(c.power.part_w[static_cast<std::size_t>(first_part(c, i) + k)]));
+        for (int k = 0; k < arm_part_count(c, p, i); ++k)
+            parts.push_back(
+                number(c.power.part_w[static_cast<std::size_t>(first_part(c, p, i) + k)]));
         a["parts_power_w"] = parts;
     }
     return a;
@@ -520,7 +576,7 @@ json column_json(const column& c, const pad_report& p, const cli_request& req) {
     j["rank"] = c.scored ? json(c.rank) : json(nullptr);
     j["buildable"] = c.buildable;
     json arms = json::array();
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < p.d.arm_count; ++i)
         arms.push_back(arm_json(c, p, i, req));
     j["arms"] = arms;
     const char* keys[] = {"z_port1_ohm",  "z_port2_ohm", "return_loss1_db", "return_loss2_db",
@@ -539,6 +595,16 @@ json column_json(const column& c, const pad_report& p, const cli_request& req) {
     return j;
 }
 
+// The design's topology: its name, arms and roles, legs, matched ports and the loss it is made
+// for.
+json topology_section(const pad_report& p) {
+    json t = topology_json(p.d);
+    t["level_db"] = number(p.level_db);
+    for (auto& a : t["arms"])
+        a["ohm"] = number(a["ohm"].get<double>());
+    return t;
+}
+
 json pad_json(const pad_report& p, const cli_request& req) {
     json j = json::object();
     j["type"] = p.key;
@@ -551,10 +617,12 @@ json pad_json(const pad_report& p, const cli_request& req) {
     j["columns"] = columns;
     j["notes"] = p.notes;
     j["spice"] = req.spice ? json(subcircuits(p, req)) : json(nullptr);
+    j["topology"] = topology_section(p);
     return j;
 }
 
-json design_json(const cli_request& req, const std::vector<pad_report>& pads, double min_loss) {
+json design_json(const cli_request& req, const std::vector<pad_report>& pads, double min_loss,
+                 const std::vector<pad_sweep>& sweeps) {
     json j = json::object();
     j["schema"] = "velt.design/2";
     j["z1_ohm"] = req.z1;
@@ -582,17 +650,46 @@ json design_json(const cli_request& req, const std::vector<pad_report>& pads, do
     for (const pad_report& p : pads)
         list.push_back(pad_json(p, req));
     j["pads"] = list;
+    j["left_out"] = req.left_out;
+    j["sweeps"] = req.sparams ? json(sweeps_json(sweeps)) : json(nullptr);
     return j;
+}
+
+// The sweep of each pad: the chosen set when standard values are asked for and one is chosen,
+// else the exact pad.
+std::vector<pad_sweep> make_sweeps(const cli_request& req, const std::vector<pad_report>& pads) {
+    std::vector<pad_sweep> sweeps;
+    if (!req.sparams) return sweeps;
+    for (const pad_report& p : pads) {
+        const column* swept = &p.columns[0];
+        for (const column& c : p.columns)
+            if (c.key == "chosen" && c.buildable) swept = &c;
+        const std::string heading = p.name + ", " + swept->title + " values, " + g(req.z1) +
+                                    " ohm to " + g(req.z2) + " ohm, " + g(p.level_db) + " dB";
+        sweeps.push_back(
+            sweep_pad(req, p.key, swept->key, heading, built_network(p.d, swept->arm)));
+    }
+    return sweeps;
+}
+
+// --format csv: each table asked for, one after another, each with its header line.
+std::string csv_tables(const std::vector<pad_sweep>& sweeps) {
+    return sweeps_csv(sweeps);
 }
 
 }  // namespace
 
-void cli_design_report(const cli_request& req) {
+std::string cli_design_report(const cli_request& req) {
     const std::vector<pad_report> pads = make_pads(req);
     const double min_loss = minimum_loss_db(req.z1, req.z2);
-    const std::string s = req.json ? design_json(req, pads, min_loss).dump() + "\n"
-                                   : design_text(req, pads, min_loss);
+    const std::vector<pad_sweep> sweeps = make_sweeps(req, pads);
+    const std::string why = write_sweep_files(req, sweeps);
+    if (!why.empty()) return why;
+    const std::string s = req.csv    ? csv_tables(sweeps)
+                          : req.json ? design_json(req, pads, min_loss, sweeps).dump() + "\n"
+                                     : design_text(req, pads, min_loss, sweeps);
     out_str(OUT_STDOUT, s.c_str());
+    return "";
 }
 
 void cli_minloss_report(const cli_request& req) {

@@ -76,7 +76,7 @@ nlohmann::json rf_json_number(double v) {
 nlohmann::json rf_json_section(const rf_sweep& sw) {
     nlohmann::json points = nlohmann::json::array();
     for (const rf_point& p : sw.points) {
-        nlohmann::json j;
+        nlohmann::json j = nlohmann::json::object();
         j["freq_hz"] = rf_json_number(p.freq_hz);
         for (int i = 0; i < 2; ++i)
             for (int k = 0; k < 2; ++k) {
@@ -91,7 +91,7 @@ nlohmann::json rf_json_section(const rf_sweep& sw) {
         }
         points.push_back(std::move(j));
     }
-    nlohmann::json out;
+    nlohmann::json out = nlohmann::json::object();
     out["z_ref_ohm"] = nlohmann::json::array({sw.z_ref[0], sw.z_ref[1]});
     out["parasitics"] = {{"cp_farad", sw.model.cp_farad}, {"ls_henry", sw.model.ls_henry}};
     out["log"] = sw.log;

@@ -122,23 +122,38 @@ double objective_score(const choice_options& opt, const standard_set& set,
     return error / opt.max_loss_error_db + gamma / gamma_limit;
 }
 
-standard_pads choose_standard(pad_type type, const r_triple& exact, double z1, double z2,
-                              double level_db, const choice_options& opt, bool two_parts,
-                              int keep) {
+pad_network built_network(const pad_design& d, const pad_arm* arm) {
+    arm_parts parts[MAX_ARMS];
+    for (int i = 0; i < d.arm_count; ++i)
+        parts[i] = arm[i].parts;
+    return pad_network_of(d, parts);
+}
+
+double design_loss_db(const pad_design& d, const pad_performance& p) {
+    return d.matched_port == 0 ? p.loss_db : p.insertion_loss_db;
+}
+
+standard_pads choose_standard(const pad_design& exact, double z1, double z2, double level_db,
+                              const choice_options& opt, bool two_parts, int keep) {
     standard_pads out;
+    const int n = exact.arm_count;
     auto evaluate = [&](standard_set& s) {
-        s.perf = analyse_circuit(pad_circuit(type, s.arm), z1, z2);
-        s.loss_error_db = s.perf.loss_db - level_db;
+        s.perf = analyse_circuit(built_network(exact, s.arm).c, z1, z2);
+        s.loss_error_db = design_loss_db(exact, s.perf) - level_db;
+        // A pad matched at one port only is scored by the reflection at that port: the other
+        // port's is what the design leaves there, not a fault of the standard values.
+        if (exact.matched_port == 1) s.perf.gamma2 = 0;
+        if (exact.matched_port == 2) s.perf.gamma1 = 0;
     };
 
-    std::vector<pad_arm> cand[3];
+    std::vector<pad_arm> cand[MAX_ARMS];
     out.buildable = true;
-    for (int i = 0; i < 3; ++i) {
-        cand[i] = arm_candidates(exact.r[i], opt, two_parts);
+    for (int i = 0; i < n; ++i) {
+        cand[i] = arm_candidates(exact.arm[i], opt, two_parts);
         const arm_kind k = cand[i][0].kind;
         out.buildable = out.buildable && k != arm_kind::none;
         out.degenerate = out.degenerate || k == arm_kind::link || k == arm_kind::open;
-        const double x = exact.r[i];
+        const double x = exact.arm[i];
         out.nearest.arm[i] = k == arm_kind::resistor
                                  ? resistor_arm(single_arm(nearest_standard(*opt.series, x)))
                                  : cand[i][0];
@@ -147,16 +162,20 @@ standard_pads choose_standard(pad_type type, const r_triple& exact, double z1, d
     evaluate(out.nearest);
     out.nearest.score = objective_score(opt, out.nearest, out.nearest);
 
+    // Every combination, as nested loops over the arms would give them (the last arm fastest).
     std::vector<standard_set> sets;
-    for (const pad_arm& a : cand[0]) {
-        for (const pad_arm& b : cand[1]) {
-            for (const pad_arm& c : cand[2]) {
-                standard_set s{{a, b, c}, {}, 0, 0};
-                evaluate(s);
-                s.score = objective_score(opt, s, out.nearest);
-                if (s.score < INF) sets.push_back(s);
-            }
-        }
+    std::size_t at[MAX_ARMS] = {};
+    for (;;) {
+        standard_set s{};
+        for (int i = 0; i < n; ++i)
+            s.arm[i] = cand[i][at[i]];
+        evaluate(s);
+        s.score = objective_score(opt, s, out.nearest);
+        if (s.score < INF) sets.push_back(s);
+        int i = n - 1;
+        while (i >= 0 && ++at[i] == cand[i].size())
+            at[i--] = 0;
+        if (i < 0) break;
     }
     // Equal scores go to the smaller worst reflection, then the smaller loss error; the sort is
     // stable, so a remaining tie keeps the order of the candidates (nearest to the exact value

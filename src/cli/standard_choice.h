@@ -7,6 +7,8 @@
 
 #include "cli/eseries.h"
 #include "cli/pad_analysis.h"
+#include "cli/pad_circuits.h"
+#include "cli/topologies.h"
 
 enum class objective { loss, match, balanced };
 
@@ -20,9 +22,11 @@ struct choice_options {
     double max_r_ohm = 1e8;          // an arm larger in magnitude is open
 };
 
+constexpr int MAX_ARMS = 4;  // the bridged-T; T, Pi, H and O have 3, the L-pad 2
+
 // One set of arms as built, what it does and its score under the objective (smaller is better).
 struct standard_set {
-    pad_arm arm[3];
+    pad_arm arm[MAX_ARMS];  // the first arm_count of the design
     pad_performance perf;
     double loss_error_db;  // perf.loss_db less the level asked for
     double score;
@@ -44,9 +48,20 @@ struct standard_pads {
 // smaller parts), and the nearest single value when it is not among them.
 std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool two_parts);
 
-// The nearest set, and the best `keep` sets of all combinations of the arm candidates.
-standard_pads choose_standard(pad_type type, const r_triple& exact, double z1, double z2,
-                              double level_db, const choice_options& opt, bool two_parts, int keep);
+// The nearest set, and the best `keep` sets of all combinations of the arm candidates of the
+// design's exact arms (the last arm varies fastest). A design matched at one port only is held
+// to its insertion loss, and the reflection of its other port is left out of the score (perf
+// holds 0 for it).
+standard_pads choose_standard(const pad_design& exact, double z1, double z2, double level_db,
+                              const choice_options& opt, bool two_parts, int keep);
+
+// The circuit of the design with the given arms (d.arm_count of them), as pad_network_of builds
+// it.
+pad_network built_network(const pad_design& d, const pad_arm* arm);
+
+// The loss a set is held to: the loss into Z2 of a pad matched at both ports, the insertion
+// loss (between a Z1 source and a Z2 load) of one matched at one port only.
+double design_loss_db(const pad_design& d, const pad_performance& p);
 
 // The score of a set under the objective, given the nearest set (the limits of the loss and
 // match objectives start from what plain rounding achieves); infinite when the set breaks the

@@ -13,16 +13,17 @@ std::string topology_summary(const pad_design& d) {
 }
 
 nlohmann::json topology_json(const pad_design& d) {
-    nlohmann::json j;
+    nlohmann::json j = nlohmann::json::object();
     j["type"] = topology_key(d.type);
     j["name"] = topology_name(d.type);
-    j["arms"] = nlohmann::json::array();
+    nlohmann::json arms = nlohmann::json::array();
     for (int k = 0; k < d.arm_count; ++k) {
-        j["arms"].push_back({{"name", arm_label(d, k)},
-                             {"role", arm_role(d, k)},
-                             {"legs", arm_legs(d, k)},
-                             {"ohm", d.arm[k]}});
+        arms.push_back({{"name", arm_label(d, k)},
+                        {"role", arm_role(d, k)},
+                        {"legs", arm_legs(d, k)},
+                        {"ohm", d.arm[k]}});
     }
+    j["arms"] = std::move(arms);
     j["matched_ports"] = d.matched_port == 0 ? nlohmann::json::array({1, 2})
                                              : nlohmann::json::array({d.matched_port});
     j["l_shunt_port"] = d.type == pad_topology::l ? nlohmann::json(d.l_shunt_port) : nullptr;

@@ -40,6 +40,10 @@ void out_flush();
 void out_file_begin();
 const std::string& out_file_block();
 
+// Writes a whole file of the command line (a Touchstone file): created or truncated, the bytes
+// as given. Empty when done, else one line saying why not.
+std::string out_write_whole_file(const std::string& path, const std::string& bytes);
+
 // Console encoding: false writes Shift_JIS (the default), true converts to UTF-8.
 void out_set_utf8(bool on);
 

@@ -14,6 +14,11 @@ ratio among single values and pairs in series or in parallel (each part within x
 (fractions.Fraction): port impedances, reflection coefficients, the power ratio. The objectives
 are scored as the manual defines them, and the three best sets are found by enumeration.
 
+The other pad types (bridged-T, H, O, L) are analysed by exact nodal analysis of their circuits
+(the two-port solver of topology_algebra_test.py); an L-pad matched at one port only is held to
+its insertion loss between a Z1 source and a Z2 load, and only the reflection of its matched port
+counts in the objectives.
+
 velt's chosen set must have the best score and its two alternatives the second and third best
 (to 1e-9: sets that differ only by swapping R1 and R2 of a symmetric pad score the same, and
 either may come first); its nearest set must be the nearest set found here, and every set it
@@ -21,11 +26,14 @@ shows must be one of the candidates.
 """
 
 import functools
+import itertools
 import json
 import math
 import subprocess
 import sys
 from fractions import Fraction as F
+
+from topology_algebra_test import TwoPort
 
 E24 = [10, 11, 12, 13, 15, 16, 18, 20, 22, 24, 27, 30, 33, 36, 39, 43, 47, 51, 56, 62, 68, 75,
        82, 91]
@@ -53,6 +61,26 @@ TWO_PART = [("50", "50", "1", "E24"), ("50", "75", "10", "E12"), ("600", "600", 
             ("75", "50", "6", "E24"), ("1000", "150", "20", "E3")]
 DEFAULTS = {"min_rl": 30, "max_loss_error": F(1, 10), "neighbours": 2}
 TOLERANCE = 1e-9
+# The other pad types: (Z1, Z2, DB or "-" for the minimum loss, series, two-part arms, the
+# options that choose the type).
+OTHER_TYPES = [("50", "50", "10", "E24", False, ["--type", "bt"]),
+               ("600", "600", "20", "E12", False, ["--type", "h"]),
+               ("150", "600", "15", "E24", False, ["--type", "o"]),
+               ("8", "8", "6", "E12", False, ["--type", "l"]),
+               ("8", "8", "6", "E24", False, ["--type", "l", "--orient", "2"]),
+               ("50", "75", "-", "E24", False, ["--type", "l"]),
+               ("75", "75", "3", "E6", True, ["--type", "bt"])]
+# The parts of each type: (node, node, arm index); the ports as TwoPort takes them.
+CIRCUITS = {
+    "bt": (["p1", "p2", "com"], [("p1", "mid", 0), ("mid", "p2", 1), ("p1", "p2", 2),
+                                  ("mid", "com", 3)]),
+    "h": (["p1p", "p1n", "p2p", "p2n"], [("p1p", "mp", 0), ("p1n", "mn", 0), ("mp", "p2p", 1),
+                                          ("mn", "p2n", 1), ("mp", "mn", 2)]),
+    "o": (["p1p", "p1n", "p2p", "p2n"], [("p1p", "p1n", 0), ("p2p", "p2n", 1),
+                                          ("p1p", "p2p", 2), ("p1n", "p2n", 2)]),
+    "l1": (["p1", "p2", "com"], [("p1", "p2", 0), ("p1", "com", 1)]),
+    "l2": (["p1", "p2", "com"], [("p1", "p2", 0), ("p2", "com", 1)]),
+}
 
 
 def fail(message):
@@ -151,10 +179,24 @@ def analyse(kind, arms, z1, z2):
     return zin1, zin2, ratio
 
 
-def performance(kind, arms, z1, z2, level):
-    zin1, zin2, ratio = analyse(kind, arms, z1, z2)
+def performance(kind, arms, z1, z2, level, topology=None):
+    matched = [1, 2]
+    if kind in ("t", "pi"):
+        zin1, zin2, ratio = analyse(kind, arms, z1, z2)
+    else:
+        # By nodal analysis of the circuit; these cases have no link and no open arm.
+        matched = topology["matched_ports"]
+        ports, places = CIRCUITS[kind + (str(topology["l_shunt_port"]) if kind == "l" else "")]
+        values = [arm_value(a) for a in arms]
+        if any(v is None or v == 0 for v in values):
+            fail("%s: a link or an open arm in %s" % (kind, arms))
+        net = TwoPort(ports, [(a, b, values[i]) for a, b, i in places])
+        zin1, zin2 = net.z_in(0, z2), net.z_in(1, z1)
+        ratio = net.power_ratio(z2) if matched == [1, 2] else net.transducer_ratio(z1, z2)
     g1, g2 = abs((zin1 - z1) / (zin1 + z1)), abs((zin2 - z2) / (zin2 + z2))
-    return {"g1": g1, "g2": g2, "error": 10 * math.log10(ratio) - level}
+    # Only a matched port's reflection counts.
+    return {"g1": g1 if 1 in matched else 0, "g2": g2 if 2 in matched else 0,
+            "error": 10 * math.log10(ratio) - level}
 
 
 def score(objective, p, near, opt):
@@ -191,11 +233,12 @@ def close(a, b):
     return abs(a - b) <= TOLERANCE * max(1.0, abs(a), abs(b))
 
 
-def check(velt, z1s, z2s, level_s, series, objectives, two_parts, counts):
-    z1, z2, level = F(z1s), F(z2s), float(level_s)
+def check(velt, z1s, z2s, level_s, series, objectives, two_parts, counts, extra=()):
+    z1, z2 = F(z1s), F(z2s)
     enumerated = {}
     for objective in objectives:
-        args = [z1s, z2s, level_s, "--series", series, "--optimize", objective]
+        args = [z1s, z2s] + ([] if level_s == "-" else [level_s]) + [
+            "--series", series, "--optimize", objective] + list(extra)
         if two_parts:
             args += ["--combine", "2"]
         report = run_velt(velt, args)
@@ -207,6 +250,11 @@ def check(velt, z1s, z2s, level_s, series, objectives, two_parts, counts):
             fail("%s: min_loss_db %s, want %s" % (args, report["min_loss_db"], least))
         for pad in report["pads"]:
             name = "%s %s-pad %s" % (" ".join(args), pad["type"], objective)
+            # The loss the pad is made for: DB, or the minimum loss of the matched L-pad.
+            level = pad["topology"]["level_db"]
+            if level_s != "-" and level != float(level_s):
+                fail("%s: made for %r dB" % (name, level))
+            topo = pad["topology"]
             exact = [F(a["exact_ohm"]) for a in pad["columns"][0]["arms"]]
             cand = [candidates(series, x, DEFAULTS["neighbours"], two_parts) for x in exact]
             columns = {c["column"]: c for c in pad["columns"] if c["column"] != "alternative"}
@@ -235,15 +283,11 @@ def check(velt, z1s, z2s, level_s, series, objectives, two_parts, counts):
                 fail("%s: nearest %s, want %s" % (name, got_near, near_arms))
             key = (pad["type"], tuple(exact))
             if key not in enumerated:
-                sets = []
-                for a in cand[0]:
-                    for b in cand[1]:
-                        for c in cand[2]:
-                            sets.append(((a, b, c),
-                                         performance(pad["type"], (a, b, c), z1, z2, level)))
-                enumerated[key] = sets
+                # Every combination of the arms' candidates.
+                enumerated[key] = [(arms, performance(pad["type"], arms, z1, z2, level, topo))
+                                   for arms in itertools.product(*cand)]
             sets = enumerated[key]
-            near = performance(pad["type"], near_arms, z1, z2, level)
+            near = performance(pad["type"], near_arms, z1, z2, level, topo)
             scored = sorted(s for s in (score(objective, p, near, DEFAULTS) for _, p in sets)
                             if s is not None)
             by_arms = {arms: p for arms, p in sets}
@@ -275,6 +319,8 @@ def main():
                 check(sys.argv[1], z1, z2, level, series, OBJECTIVES, False, counts)
     for z1, z2, level, series in TWO_PART:
         check(sys.argv[1], z1, z2, level, series, OBJECTIVES, True, counts)
+    for z1, z2, level, series, two_parts, extra in OTHER_TYPES:
+        check(sys.argv[1], z1, z2, level, series, OBJECTIVES, two_parts, counts, extra)
     print("%d pads and objectives agree with the enumeration of %d candidate sets; %d pads "
           "below the minimum loss have no set" % (counts["pads"], counts["sets"],
                                                   counts["not buildable"]))

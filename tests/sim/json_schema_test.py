@@ -5,7 +5,8 @@ Usage: json_schema_test.py VELT_BINARY SCHEMA_FILE
 
 Runs `velt design` and `velt minloss` with `--format json` over cases that reach every kind of
 value: exact, standard and two-part columns, links and open arms (at the minimum loss), arms
-with no standard value (below it), powers, SPICE text, equal and unequal impedances. Every
+with no standard value (below it), powers, SPICE text, equal and unequal impedances, every pad
+type and S-parameter sweeps. Every
 report must validate against the schema. Then a few reports altered the way a fault would alter
 them (a null where a perfect match is "inf", a misspelt key, a number without its unit in its
 name) must not validate, which shows that the schema checks what it claims.
@@ -30,6 +31,17 @@ CASES = [
     ["design", "50", "75", "10000", "--spice", "--series", "E6", "--optimize", "match"],
     ["design", "50", "50", "1e-20", "--spice", "--series", "E12", "--power", "1"],
     ["design", "600", "600", "200", "--series", "E192", "--optimize", "loss", "--combine", "2"],
+    # The other pad types, every type at once, and the S-parameter sweeps.
+    ["design", "50", "50", "10", "--type", "all", "--series", "E24", "--combine", "2", "--power",
+     "1", "--spice"],
+    ["design", "50", "75", "10", "--type", "all", "--series", "E12"],
+    ["design", "50", "75", "--type", "l", "--spice", "--sparams", "--freq", "1MHz:6GHz:21",
+     "--log", "--parasitics", "chip0603"],
+    ["design", "600", "600", "20", "--type", "h", "--series", "E24", "--combine", "2",
+     "--power", "1", "--sparams", "--freq", "0:1M:5"],
+    ["design", "8", "8", "6", "--type", "l", "--orient", "2", "--series", "E6"],
+    ["design", "50", "75", "10", "--series", "E24", "--sparams", "--freq", "1e6:1e9:3",
+     "--parasitics", "Cp=0.05p,Ls=0.4n"],
     ["minloss", "300", "400"],
     ["minloss", "75", "75"],
 ]
@@ -82,6 +94,16 @@ def main():
     b = copy.deepcopy(design)
     b["schema"] = "velt.design/1"
     broken.append(("another schema", b))
+    swept = next(r for r in reports if r.get("sweeps"))
+    b = copy.deepcopy(swept)
+    b["sweeps"][0]["points"][0]["s21"] = [0.5]  # a complex value without its imaginary part
+    broken.append(("an S-parameter of one number", b))
+    b = copy.deepcopy(swept)
+    b["sweeps"][0]["z_ref_ohm"] = [50]  # one reference for both ports
+    broken.append(("a single reference impedance", b))
+    b = copy.deepcopy(swept)
+    b["pads"][0]["type"] = "x"
+    broken.append(("an unknown pad type", b))
     for what, report in broken:
         if validator.is_valid(report):
             print("FAIL the schema accepts a report with %s" % what)

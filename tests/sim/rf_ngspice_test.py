@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Checks the printed SPICE cards and sweeps of the pads with ngspice's small-signal analysis.
 
-Usage: rf_ngspice_test.py PROBE
+Usage: rf_ngspice_test.py VELT
 
-For each case PROBE prints the pad's SPICE subcircuit with the parasitic model as elements
-(each part R in series with L_R, the pair in parallel with C_R) and a sweep at a few
-frequencies. The card goes into the netlist unchanged, inside two benches: a source of 2 V
+For each case `VELT design ... --spice --sparams --format json` prints the pad's SPICE
+subcircuits with the parasitic model as elements (each part R in series with L_R, the pair in
+parallel with C_R) and a sweep at a few frequencies, of the exact pad or, with --series, of the
+chosen set. The card of the column swept goes into the netlist unchanged, inside two benches: a source of 2 V
 behind Z1 at port 1 with Z2 at port 2, and a source of 2 V behind Z2 at port 2 with Z1 at port
 1. Source and load float: each is between the two nodes of its port (p1p and p1n, p2p and p2n
 of the balanced pads; p1 or p2 and com, the common terminal, of the others), and a 1 GOhm
@@ -29,9 +30,12 @@ import tempfile
 SKIP_CODE = 77
 TOL = 1e-9
 
-# (type, Z1, Z2, DB, grid, parasitics)
+# (type, Z1, Z2, DB, grid, parasitics[, standard values])
 CASES = [
     ("pi", "50", "75", "10", "1e6:6e9:5", "Cp=5e-14,Ls=4e-10"),
+    ("pi", "50", "75", "10", "1MHz:6GHz:5", "Cp=0.05p,Ls=0.4n", "E24"),
+    ("bt", "50", "50", "10", "1MHz:6GHz:4", "chip0603", "E24"),
+    ("h", "600", "600", "20", "1kHz:100MHz:4", "Cp=2p,Ls=100n", "E24"),
     ("t", "50", "75", "10", "1e6:6e9:4", "Cp=5e-14,Ls=4e-10"),
     ("bt", "50", "50", "10", "1e7:1e10:4", "Cp=1e-13,Ls=1e-9"),
     ("bt", "600", "600", "3", "1e3:1e6:3", "none"),
@@ -48,13 +52,23 @@ def fail(message):
     sys.exit("FAIL " + message)
 
 
-def run_probe(probe, case):
-    kind, z1, z2, level, grid, model = case
-    proc = subprocess.run([probe, kind, z1, z2, level, "--freq", grid, "--log", "--parasitics",
-                           model], capture_output=True, text=True, timeout=60)
+def run_velt(velt, case):
+    """The report as {"sweep": the sweep, "spice_parasitic": the card of the column swept}."""
+    kind, z1, z2, level, grid, model = case[:6]
+    args = [velt, "design", z1, z2] + ([] if level == "-" else [level]) + [
+        "--type", kind, "--spice", "--sparams", "--freq", grid, "--log", "--parasitics", model,
+        "--format", "json"] + (["--series", case[6]] if len(case) > 6 else [])
+    proc = subprocess.run(args, capture_output=True, text=True, timeout=60)
     if proc.returncode != 0:
         fail("%s: status %d: %s" % (case, proc.returncode, proc.stderr))
-    return json.loads(proc.stdout)
+    report = json.loads(proc.stdout)
+    sweep = report["sweeps"][0]
+    pad = report["pads"][0]
+    name = next(c["spice_name"] for c in pad["columns"] if c["column"] == sweep["column"])
+    lines = pad["spice"].splitlines()
+    first = next(i for i, line in enumerate(lines) if line.split()[:2] == [".subckt", name])
+    last = next(i for i, line in enumerate(lines) if line.split() == [".ends", name])
+    return {"sweep": sweep, "spice_parasitic": "\n".join(lines[first:last + 1])}
 
 
 def netlist(k, out, z1, z2):
@@ -102,7 +116,7 @@ def main():
     errors = []
     compared, worst = 0, 0.0
     for k, case in enumerate(CASES):
-        out = run_probe(sys.argv[1], case)
+        out = run_velt(sys.argv[1], case)
         z1, z2 = float(case[1]), float(case[2])
         lines, nodes = netlist(k, out, z1, z2)
         probes = sorted({"v(xcase%d.%s)" % (k, n) for bench in nodes.values() for pair in bench

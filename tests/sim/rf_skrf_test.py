@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 """Checks the S-parameter sweeps and their files against scikit-rf.
 
-Usage: rf_skrf_test.py PROBE PLOTTER
+Usage: rf_skrf_test.py VELT PLOTTER
 
-For each case PROBE designs a pad, sweeps it over a grid of frequencies with the parasitic
-model given (each part R in series with Ls, that pair in parallel with Cp), prints the design
-and the sweep as JSON, and writes a Touchstone 2.0 file, a CSV file and an SVG plot. Then:
-  - scikit-rf builds the same pad from the printed part values and the model: a ladder of
+For each case `VELT design ... --sparams` designs a pad, sweeps it over a grid of frequencies
+with the parasitic model given (each part R in series with Ls, that pair in parallel with Cp),
+prints the design and the sweep as JSON (and again as text and as CSV), and writes a Touchstone
+2.0 file and an SVG plot. The column swept is the exact pad, or the chosen set of standard
+values with --series. PLOTTER is "none" when the build has no plotter: then --plot must fail
+with one line and exit status 1. Then:
+  - scikit-rf builds the same pad from the printed part values of the column swept and the
+    model: a ladder of
     series and shunt two-ports for T, Pi, L, H and O (the legs of a balanced pad are series
     elements in the return conductor, the same two-port as in the top one), and for the
     bridged-T the parallel connection of the T of R1, R4, R2 and the bridge R3, all
@@ -18,7 +22,9 @@ and the sweep as JSON, and writes a Touchstone 2.0 file, a CSV file and an SVG p
   - the CSV holds every point with the JSON's values, the text table the JSON's values to 6
     digits at every Nth point and the last;
   - the SVG parses as XML and holds the three traces (return loss at port 1 and 2, insertion
-    loss) with one vertex per point, x affine in the (log) frequency and y affine in the value.
+    loss) with one vertex per point, x affine in the (log) frequency and y affine in the value;
+  - velt without its plotter beside it refuses --plot with one line and exit status 1, and
+    writes no report.
 Exits with 77 (skipped) when scikit-rf or numpy is missing.
 """
 
@@ -28,6 +34,7 @@ import json
 import math
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -37,16 +44,20 @@ SKIP_CODE = 77
 TOL = 1e-12
 WORST = [0.0]  # the largest difference from scikit-rf seen, for the summary
 
-# (type, Z1, Z2, DB, grid, log, parasitics)
+# (type, Z1, Z2, DB, grid, log, parasitics, standard values)
 CASES = [
-    ("pi", "50", "75", "10", "1e6:6e9:601", True, "Cp=5e-14,Ls=4e-10"),
-    ("t", "50", "75", "10", "1e6:6e9:61", True, "Cp=5e-14,Ls=4e-10"),
-    ("t", "50", "50", "20", "0:3e9:31", False, "none"),
-    ("bt", "50", "50", "10", "1e7:1e10:41", True, "Cp=1e-13,Ls=1e-9"),
-    ("h", "600", "600", "20", "1e3:1e8:26", True, "Cp=2e-12"),
-    ("o", "150", "600", "15", "1e3:1e8:26", True, "Ls=5e-9"),
-    ("l", "50", "75", "-", "1e6:6e9:31", True, "chip0603"),
-    ("l", "8", "8", "6", "20:20000:30", False, "axial,Cp=1e-12"),
+    ("pi", "50", "75", "10", "1MHz:6GHz:601", True, "Cp=0.05p,Ls=0.4n", "E24"),
+    ("pi", "50", "75", "10", "1e6:6e9:601", True, "Cp=5e-14,Ls=4e-10", None),
+    ("t", "50", "75", "10", "1e6:6e9:61", True, "Cp=5e-14,Ls=4e-10", None),
+    ("t", "50", "50", "20", "0:3e9:31", False, "none", None),
+    ("bt", "50", "50", "10", "1e7:1e10:41", True, "Cp=1e-13,Ls=1e-9", None),
+    ("bt", "50", "50", "10", "10MHz:10GHz:41", True, "chip0402", "E12"),
+    ("h", "600", "600", "20", "1e3:1e8:26", True, "Cp=2e-12", None),
+    ("o", "150", "600", "15", "1e3:1e8:26", True, "Ls=5e-9", None),
+    ("o", "150", "600", "15", "1kHz:100MHz:26", True, "Ls=5n", "E6"),
+    ("l", "50", "75", "-", "1e6:6e9:31", True, "chip0603", None),
+    ("l", "8", "8", "6", "20:20000:30", False, "axial,Cp=1e-12", None),
+    ("l", "8", "8", "6", "20Hz:20kHz:30", False, "axial,Cp=1p", "E12"),
 ]
 
 # The colours velt-plot gives the traces, as cairo writes them.
@@ -173,19 +184,52 @@ def read_touchstone2(path):
     return z0, freqs, s
 
 
-def check_case(skrf, np, probe, plotter, case, tmp, errors):
-    kind, z1, z2, level, grid, log, model = case
-    name = "%s %s/%s %s %s%s %s" % (kind, z1, z2, level, grid, " log" if log else "", model)
-    ts, cs, svg = (os.path.join(tmp, "pad." + e) for e in ("s2p", "csv", "svg"))
-    args = [probe, kind, z1, z2, level, "--freq", grid, "--parasitics", model, "--touchstone", ts,
-            "--csv", cs, "--plot", svg, "--plotter", plotter, "--text-rows", "11"]
+def velt_run(args, status=0):
+    proc = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    if proc.returncode != status:
+        fail("%s: status %d: %s" % (" ".join(args), proc.returncode, proc.stderr))
+    return proc
+
+
+def number_of(text):
+    """A frequency of the grid as velt reads it: a decimal or 1MHz, 20kHz, 10GHz."""
+    m = re.fullmatch(r"([0-9.e+-]+)([kMG]?)(Hz)?", text)
+    return float(m.group(1)) * {"": 1, "k": 1e3, "M": 1e6, "G": 1e9}[m.group(2)]
+
+
+def check_case(skrf, np, velt, plotter, case, tmp, errors):
+    kind, z1, z2, level, grid, log, model, series = case
+    name = "%s %s/%s %s %s%s %s %s" % (kind, z1, z2, level, grid, " log" if log else "", model,
+                                       series or "exact")
+    ts, svg = (os.path.join(tmp, "pad." + e) for e in ("s2p", "svg"))
+    args = [velt, "design", z1, z2] + ([] if level == "-" else [level]) + [
+        "--type", kind, "--sparams", "--freq", grid, "--parasitics", model]
     if log:
         args.append("--log")
-    proc = subprocess.run(args, capture_output=True, text=True, timeout=120)
-    if proc.returncode != 0:
-        fail("%s: status %d: %s" % (name, proc.returncode, proc.stderr))
-    out = json.loads(proc.stdout)
-    sweep = out["sweep"]
+    if series:
+        args += ["--series", series]
+    files = ["--touchstone", ts] + ([] if plotter == "none" else ["--plot", svg])
+    report = json.loads(velt_run(args + files + ["--format", "json"]).stdout)
+    text = velt_run(args).stdout
+    table = velt_run(args + ["--format", "csv"]).stdout
+    sweep = report["sweeps"][0]
+    # The values of the column swept: the chosen set with --series, else the exact pad.
+    want_column = "chosen" if series else "exact"
+    if len(report["sweeps"]) != 1 or sweep["column"] != want_column:
+        errors.append("%s: swept %r" % (name, [(s["type"], s["column"]) for s in
+                                               report["sweeps"]]))
+    column = next(c for c in report["pads"][0]["columns"] if c["column"] == sweep["column"])
+    design = dict(report["pads"][0]["topology"])
+    design["arms"] = column["arms"]
+    if "%s %s values" % (series or "", want_column) not in sweep["title"] and series:
+        errors.append("%s: title %r" % (name, sweep["title"]))
+    for arm in column["arms"]:
+        # Each part of the arm by name (R1, or R1p and R1n for the legs of a balanced pad).
+        shown = re.compile(r"\b%s[pn]? = %s\b" % (arm["name"].upper(),
+                                                   re.escape("%.6g" % arm["ohm"])))
+        if not shown.search(sweep["title"]) or not shown.search(" ".join(text.split())):
+            errors.append("%s: the title %r and the text do not show %s" % (
+                name, sweep["title"], arm))
     points = sweep["points"]
     freqs = [p["freq_hz"] for p in points]
     cp, ls = sweep["parasitics"]["cp_farad"], sweep["parasitics"]["ls_henry"]
@@ -193,14 +237,15 @@ def check_case(skrf, np, probe, plotter, case, tmp, errors):
     if sweep["z_ref_ohm"] != [zf1, zf2]:
         errors.append("%s: z_ref %r" % (name, sweep["z_ref_ohm"]))
     start, stop, count = grid.split(":")
-    if len(points) != int(count) or freqs[0] != float(start) or freqs[-1] != float(stop):
+    if len(points) != int(count) or not math.isclose(freqs[0], number_of(start), rel_tol=1e-15) \
+            or not math.isclose(freqs[-1], number_of(stop), rel_tol=1e-15):
         errors.append("%s: frequencies %r .. %r, %d points" % (name, freqs[0], freqs[-1],
                                                              len(points)))
     steps = [math.log(b / a) if log else b - a for a, b in zip(freqs, freqs[1:])]
     if max(steps) - min(steps) > 1e-9 * max(abs(x) for x in steps):
         errors.append("%s: the frequencies are not evenly spaced" % name)
 
-    net = skrf_network(skrf, np, out["design"], freqs, cp, ls, zf1, zf2)
+    net = skrf_network(skrf, np, design, freqs, cp, ls, zf1, zf2)
     worst = 0.0
     for k, p in enumerate(points):
         for i in range(2):
@@ -236,12 +281,18 @@ def check_case(skrf, np, probe, plotter, case, tmp, errors):
             np.max(np.abs(back.s - net.s)) > TOL:
         errors.append("%s: the Touchstone data in scikit-rf differs from its own model" % name)
 
-    check_csv(cs, points, name, errors)
-    check_text(out["text"], points, name, errors)
-    check_svg(svg, points, log, name, errors)
+    check_csv(table, points, kind, want_column, name, errors)
+    check_text(text, points, name, errors)
+    if plotter == "none":
+        check_no_plotter(velt, args, svg, name, errors)
+    else:
+        check_svg(svg, points, log, name, errors)
     if model != "none" and kind == "pi":
-        # Parts with parasitics: the match falls away with frequency.
-        if not points[-1]["return_loss1_db"] < points[0]["return_loss1_db"] - 20:
+        # Parts with parasitics: the match falls away with frequency (the exact pad from its
+        # perfect match, the standard values from what they give at low frequencies).
+        fall = 3 if series else 20
+        if not (points[-1]["return_loss1_db"] < points[0]["return_loss1_db"] - fall and
+                points[-1]["return_loss2_db"] < points[0]["return_loss2_db"] - fall):
             errors.append("%s: return loss %r at the start, %r at the end" % (
                 name, points[0]["return_loss1_db"], points[-1]["return_loss1_db"]))
 
@@ -250,9 +301,10 @@ def number(text):
     return float(text)
 
 
-def check_csv(path, points, name, errors):
-    with open(path, encoding="ascii") as f:
-        rows = list(csv.DictReader(f))
+def check_csv(table, points, kind, column, name, errors):
+    rows = list(csv.DictReader(io.StringIO(table)))
+    if any(row["type"] != kind or row["column"] != column for row in rows):
+        errors.append("%s: CSV rows of another pad or column" % name)
     if len(rows) != len(points):
         errors.append("%s: CSV of %d rows" % (name, len(rows)))
         return
@@ -282,7 +334,7 @@ def check_text(text, points, name, errors):
         return
     rows = [line.split() for line in lines[head + 1:] if line.strip()]
     n = len(points)
-    step = max(1, math.ceil((n - 1) / 10)) if n > 11 else 1
+    step = max(1, math.ceil((n - 1) / 20)) if n > 21 else 1
     want = list(range(0, n, step))
     if want[-1] != n - 1:
         want.append(n - 1)
@@ -298,6 +350,16 @@ def check_text(text, points, name, errors):
             if got.lower() != ("%.6g" % float(value)).lower():
                 errors.append("%s: text row %d shows %r for %r" % (name, k, got, value))
                 return
+
+
+def check_no_plotter(velt, args, svg, name, errors):
+    """--plot of a velt that has no plotter: one line and exit status 1, no report, no file."""
+    proc = subprocess.run(args[:1] + args[1:] + ["--plot", svg], capture_output=True, text=True,
+                          timeout=60)
+    if proc.returncode != 1 or proc.stdout or proc.stderr.count("\n") != 1 or \
+            "plot" not in proc.stderr or os.path.exists(svg):
+        errors.append("%s: --plot without a plotter: status %d, %r, %r" % (
+            name, proc.returncode, proc.stdout[:80], proc.stderr))
 
 
 def svg_traces(path):
@@ -382,6 +444,15 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         for case in CASES:
             check_case(skrf, np, sys.argv[1], sys.argv[2], case, tmp, errors)
+        if sys.argv[2] != "none":
+            # The same program without its plotter beside it (as a build without cairo).
+            lonely = os.path.join(tmp, "velt")
+            shutil.copy(sys.argv[1], lonely)
+            case = CASES[0]
+            args = [lonely, "design", case[1], case[2], case[3], "--type", case[0], "--sparams",
+                    "--freq", case[4]]
+            check_no_plotter(lonely, args, os.path.join(tmp, "lonely.svg"), "no plotter",
+                             errors)
     if errors:
         fail("\n".join(errors))
     print("ok: %d sweeps agree with scikit-rf, |S - S_skrf| at most %.3g" % (len(CASES),

@@ -18,6 +18,12 @@ that instantiate the printed subcircuits with X lines. Every subcircuit gets thr
   3: a 1 V source behind Z1 at port 1, Z2 at port 2: the insertion loss is the source's
      available power 1 / (4 Z1) over the power into Z2.
 
+The balanced pads (H and O, ports p1p p1n p2p p2n) get the same benches floating: source and
+load each between the two nodes of their port, and a 1 GOhm bleeder from p1n to ground the only
+DC path. The loss error of a pad matched at one port only (the L-pad of equal ports) is that of
+its insertion loss; the level is the one the pad is made for (the minimum loss for the L-pad of
+unequal ports).
+
 One batch run of ngspice solves all benches at the operating point. What the simulator shows
 must agree with what velt printed to 1e-9 relative: port impedances, return losses (compared
 as reflection coefficients), VSWR, loss, insertion loss and loss error (compared as power
@@ -68,6 +74,13 @@ CASES = [
     ("50", "75", "5.719475475333594", "E24", "1", []),
     ("75", "50", "5.72", "E96", "2", ["--combine", "2"]),
     ("300", "75", "11.44", "E3", "1", ["--neighbours", "3"]),
+    # The other pad types: bridged-T, balanced H and O, L-pads of equal and unequal ports.
+    ("50", "50", "10", "E24", "1", ["--type", "bt"]),
+    ("600", "600", "20", "E24", "1", ["--type", "all", "--combine", "2"]),
+    ("150", "600", "15", "E12", "2", ["--type", "o", "--optimize", "match"]),
+    ("150", "600", "15", "E96", "1", ["--type", "h", "--combine", "2"]),
+    ("8", "8", "6", "E12", "1", ["--type", "l", "--orient", "2"]),
+    ("50", "75", "5.71948", "E24", "1", ["--type", "l", "--optimize", "loss"]),
 ]
 
 # ngspice solves each bench in double precision and prints 16 significant digits (numdgt=15);
@@ -80,6 +93,11 @@ DB_PER_RELATIVE_CHANGE = 10 / math.log(10)  # d(10 log10 x) = DB_PER_RELATIVE_CH
 DB_TOLERANCE = DB_PER_RELATIVE_CHANGE * RELATIVE
 MATCHED_GAMMA = 1e-9  # a reflection the simulator finds at a printed perfect match
 TINY_OHM = 1e-9
+# A part that takes no power in exact arithmetic (the series arm at port 2 of a bridged-T
+# between matched ports) shows rounding noise of some 1e-33 W per watt entering; powers are
+# compared relative to at least this fraction of the power entering, far below any part that
+# takes power.
+POWER_FLOOR = 1e-12
 
 SUBCKT = re.compile(r"^\.subckt (\S+) (.*)$", re.M | re.I)
 ENDS = re.compile(r"^\.ends\b.*$", re.M | re.I)
@@ -112,7 +130,7 @@ def parse_subcircuits(text, name):
     found = {}
     for m in SUBCKT.finditer(text):
         sub, ports = m.group(1), m.group(2).split()
-        if ports != ["p1", "p2", "com"]:
+        if ports not in (["p1", "p2", "com"], ["p1p", "p1n", "p2p", "p2n"]):
             fail("%s: subcircuit %s has ports %r" % (name, sub, ports))
         end = ENDS.search(text, m.end())
         if end is None:
@@ -147,19 +165,27 @@ def netlist(pads):
             for bench in (1, 2, 3):
                 name = "c%d_%d" % (c, bench)
                 a, b = name + "a", name + "b"
-                lines.append("X%s %s %s 0 %s" % (name, a, b, sub))
+                # The other node of each port: ground, or of a balanced pad a node of its own.
+                an, bn = (a + "n", b + "n") if pad["balanced"] else ("0", "0")
+                if pad["balanced"]:
+                    lines += ["X%s %s %s %s %s %s" % (name, a, an, b, bn, sub),
+                              "RB%s %s 0 1e9" % (name, an)]
+                else:
+                    lines.append("X%s %s %s 0 %s" % (name, a, b, sub))
                 if bench == 1:
-                    lines += ["I%s 0 %s DC 1" % (name, a), "RL%s %s 0 %s" % (name, b, pad["z2"])]
+                    lines += ["I%s %s %s DC 1" % (name, an, a),
+                              "RL%s %s %s %s" % (name, b, bn, pad["z2"])]
                     for element, *_ in pad["elements"][sub]:
                         if element[0] == "r":
                             probes.append("@r.xpad%d.r.x%s.%s[p]" % (k, name, element))
                     probes.append("@r.xpad%d.rl%s[p]" % (k, name))
                 elif bench == 2:
-                    lines += ["I%s 0 %s DC 1" % (name, b), "RL%s %s 0 %s" % (name, a, pad["z1"])]
+                    lines += ["I%s %s %s DC 1" % (name, bn, b),
+                              "RL%s %s %s %s" % (name, a, an, pad["z1"])]
                 else:
-                    lines += ["V%s %ss 0 DC 1" % (name, name),
+                    lines += ["V%s %ss %s DC 1" % (name, name, an),
                               "RS%s %ss %s %s" % (name, name, a, pad["z1"]),
-                              "RL%s %s 0 %s" % (name, b, pad["z2"])]
+                              "RL%s %s %s %s" % (name, b, bn, pad["z2"])]
         lines += [".ends pad%d" % k, "Xpad%d pad%d" % (k, k)]
     lines += [".control", "set numdgt=15", "op", "print all"]
     lines += ["print %s" % p for p in probes]
@@ -204,16 +230,24 @@ def checks_of_column(values, k, c, pad, col):
     """(what, simulated, printed, error, tolerance) of one column of pad k."""
     z1, z2, watts = pad["z1_ohm"], pad["z2_ohm"], pad["watts"]
     level = pad["level"]
-    node = lambda name: value(values, "xpad%d.%s" % (k, name))
+
+    def node(name):
+        """The voltage of a port's node: against ground, or against the port's other node."""
+        v = value(values, "xpad%d.%s" % (k, name))
+        return v - value(values, "xpad%d.%sn" % (k, name)) if pad["balanced"] else v
+
     zin1, zin2 = node("c%d_1a" % c), node("c%d_2b" % c)
     v2 = node("c%d_1b" % c)
     scale = watts / zin1  # 1 A in: zin1 watts enter
     out = []
     where = "%s, %s" % (pad["name"], col["title"])
 
-    def relative(what, got, printed):
+    def relative(what, got, printed, floor=0.0):
+        """Relative to the printed value, or to `floor` where that is larger: a value that is
+        0 in exact arithmetic comes out as rounding noise, in velt and in ngspice alike."""
         p = printed_number(printed, where + " " + what)
-        out.append((what, got, p, abs(got - p) / abs(p) if p else abs(got), RELATIVE))
+        scale = max(abs(p), floor)
+        out.append((what, got, p, abs(got - p) / scale if scale else abs(got), RELATIVE))
 
     def power_ratio_db(what, got_db, printed):
         p = printed_number(printed, where + " " + what)
@@ -224,21 +258,24 @@ def checks_of_column(values, k, c, pad, col):
     for port, zin, z in ((1, zin1, z1), (2, zin2, z2)):
         gamma = abs((zin - z) / (zin + z))
         rl = printed_number(col["return_loss%d_db" % port], where)
-        if rl == math.inf:
+        if rl == math.inf or 10 ** (-rl / 20) < MATCHED_GAMMA:
+            # Matched, exactly or within rounding (a set of parts that meets the port).
             out.append(("return_loss%d_db (matched) as |G|" % port, gamma, 0.0, gamma,
                         MATCHED_GAMMA))
         else:
             relative("return_loss%d_db as |G|" % port, gamma, 10 ** (-rl / 20))
         relative("vswr%d" % port, (1 + gamma) / (1 - gamma), col["vswr%d" % port])
     loss = 10 * math.log10(zin1 / (v2 * v2 / z2))
-    power_ratio_db("loss_db", loss, col["loss_db"])
-    power_ratio_db("loss_error_db", loss - level, col["loss_error_db"])
     v3 = node("c%d_3b" % c)
-    power_ratio_db("insertion_loss_db", 10 * math.log10((1 / (4 * z1)) / (v3 * v3 / z2)),
-                   col["insertion_loss_db"])
+    insertion_loss = 10 * math.log10((1 / (4 * z1)) / (v3 * v3 / z2))
+    power_ratio_db("loss_db", loss, col["loss_db"])
+    held = loss if pad["matched_ports"] == [1, 2] else insertion_loss
+    power_ratio_db("loss_error_db", held - level, col["loss_error_db"])
+    power_ratio_db("insertion_loss_db", insertion_loss, col["insertion_loss_db"])
     relative("load_power_w", value(values, "@r.xpad%d.rlc%d_1[p]" % (k, c)) * scale,
              col["load_power_w"])
-    # The parts of each arm: R1, or R1a and R1b, as printed in the subcircuit.
+    # The parts of each arm: R1, or R1a and R1b, and both legs of a balanced arm (R1p, R1n,
+    # R1pa, ...), in the order of the subcircuit.
     for arm in col["arms"]:
         name = arm["name"]
         powers = arm["parts_power_w"]
@@ -247,15 +284,16 @@ def checks_of_column(values, k, c, pad, col):
                         RELATIVE * watts))
             continue
         elements = [e for e, *_ in pad["elements"][col["spice_name"]]
-                    if re.fullmatch(name + "[ab]?", e)]
+                    if re.fullmatch(name + "[pn]?[ab]?", e)]
         if len(elements) != len(powers):
             fail("%s: %s has parts %s in the subcircuit, %s printed" % (where, name, elements,
                                                                        powers))
-        for e, p in zip(sorted(elements), powers):
+        for e, p in zip(elements, powers):
             relative("power in " + e, value(values, "@r.xpad%d.r.xc%d_1.%s[p]" % (k, c, e)) * scale,
-                     p)
+                     p, POWER_FLOOR * watts)
         relative(name + " power", sum(value(values, "@r.xpad%d.r.xc%d_1.%s[p]" % (k, c, e))
-                                      for e in elements) * scale, arm["power_w"])
+                                      for e in elements) * scale, arm["power_w"],
+                 POWER_FLOOR * watts)
     return out
 
 
@@ -266,6 +304,7 @@ def collect_pads(velt):
         report = run_velt(velt, case)
         for p in report["pads"]:
             name = "%s %s-pad" % (" ".join(case[:5] + tuple(case[5])), p["type"])
+            legs = {a["name"].lower(): a["legs"] for a in p["topology"]["arms"]}
             subs = parse_subcircuits(p["spice"] or "", name)
             columns = [c for c in p["columns"] if c["buildable"]]
             names = [c["spice_name"] for c in columns]
@@ -282,13 +321,15 @@ def collect_pads(velt):
                     kinds.add(arm["kind"] + ":" + arm.get("join", ""))
                     if arm["kind"] == "resistor":
                         elements = [v for e, _, _, v in subs[c["spice_name"]]
-                                    if re.fullmatch(arm["name"] + "[ab]?", e)]
-                        if elements != arm["parts_ohm"]:
+                                    if re.fullmatch(arm["name"] + "[pn]?[ab]?", e)]
+                        if elements != arm["parts_ohm"] * legs[arm["name"]]:
                             fail("%s %s: subcircuit %s, printed %s" % (name, c["title"], elements,
                                                                        arm["parts_ohm"]))
             pads.append({"name": name, "z1_ohm": report["z1_ohm"], "z2_ohm": report["z2_ohm"],
                          "z1": repr(report["z1_ohm"]), "z2": repr(report["z2_ohm"]),
-                         "level": report["loss_db"], "watts": report["power_in_w"],
+                         "level": p["topology"]["level_db"], "watts": report["power_in_w"],
+                         "balanced": p["type"] in ("h", "o"),
+                         "matched_ports": p["topology"]["matched_ports"],
                          "spice": p["spice"], "columns": columns, "elements": subs})
     # The table must reach every kind of arm.
     for kind in ("resistor:single", "resistor:series", "resistor:parallel", "link:", "open:"):
@@ -299,7 +340,7 @@ def collect_pads(velt):
 
 def lifted_common(ngspice, velt):
     """The exact pads with their common terminal at 0.5 V: printed cards and `gnd` cards."""
-    report = run_velt(velt, ("50", "75", "10", "E24", "1", []))
+    report = run_velt(velt, ("50", "75", "10", "E24", "1", ["--type", "both"]))
     lines = ["* lifted common terminal"]
     benches = []
     for p in report["pads"]:

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Checks the closed forms of the pad topologies by exact circuit algebra.
 
-Usage: topology_algebra_test.py PROBE
+Usage: topology_algebra_test.py VELT
 
-PROBE prints each designed pad with its SPICE subcircuit. The subcircuit's resistors are read
+`VELT design Z1 Z2 DB --type TYPE --spice --format json` prints each designed pad with its SPICE
+subcircuit (DB left out for the L-pad between unequal ports). The subcircuit's resistors are read
 back as exact fractions (the printed decimals), and the two-port is solved by nodal analysis in
 rational arithmetic: its open-circuit impedance matrix and the port impedances with the other
 port terminated. The checks:
@@ -17,7 +18,8 @@ port terminated. The checks:
   - the L-pad between equal ports is matched at the port it says, not at the other, and its
     loss between a Z0 source and a Z0 load is DB;
   - refusals: the bridged-T between unequal ports, the L-pad between unequal ports at another
-    loss than the minimum.
+    loss than the minimum, each one line and exit status 2;
+  - --type all designs every type that exists and names the others with the reason.
 The results of rational arithmetic are exact for the printed values, which are the doubles of
 the design to the last digit, so a relative tolerance of 1e-13 leaves room only for the design's
 own rounding.
@@ -36,12 +38,31 @@ def fail(message):
     sys.exit("FAIL " + message)
 
 
-def probe(exe, *args, status=0):
+def run(exe, args, status):
     proc = subprocess.run([exe, *args], capture_output=True, text=True, timeout=60)
     if proc.returncode != status:
         fail("%s: status %d, expected %d: %s %s" % (args, proc.returncode, status, proc.stdout,
                                                     proc.stderr))
-    return json.loads(proc.stdout)
+    return proc
+
+
+def probe(exe, kind, z1, z2, level, *extra, status=0):
+    """The report of one pad type as {"design": its topology and notes, "spice": its card}, or
+    {"refusal": the message} when velt refuses it."""
+    args = ["design", z1, z2] + ([] if level == "-" else [level]) + ["--type", kind, *extra]
+    proc = run(exe, args + ["--spice", "--format", "json"], status)
+    if status != 0:
+        if proc.stdout or not proc.stderr.startswith("velt: ") or \
+                proc.stderr.count("\n") != 1:
+            fail("%s: refused with %r on stdout and %r on stderr" % (args, proc.stdout,
+                                                                    proc.stderr))
+        return {"refusal": proc.stderr}
+    pads = json.loads(proc.stdout)["pads"]
+    if len(pads) != 1 or pads[0]["type"] != kind:
+        fail("%s: pads %r" % (args, [p["type"] for p in pads]))
+    design = dict(pads[0]["topology"])
+    design["summary"] = "\n".join(pads[0]["notes"])
+    return {"design": design, "spice": pads[0]["spice"]}
 
 
 def parse_card(card):
@@ -179,7 +200,7 @@ def check_matched(exe, errors):
             if not close(got, want, 1e-12 if name == "power ratio" else TOL):
                 errors.append("%s: %s is %r, expected %r" % (what, name, float(got),
                                                               float(want)))
-        if out["design"]["matched_ports"] != [1, 2] or "Matched at" in out["design"]["summary"]:
+        if out["design"]["matched_ports"] != [1, 2] or "matched at" in out["design"]["summary"]:
             errors.append("%s: says only %r is matched" % (what, out["design"]))
         if level != "-" and made != float(level):
             errors.append("%s: made for %r dB" % (what, made))
@@ -228,7 +249,7 @@ def check_one_side_matched(exe, errors):
             what = "L-pad %s ohm %s dB, orient %d" % (z0, level, orient)
             summary = out["design"]["summary"]
             if out["design"]["matched_ports"] != [orient] or \
-                    "Matched at port %d only" % orient not in summary:
+                    "matched at port %d only" % orient not in summary:
                 errors.append("%s: says %r, %r" % (what, out["design"]["matched_ports"],
                                                    summary))
             at = [net.z_in(0, z), net.z_in(1, z)]
@@ -243,11 +264,36 @@ def check_one_side_matched(exe, errors):
 
 
 def check_refusals(exe, errors):
-    for args in (("bt", "50", "75", "10"), ("bt", "75", "50", "3"), ("l", "50", "75", "10"),
-                 ("bt", "50", "50", "0"), ("l", "50", "50", "-")):
+    # (arguments, words of the message)
+    cases = [(("bt", "50", "75", "10"), "equal port impedances"),
+             (("bt", "75", "50", "3"), "equal port impedances"),
+             (("l", "50", "75", "10"), "minimum loss of 5.71948 dB"),
+             (("bt", "50", "50", "0"), "'0' is not greater than 0"),
+             (("l", "50", "50", "-"), "DB is required for the L-pad")]
+    for args, words in cases:
         out = probe(exe, *args, status=2)
-        if not out.get("refusal") or "\n" in out["refusal"]:
+        if words not in out["refusal"]:
             errors.append("%s: refusal %r" % (args, out))
+
+
+def check_all(exe, errors):
+    # (Z1, Z2, DB, the types designed, the types left out)
+    cases = [("50", "50", "10", ["t", "pi", "bt", "h", "o", "l"], []),
+             ("50", "75", "10", ["t", "pi", "h", "o"], ["Bridged-T pad", "L-pad"]),
+             ("50", "75", "5.71948", ["t", "pi", "h", "o", "l"], ["Bridged-T pad"])]
+    for z1, z2, level, types, left in cases:
+        report = json.loads(run(exe, ["design", z1, z2, level, "--type", "all", "--format",
+                                      "json"], 0).stdout)
+        got = [p["type"] for p in report["pads"]]
+        named = [line.split(":")[0] for line in report["left_out"]]
+        if got != types or named != ["no " + name for name in left]:
+            errors.append("all %s/%s %s: pads %r, left out %r" % (z1, z2, level, got,
+                                                                 report["left_out"]))
+        text = run(exe, ["design", z1, z2, level, "--type", "all"], 0).stdout
+        for name in left:
+            if "Left out: no " + name not in text:
+                errors.append("all %s/%s %s: the text does not leave out %s" % (z1, z2, level,
+                                                                             name))
 
 
 def main():
@@ -256,7 +302,7 @@ def main():
     exe = sys.argv[1]
     errors = []
     for check in (check_matched, check_equivalents, check_minimum_loss, check_one_side_matched,
-                  check_refusals):
+                  check_refusals, check_all):
         check(exe, errors)
     if errors:
         fail("\n".join(errors))

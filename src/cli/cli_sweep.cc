@@ -1,0 +1,89 @@
+#include "cli/cli_sweep.h"
+
+#include <unistd.h>
+
+#include "cli/plot_launch.h"
+#include "cli/rf_report.h"
+#include "cli/section_format.h"
+#include "cli/touchstone.h"
+#include "common/output.h"
+
+namespace {
+
+constexpr int TEXT_ROWS = 21;
+
+}  // namespace
+
+pad_sweep sweep_pad(const cli_request& req, const std::string& type, const std::string& column,
+                    const std::string& heading, const pad_network& network) {
+    pad_sweep s;
+    s.type = type;
+    s.column = column;
+    s.heading = heading;
+    s.network = network;
+    s.sweep = sweep_sparams(network.c, req.z1, req.z2, req.grid, req.model);
+    return s;
+}
+
+std::string sweeps_text(const std::vector<pad_sweep>& sweeps) {
+    std::string s;
+    for (const pad_sweep& sw : sweeps) {
+        // The title's first line (the pad and its values); rf_text_section names the model.
+        const std::string title = plot_title(sw.heading, sw.network, sw.sweep.model);
+        s += "\n" + wrap_at_commas("Sweep of the " + title.substr(0, title.find('\n')), 80, 2) +
+             rf_text_section(sw.sweep, TEXT_ROWS);
+    }
+    return s;
+}
+
+nlohmann::json sweeps_json(const std::vector<pad_sweep>& sweeps) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const pad_sweep& sw : sweeps) {
+        nlohmann::json j = rf_json_section(sw.sweep);
+        j["type"] = sw.type;
+        j["column"] = sw.column;
+        j["title"] = plot_title(sw.heading, sw.network, sw.sweep.model);
+        list.push_back(std::move(j));
+    }
+    return list;
+}
+
+std::string sweeps_csv(const std::vector<pad_sweep>& sweeps) {
+    std::string s;
+    for (const pad_sweep& sw : sweeps) {
+        if (!s.empty()) s += "\n";
+        const std::string table = rf_csv_section(sw.sweep);
+        bool header = true;
+        for (std::size_t at = 0; at < table.size();) {
+            std::size_t end = table.find('\n', at);
+            if (end == std::string::npos) end = table.size();
+            s += (header ? std::string("type,column,") : sw.type + "," + sw.column + ",") +
+                 table.substr(at, end - at) + "\n";
+            header = false;
+            at = end + 1;
+        }
+    }
+    return s;
+}
+
+std::string write_sweep_files(const cli_request& req, const std::vector<pad_sweep>& sweeps) {
+    if (sweeps.empty()) return "";
+    const pad_sweep& sw = sweeps[0];
+    const std::string title = plot_title(sw.heading, sw.network, sw.sweep.model);
+    if (!req.touchstone_path.empty()) {
+        std::string text;
+        if (!touchstone_text(sw.sweep, "Velt: " + title, text))
+            return "no Touchstone file: not every S-parameter is finite";
+        const std::string why = out_write_whole_file(req.touchstone_path, text);
+        if (!why.empty()) return why;
+    }
+    if (!req.plot_path.empty()) {
+        const std::string plotter = plotter_beside_program();
+        // A build without the drawing library has no plotter at all.
+        if (access(plotter.c_str(), X_OK) != 0)
+            return "no plot: this Velt has no plotter (" + plotter + " is missing)";
+        const std::string why = run_plotter(plotter, req.plot_path, plot_input(sw.sweep, title));
+        if (!why.empty()) return "no plot: " + why;
+    }
+    return "";
+}
