@@ -3,7 +3,7 @@
 
 # A subcommand and the options it takes.
 _velt_subcommands='
-design   --type --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --spice --format --help
+design   --type --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --spice --format --help
 minloss  --format --help
 '
 
@@ -19,8 +19,20 @@ _velt_options='
 --min-r           -
 --max-r           -
 --power           -
+--source          available entering
+--faults          -
+--derate          -
+--ratings         -
+--tolerance       -
+--mc              -
+--seed            -
+--dist            uniform normal
+--spec-loss       -
+--spec-rl         -
+--mc-dump         -
+--analyse         exact nearest chosen two_part all
 --spice
---format          text json
+--format          text json csv
 --help
 --version
 '

@@ -28,17 +28,24 @@ expect() {
 expect "velt " "design minloss --help --version"
 expect "velt m" "minloss"
 expect "velt -" "--help --version"
-expect "velt design 50 75 10 -" "--type --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --spice --format --help"
-expect "velt design 50 75 10 --s" "--series --spice"
+expect "velt design 50 75 10 -" "--type --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --spice --format --help"
+expect "velt design 50 75 10 --s" "--series --source --seed --spec-loss --spec-rl --spice"
+expect "velt design 50 75 10 --mc 100 --spec" "--spec-loss --spec-rl"
+expect "velt design --source " "available entering"
+expect "velt design --dist = n" "normal"
+expect "velt design --analyse " "exact nearest chosen two_part all"
+expect "velt design --faults " ""
+expect "velt design --mc-dump " ""
 expect "velt design 50 --type " "t pi both"
 expect "velt design 50 --type = p" "pi"
 expect "velt design 50 --type =" "t pi both"
 expect "velt design --series E1" "E12 E192"
-expect "velt design --format " "text json"
+expect "velt design --format " "text json csv"
 expect "velt design --power " ""
-expect "velt design 50 75 10 --power 1 --m" "--min-rl --max-loss-error --min-r --max-r"
+expect "velt design 50 75 10 --power 1 --m" "--min-rl --max-loss-error --min-r --max-r --mc --mc-dump"
 expect "velt design 50 75 " ""
-expect "velt design 50 75 10 --type pi --f" "--format"
+expect "velt design 50 75 10 --type pi --f" "--faults --format"
+expect "velt design 50 75 10 --type pi --fo" "--format"
 expect "velt minloss 300 400 --format = json -" "--format --help"
 expect "velt minloss 300 400 -" "--format --help"
 expect "velt unknown -" ""
@@ -54,11 +61,20 @@ help_subcommands=$(grep -oE '^ *(Usage: )?velt [a-z]+' <<<"$help" | awk '{ print
 table_subcommands=$(_velt_names "$_velt_subcommands" | tr ' ' '\n' | grep . | sort -u)
 [[ $help_subcommands == "$table_subcommands" ]] ||
     fail "subcommands of --help: ${help_subcommands//$'\n'/ }; in the completion: ${table_subcommands//$'\n'/ }"
-# Each "--option a|b|c" of the summary has exactly those values.
+# Each "--option a|b|c" of the summaries has exactly those values; an option that takes more
+# values in one subcommand than in another (--format) has all of them, in the order of --help.
+declare -A help_values=()
 while read -r option values; do
+    for value in ${values//|/ }; do
+        [[ " ${help_values[$option]-} " == *" $value "* ]] ||
+            help_values[$option]="${help_values[$option]-}${help_values[$option]+ }$value"
+    done
+done < <(grep -oE -- '--[a-z-]+ [A-Za-z0-9]+(\|[A-Za-z0-9]+)+' <<<"$help")
+for option in "${!help_values[@]}"; do
     table=$(_velt_row "$_velt_options" "$option")
-    [[ $table == "${values//|/ }" ]] || fail "values of $option: '$values' in --help, '$table' in the completion"
-done < <(grep -oE -- '--[a-z-]+ [A-Za-z0-9]+(\|[A-Za-z0-9]+)+' <<<"$help" | sort -u)
+    [[ $table == "${help_values[$option]}" ]] ||
+        fail "values of $option: '${help_values[$option]}' in --help, '$table' in the completion"
+done
 
 [[ $failures -eq 0 ]] || exit 1
 echo "completion: all cases passed"

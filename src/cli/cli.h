@@ -2,7 +2,11 @@
 // "velt minloss Z1 Z2 [options]", "velt --help", "velt --version". Texts are English and ASCII.
 #pragma once
 
+#include <string>
+
+#include "cli/faults.h"
 #include "cli/standard_choice.h"
+#include "cli/tolerance.h"
 
 struct cli_request {
     enum { DESIGN, MINLOSS } command = DESIGN;
@@ -13,12 +17,37 @@ struct cli_request {
     double power_w = 0;      // 0 without --power
     bool spice = false;
     bool json = false;
+    // The tolerance, Monte Carlo and fault analyses of the columns named in `analyse`.
+    struct analyses {
+        unsigned columns = 0;      // COLUMN_* bits; 0 until parsed: every column of the table
+        double tolerance_pct = 0;  // 0: none given, the series' own with --series
+        mc_options mc;             // mc.samples 0: no Monte Carlo run
+        std::string mc_dump;       // the file of the samples; empty: none
+        drive_reference source = drive_reference::available;
+        bool corners = false;  // the corners (--tolerance, --mc, or --analyse with --series)
+        bool ratings = false;  // the fault and ratings section (--faults, --derate, --ratings)
+        fault_options faults;
+        bool csv = false;  // --format csv: the corner and sample tables
+    } analysis;
 };
+
+// The columns the analyses run on.
+enum : unsigned {
+    COLUMN_EXACT = 1,
+    COLUMN_NEAREST = 2,
+    COLUMN_CHOSEN = 4,
+    COLUMN_TWO_PART = 8,
+};
+
+// The tolerance that applies: the one given, else the series' own; 0 when there is none.
+double analysis_tolerance_pct(const cli_request& req);
 
 // Runs the command line; returns the exit status (0, 1 when the report could not be written, 2
 // for bad arguments).
 int cli_main(int argc, char** argv);
 
 // The reports, written to standard output.
-void cli_design_report(const cli_request& req);
+// cli_design_report returns 0, or the exit status when nothing was written to standard output
+// (1: the file of --mc-dump could not be written; 2: the column of a CSV table cannot be built).
+int cli_design_report(const cli_request& req);
 void cli_minloss_report(const cli_request& req);

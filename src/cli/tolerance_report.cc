@@ -95,7 +95,7 @@ std::string corners_text(const corner_analysis& a, const std::vector<double>& to
 
 nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>& tolerance,
                             const std::vector<std::string>& names) {
-    nlohmann::json j;
+    nlohmann::json j = nlohmann::json::object();
     j["corner_count"] = a.corners.size();
     j["varied_parts"] = nlohmann::json::array();
     j["tolerance_pct"] = nlohmann::json::object();
@@ -104,6 +104,7 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
         j["tolerance_pct"][name_of(names, part)] = tolerance[static_cast<std::size_t>(part)] * 100;
     }
     j["nominal"] = quantities_json(a.nominal);
+    j["span"] = nlohmann::json::object();
     for (int qi = 0; qi < Q_COUNT; ++qi) {
         j["span"][QUANTITY_KEYS[qi]] = {{"min", json_value(a.span[qi].min)},
                                         {"max", json_value(a.span[qi].max)},
@@ -119,6 +120,7 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
     for (const tolerance_corner& c : a.corners) {
         nlohmann::json row = quantities_json(c.q);
         row["corner"] = c.mask;
+        row["ohm"] = nlohmann::json::object();
         for (std::size_t k = 0; k < c.ohms.size(); ++k)
             row["ohm"][names.at(k)] = json_value(c.ohms[k]);
         j["corners"].push_back(row);
@@ -167,11 +169,12 @@ std::string mc_text(const mc_result& r, const mc_options& opt, const corner_anal
 }
 
 nlohmann::json mc_json(const mc_result& r, const mc_options& opt) {
-    nlohmann::json j;
+    nlohmann::json j = nlohmann::json::object();
     j["samples"] = r.samples;
     j["seed"] = opt.seed;
     j["distribution"] = distribution_name(opt.dist);
     j["percentile_rule"] = "nearest rank";
+    j["percentiles"] = nlohmann::json::object();
     for (int qi : {Q_LOSS, Q_INSERTION_LOSS, Q_RETURN_LOSS1, Q_RETURN_LOSS2}) {
         const mc_percentiles& p = r.percentile[qi];
         j["percentiles"][QUANTITY_KEYS[qi]] = {{"p1", json_value(p.p1)},
@@ -185,7 +188,7 @@ nlohmann::json mc_json(const mc_result& r, const mc_options& opt) {
         j["yield"] = nullptr;
         return j;
     }
-    nlohmann::json y;
+    nlohmann::json y = nlohmann::json::object();
     y["spec_loss_db"] = opt.spec_loss ? nlohmann::json(opt.spec_loss_db) : nlohmann::json();
     y["target_db"] = opt.spec_loss ? nlohmann::json(opt.target_db) : nlohmann::json();
     y["spec_rl_db"] = opt.spec_rl ? nlohmann::json(opt.spec_rl_db) : nlohmann::json();

@@ -1,5 +1,6 @@
 #include "common/output.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -174,4 +175,19 @@ void out_set_stdout_failure_text(const char* text) {
 bool out_stdout_failed() {
     out_flush();
     return stdout_failed;
+}
+
+bool out_write_file(const char* path, const std::string& bytes, std::string& error) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = write_all(fd, bytes.data(), bytes.size());
+    if (!ok) error = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    return ok;
 }

@@ -53,3 +53,7 @@ void out_use_fds(int out_fd, int err_fd);
 
 // Formats a double as %g does, locale-free; returns the number of bytes written (at most 16).
 std::size_t format_g(char* buf, double v);
+
+// Writes a whole file (created or truncated), its bytes as they are. False, with the reason in
+// `error` (the system's message), when it cannot be opened, written or closed.
+bool out_write_file(const char* path, const std::string& bytes, std::string& error);
