@@ -368,6 +368,26 @@ TEST(Cli, SamplesFile) {
                            "': No such file or directory\n");
 }
 
+// Below the minimum loss the exact pad has a negative arm and no standard set can be built:
+// neither is analysed, and the report says so instead.
+TEST(Cli, NoAnalysisOfAPadThatCannotBeBuilt) {
+    velt_run r = cli({"design", "50", "75", "3", "--type", "t", "--series", "E24", "--mc", "10",
+                      "--power", "1", "--faults", "open"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Tolerance corners"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Worst case per part"), std::string::npos) << r.out;
+    for (const char* column : {"exact", "E24 nearest", "E24 chosen"})
+        EXPECT_NE(r.out.find(std::string("Note: the ") + column +
+                             " column cannot be built; it has no tolerance or fault analysis.\n"),
+                  std::string::npos)
+            << column;
+    velt_run csv =
+        cli({"design", "50", "75", "3", "--type", "t", "--tolerance", "5", "--format", "csv"});
+    EXPECT_EQ(csv.status, 2);
+    EXPECT_EQ(csv.out, "");
+    EXPECT_EQ(csv.err, "velt: --format csv: the column cannot be built, no table\n");
+}
+
 TEST(Cli, HelpAndVersion) {
     velt_run h = cli({"--help"});
     EXPECT_EQ(h.status, 0);

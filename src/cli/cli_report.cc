@@ -247,12 +247,16 @@ void analyse_columns(pad_report& p, const cli_request& req) {
             wanted = wanted || (c.key == k.key && (a.columns & k.bit));
         if (!wanted) continue;
         const std::string title = c.key == "exact" ? "exact" : c.title;
-        bool finite = c.buildable;
-        for (int i = 0; finite && i < 3; ++i)
-            finite =
-                c.arm[i].kind != arm_kind::resistor ||
-                (std::isfinite(c.arm[i].parts.part[0]) && std::isfinite(c.arm[i].parts.part[1]));
-        if (!finite) {
+        // Only passive parts of finite value make a pad that can be built.
+        bool passive = c.buildable;
+        for (int i = 0; passive && i < 3; ++i) {
+            if (c.arm[i].kind != arm_kind::resistor) continue;
+            for (int k = 0; k < part_count(c.arm[i]); ++k) {
+                const double v = c.arm[i].parts.part[k];
+                passive = passive && std::isfinite(v) && v >= 0;
+            }
+        }
+        if (!passive) {
             p.notes.push_back("Note: the " + title +
                               " column cannot be built; it has no tolerance or fault analysis.");
             continue;

@@ -39,6 +39,8 @@ CASES = [
      "--dist", "normal", "--mc", "100", "--power", "10dBm", "--source", "entering", "--faults",
      "open"],
     ["design", "50", "75", "10", "--tolerance", "1", "--power", "1", "--ratings", "0.1"],
+    ["design", "50", "75", "3", "--series", "E24", "--tolerance", "5", "--power", "1",
+     "--faults", "short"],
     ["minloss", "300", "400"],
     ["minloss", "75", "75"],
 ]
