@@ -86,7 +86,7 @@ PADS = [
                                    "--combine", "2", "--analyse", "two_part"], "two_part", "1",
      "normal"),
     ("T 75/50 12 dB E24 pairs", ["75", "50", "12", "--type", "t", "--series", "E24", "--combine",
-                                 "2", "--analyse", "two_part"], "two_part", "2", "uniform"),
+                                 "2", "--analyse", "two_part"], "two_part", "0.25", "uniform"),
     ("T 1k/100k 30 dB", ["1000", "100000", "30", "--type", "t"], "exact", "1", "uniform"),
     ("Pi 75/300 15 dB E12 chosen", ["75", "300", "15", "--type", "pi", "--series", "E12",
                                     "--analyse", "chosen"], "chosen", None, "normal"),
