@@ -3,7 +3,7 @@
 
 # A subcommand and the options it takes.
 _velt_subcommands='
-design   --type --orient --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --sparams --freq --log --parasitics --touchstone --plot --spice --format --help
+design   --type --orient --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --touchstone --plot --spice --format --help
 minloss  --format --help
 '
 
@@ -21,6 +21,18 @@ _velt_options='
 --min-r           -
 --max-r           -
 --power           -
+--source          available entering
+--faults          -
+--derate          -
+--ratings         -
+--tolerance       -
+--mc              -
+--seed            -
+--dist            uniform normal
+--spec-loss       -
+--spec-rl         -
+--mc-dump         -
+--analyse         exact nearest chosen two_part all
 --sparams
 --freq            -
 --log

@@ -1,6 +1,10 @@
 // The command line for scripts, as a whole program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,10 +167,10 @@ T-pad: R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm
   loss [dB]                         10       10.0665       10.0665
   insertion loss [dB]               10       10.0675       10.0675
   loss error [dB]                    0     0.0665023     0.0665023
-  power in R1 [W]             0.519494      0.523957      0.523957
-  power in R2 [W]            0.0519494     0.0531794     0.0531794
-  power in R3 [W]             0.328557      0.324383      0.324383
-  power into Z2 [W]                0.1     0.0984804     0.0984804
+  power in R1 [W]             0.519494      0.523838      0.523838
+  power in R2 [W]            0.0519494     0.0531673     0.0531673
+  power in R3 [W]             0.328557       0.32431       0.32431
+  power into Z2 [W]                0.1      0.098458      0.098458
   Next sets by --optimize balanced (the chosen set is 1.):
   2. R1 24, R2 24, R3 33 ohm
      loss error -0.0677638 dB, return loss 29.6776 dB / 29.6776 dB
@@ -322,14 +326,160 @@ TEST(Cli, NoSubcircuitForValuesThatAreNotFinite) {
     EXPECT_EQ(r.out.find(".subckt"), std::string::npos);
 }
 
+// The whole text of the tolerance, Monte Carlo and fault analyses of one column. Its numbers are
+// checked against circuit algebra and ngspice by tests/sim/tolerance_test.py, which runs this
+// case (its first pad, seed 1) too.
+TEST(Cli, TextReportWithToleranceMonteCarloAndFaults) {
+    velt_run r = cli(
+        {"design",    "50",  "75",        "10",      "--type",      "pi",
+         "--series",  "E24", "--analyse", "nearest", "--mc",        "2999",
+         "--seed",    "1",   "--dist",    "uniform", "--spec-loss", "0.3",
+         "--spec-rl", "30",  "--power",   "1",       "--faults",    "open,short,reverse,vswr=2"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, R"(Pad from Z1 = 50 ohm (port 1) to Z2 = 75 ohm (port 2), loss 10 dB
+Minimum loss between the ports: 5.71948 dB
+Standard values: E24, nearest by ratio
+Chosen: --optimize balanced over the nearest value and 2 each side of every arm
+
+Pi-pad: R1 shunt arm at port 1, R2 shunt arm at port 2, R3 series arm
+                                 exact   E24 nearest    E24 chosen
+  R1 [ohm]                     77.1073            75            82
+  R2 [ohm]                     207.435           200           220
+  R3 [ohm]                     87.1421            91            91
+  R1 deviation [%]                   0      -2.73296       6.34529
+  R2 deviation [%]                   0       -3.5842       6.05738
+  R3 deviation [%]                   0       4.42711       4.42711
+  Z at port 1 [ohm]                 50       49.4951       52.6289
+  Z at port 2 [ohm]                 75       75.3894       78.5046
+  return loss 1 [dB]               Inf       45.8911         31.83
+  return loss 2 [dB]               Inf       51.7362       32.8296
+  VSWR 1                             1        1.0102       1.05258
+  VSWR 2                             1       1.00519       1.04673
+  loss [dB]                         10       10.3298       9.92747
+  insertion loss [dB]               10       10.3299       9.93032
+  loss error [dB]                    0      0.329796    -0.0725257
+  power in R1 [W]             0.648447      0.659917      0.641394
+  power in R2 [W]            0.0361559     0.0347569     0.0346423
+  power in R3 [W]             0.215397      0.212615       0.22169
+  power into Z2 [W]                0.1     0.0926849      0.101617
+  Next sets by --optimize balanced (the chosen set is 1.):
+  2. R1 82, R2 200, R3 91 ohm
+     loss error 0.0779709 dB, return loss 32.4274 dB / 45.5087 dB
+  3. R1 68, R2 220, R3 82 ohm
+     loss error 0.00618434 dB, return loss 26.6293 dB / 41.1272 dB
+
+Pi-pad, E24 nearest: R1 75, R2 200, R3 91 ohm
+Tolerance corners: 8 (R1 5 %, R2 5 %, R3 5 %)
+                         nominal      least        greatest
+  loss [dB]              10.3298      9.88686      10.7882
+  insertion loss [dB]    10.3299      9.88702      10.7896
+  Z at port 1 [ohm]      49.4951      47.2443      51.7354
+  Z at port 2 [ohm]      75.3894      71.9611      78.8017
+  return loss 1 [dB]     45.8911      30.9528      47.3891
+  return loss 2 [dB]     51.7362      32.1396      59.9495
+  least loss at     R1 +5 %, R2 +5 %, R3 -5 %
+  greatest loss at  R1 -5 %, R2 -5 %, R3 +5 %
+  worst return loss 30.9528 dB at port 1 (nominal 45.8911 dB)
+    at R1 -5 %, R2 -5 %, R3 -5 %
+Monte Carlo: 2999 samples, seed 1, uniform within the limits
+                         1 %          50 %         99 %
+  loss [dB]              9.98841      10.3308      10.6761
+  insertion loss [dB]    9.98851      10.3312      10.677
+  return loss 1 [dB]     32.2037      41.5185      75.8116
+  return loss 2 [dB]     33.6309      43.8992      76.4979
+  worst return loss 31.3015 dB (corners: 30.9528 dB)
+  yield 43.9813 % (1319 of 2999 samples)
+    95 % interval (Wilson) 42.2137 to 45.7644 %
+    spec: insertion loss 10 +- 0.3 dB
+          return loss >= 30 dB at both ports
+Power: 1 W available from the source at port 1 (EMF 14.1421 V, available 1 W)
+  [W]    matched     open        short       reverse     vswr hi     vswr lo
+  R1     0.659917    0.788946    0.542979    0.06179     0.701574    0.619603
+  R2     0.0347569   0.13975     0           0.376945    0.0618968   0.0154209
+  R3     0.212615    0.0635863   0.44751     0.468574    0.153332    0.281439
+  pad    0.907289    0.992282    0.99049     0.907308    0.916803    0.916463
+  load   0.0926849   0           0           0.0926849   0.082529    0.0822446
+  vswr hi, vswr lo: port 2 loaded in Z2 * 2 and Z2 / 2
+  greatest dissipation 0.992282 W (open)
+Worst case per part
+         power [W]     case          voltage [V]   current [A]
+  R1     0.788946      open          7.69226       0.102564
+  R2     0.376945      reverse       8.68268       0.0434134
+  R3     0.468574      reverse       6.52995       0.0717577
+Ratings (derated to 50 %; voltages RMS, no peak factor)
+         min [W]    rating     voltage [V] (case)     current [A] (case)
+  R1     1.57789    2 W        7.69226    open       0.102564   open
+  R2     0.753889   1 W        8.68268    reverse    0.0434134  reverse
+  R3     0.937148   1 W        6.52995    reverse    0.0717577  reverse
+)");
+}
+
+// The file of --mc-dump is written whole or the run fails with status 1 and nothing on standard
+// output; --format csv prints the same samples after the corner table.
+TEST(Cli, SamplesFile) {
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "velt-samples.csv";
+    const std::vector<std::string> args = {"design",      "50", "50",   "20", "--type", "t",
+                                           "--tolerance", "1",  "--mc", "5",  "--seed", "9"};
+    std::vector<std::string> dump = args;
+    dump.insert(dump.end(), {"--mc-dump", path});
+    velt_run d = cli(dump);
+    EXPECT_EQ(d.status, 0) << d.err;
+    std::ifstream f(path);
+    const std::string written((std::istreambuf_iterator<char>(f)),
+                              std::istreambuf_iterator<char>());
+    std::vector<std::string> csv = args;
+    csv.insert(csv.end(), {"--format", "csv"});
+    velt_run c = cli(csv);
+    EXPECT_EQ(c.status, 0);
+    ASSERT_NE(c.out.find("\n\n"), std::string::npos);
+    EXPECT_EQ(c.out.rfind("corner,R1_ohm,R2_ohm,R3_ohm,loss_db,", 0), 0u) << c.out;
+    EXPECT_EQ(c.out.substr(c.out.find("\n\n") + 2), written);
+    EXPECT_EQ(written.rfind("sample,R1_ohm,R2_ohm,R3_ohm,loss_db,", 0), 0u) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 6);
+    std::remove(path.c_str());
+
+    dump.back() = dir + "no-such-directory/samples.csv";
+    velt_run bad = cli(dump);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, "velt: the samples could not be written to '" + dump.back() +
+                           "': No such file or directory\n");
+}
+
+// Below the minimum loss the exact pad has a negative arm and no standard set can be built:
+// neither is analysed, and the report says so instead.
+TEST(Cli, NoAnalysisOfAPadThatCannotBeBuilt) {
+    velt_run r = cli({"design", "50", "75", "3", "--type", "t", "--series", "E24", "--mc", "10",
+                      "--power", "1", "--faults", "open"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Tolerance corners"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Worst case per part"), std::string::npos) << r.out;
+    for (const char* column : {"exact", "E24 nearest", "E24 chosen"})
+        EXPECT_NE(r.out.find(std::string("Note: the ") + column +
+                             " column cannot be built; it has no tolerance or fault analysis.\n"),
+                  std::string::npos)
+            << column;
+    velt_run csv =
+        cli({"design", "50", "75", "3", "--type", "t", "--tolerance", "5", "--format", "csv"});
+    EXPECT_EQ(csv.status, 2);
+    EXPECT_EQ(csv.out, "");
+    EXPECT_EQ(csv.err, "velt: --format csv: the column cannot be built, no table\n");
+}
+
 TEST(Cli, HelpAndVersion) {
     velt_run h = cli({"--help"});
     EXPECT_EQ(h.status, 0);
     EXPECT_EQ(h.out.rfind("Usage: velt", 0), 0u);
-    for (const char* option :
-         {"--type", "--series", "--optimize", "--neighbours", "--min-rl", "--max-loss-error",
-          "--combine", "--min-r", "--max-r", "--power", "--spice", "--format", "--orient",
-          "--sparams", "--freq", "--log", "--parasitics", "--touchstone", "--plot"})
+    for (const char* option : {"--type",       "--series",         "--optimize", "--neighbours",
+                               "--min-rl",     "--max-loss-error", "--combine",  "--min-r",
+                               "--max-r",      "--power",          "--spice",    "--format",
+                               "--orient",     "--sparams",        "--freq",     "--log",
+                               "--parasitics", "--touchstone",     "--plot",     "--source",
+                               "--faults",     "--derate",         "--ratings",  "--tolerance",
+                               "--mc",         "--seed",           "--dist",     "--spec-loss",
+                               "--spec-rl",    "--mc-dump",        "--analyse"})
         EXPECT_NE(h.out.find(option), std::string::npos) << option;
     // Within 80 columns.
     for (std::size_t at = 0, end; at < h.out.size(); at = end + 1) {
@@ -429,7 +579,8 @@ TEST(Cli, BadArgumentsNameTheFault) {
          design},
         {{"design", "50", "75", "-10"}, "DB '-10' is not greater than 0", design},
         {{"design", "50", "75", "10", "--s", "E6"},
-         "ambiguous option '--s' (--series or --sparams or --spice)",
+         "ambiguous option '--s' (--series or --source or --seed or --spec-loss or --spec-rl or "
+         "--sparams or --spice)",
          design},
         {{"design", "50", "75", "10", "--spice=1"}, "option '--spice' takes no value", design},
         // Pad types, and the S-parameter sweeps.
@@ -451,7 +602,7 @@ TEST(Cli, BadArgumentsNameTheFault) {
          "option '--plot' needs --sparams",
          design},
         {{"design", "50", "75", "10", "--format", "csv"},
-         "--format csv writes the tables of --sparams; give --sparams",
+         "--format csv needs --sparams, --tolerance or --mc (the tables it writes)",
          design},
         {{"design", "50", "75", "10", "--sparams"},
          "--sparams needs --freq START:STOP:POINTS",
@@ -468,6 +619,91 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--touchstone", "x.s2p"},
          "--touchstone needs a single pad type (--type t, pi, bt, h, o or l)",
          design},
+        // The tolerance, Monte Carlo and fault analyses.
+        {{"design", "50", "75", "10", "--tolerance", "0"},
+         "--tolerance '0' is not above 0 and below 100",
+         design},
+        {{"design", "50", "75", "10", "--tolerance", "100"},
+         "--tolerance '100' is not above 0 and below 100",
+         design},
+        {{"design", "50", "75", "10", "--mc", "100"},
+         "option '--mc' needs --tolerance or --series",
+         design},
+        {{"design", "50", "75", "10", "--tolerance", "1", "--mc", "0"},
+         "--mc '0' is not a whole number from 1 to 10000000",
+         design},
+        {{"design", "50", "75", "10", "--tolerance", "1", "--mc", "2.5"},
+         "--mc '2.5' is not a whole number from 1 to 10000000",
+         design},
+        {{"design", "50", "75", "10", "--tolerance", "1", "--seed", "3"},
+         "option '--seed' needs --mc",
+         design},
+        {{"design", "50", "75", "10", "--series", "E24", "--mc", "9", "--seed", "-1"},
+         "--seed '-1' is not a whole number from 0 to 18446744073709551615",
+         design},
+        {{"design", "50", "75", "10", "--series", "E24", "--spec-rl", "30"},
+         "option '--spec-rl' needs --mc",
+         design},
+        {{"design", "50", "75", "10", "--series", "E24", "--mc", "9", "--spec-loss", "0"},
+         "--spec-loss '0' is not greater than 0",
+         design},
+        {{"design", "50", "75", "10", "--series", "E24", "--mc", "9", "--dist", "gauss"},
+         "unknown distribution 'gauss' (uniform or normal)",
+         design},
+        {{"design", "50", "75", "10", "--faults", "open"},
+         "option '--faults' needs --power",
+         design},
+        {{"design", "50", "75", "10", "--source", "entering"},
+         "option '--source' needs --power",
+         design},
+        {{"design", "50", "75", "10", "--power", "1", "--faults", "open,shrt"},
+         "unknown fault 'shrt' (open, short, reverse or vswr=S) (did you mean 'short'?)",
+         design},
+        {{"design", "50", "75", "10", "--power", "1", "--faults", "vswr=0.5"},
+         "VSWR '0.5' is less than 1",
+         design},
+        {{"design", "50", "75", "10", "--power", "1", "--derate", "1.5"},
+         "--derate '1.5' is not above 0 and at most 1",
+         design},
+        {{"design", "50", "75", "10", "--power", "1", "--ratings", "1,x"},
+         "rating 'x' is not a power (watts such as 2, 250mW or 1W, or a level such as 30dBm)",
+         design},
+        {{"design", "50", "75", "10", "--power", "1", "--source", "avail"},
+         "unknown power source 'avail' (available or entering)",
+         design},
+        {{"design", "50", "75", "10", "--analyse", "exact"},
+         "option '--analyse' needs --tolerance, --series, --mc or --faults",
+         design},
+        {{"design", "50", "75", "10", "--tolerance", "5", "--analyse", "chosen"},
+         "--analyse of a standard column needs --series",
+         design},
+        {{"design", "50", "75", "10", "--series", "E24", "--analyse", "two_part"},
+         "--analyse two_part needs --combine 2",
+         design},
+        {{"design", "50", "75", "10", "--series", "E24", "--analyse", "chose"},
+         "unknown column 'chose' (exact, nearest, chosen, two_part or all) (did you mean "
+         "'chosen'?)",
+         design},
+        {{"design", "50", "75", "10", "--tolerance", "5", "--format", "csv"},
+         "--format csv needs one pad: --type t, pi, bt, h, o or l",
+         design},
+        {{"design", "50", "75", "10", "--type", "t", "--series", "E24", "--mc", "9", "--format",
+          "csv"},
+         "--format csv needs one column in --analyse",
+         design},
+        {{"design", "50", "75", "10", "--type", "t", "--format", "csv"},
+         "--format csv needs --sparams, --tolerance or --mc (the tables it writes)",
+         design},
+        {{"design", "50", "75", "10", "--type", "t", "--tolerance", "5", "--power", "1", "--faults",
+          "open", "--format", "csv"},
+         "--format csv has no table of the fault cases; drop --faults",
+         design},
+        {{"design", "50", "75", "10", "--tolerance", "5", "--mc", "9", "--mc-dump", "x.csv"},
+         "--mc-dump needs one pad: --type t, pi, bt, h, o or l",
+         design},
+        {{"minloss", "50", "75", "--format", "csv"},
+         "unknown format 'csv' (text or json)",
+         minloss},
     };
     for (const row& r : rows) {
         std::string line;
@@ -502,6 +738,25 @@ TEST(Cli, SweepTablesAndFiles) {
     EXPECT_EQ(lines[4], lines[0]);
     EXPECT_EQ(lines[5].rfind("pi,exact,1e+06,", 0), 0u);
     EXPECT_EQ(lines[6].rfind("pi,exact,2e+06,", 0), 0u);
+
+    // With the corners and samples too: the sweep table first, then those of the analysis, as
+    // each prints alone, an empty line between two tables.
+    const std::vector<std::string> pad = {"design", "600", "600", "20", "--type", "h"};
+    const std::vector<std::string> sweep = {"--sparams", "--freq", "1M:2M:2"};
+    const std::vector<std::string> corners = {"--tolerance", "1", "--mc", "3"};
+    auto csv_of = [&](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> args = pad;
+        for (const auto& p : parts)
+            args.insert(args.end(), p.begin(), p.end());
+        args.insert(args.end(), {"--format", "csv"});
+        velt_run c = cli(args);
+        EXPECT_EQ(c.status, 0) << c.err;
+        return c.out;
+    };
+    const std::string swept = csv_of({sweep}), analysed = csv_of({corners});
+    EXPECT_EQ(swept.rfind("type,column,freq_hz,", 0), 0u) << swept;
+    EXPECT_EQ(analysed.rfind("corner,R1p_ohm,R1n_ohm,R2p_ohm,R2n_ohm,R3_ohm,", 0), 0u) << analysed;
+    EXPECT_EQ(csv_of({sweep, corners}), swept + "\n" + analysed);
 
     for (const char* file : {"--touchstone", "--plot"}) {
         velt_run w = cli({"design", "50", "75", "10", "--type", "pi", "--sparams", "--freq",

@@ -329,6 +329,12 @@ TEST(NoMemory, AnyAllocationAfterStartUp) {
          {"design", "50", "75", "10", "--type", "pi", "--format", "json"},
          "velt: out of memory\n",
          ""},
+        {"command line, tolerance and faults",
+         {},
+         {"design", "50", "75", "10", "--type", "pi", "--tolerance", "5", "--mc", "2", "--power",
+          "1", "--faults", "open", "--format", "json"},
+         "velt: out of memory\n",
+         ""},
     };
     auto ends_with = [](const std::string& s, const std::string& tail) {
         return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

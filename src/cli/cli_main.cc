@@ -3,7 +3,9 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +43,19 @@ enum option_code {
     OPT_PARASITICS,
     OPT_TOUCHSTONE,
     OPT_PLOT,
+    // The tolerance, Monte Carlo and fault analyses.
+    OPT_SOURCE,
+    OPT_FAULTS,
+    OPT_DERATE,
+    OPT_RATINGS,
+    OPT_TOLERANCE,
+    OPT_MC,
+    OPT_SEED,
+    OPT_DIST,
+    OPT_SPEC_LOSS,
+    OPT_SPEC_RL,
+    OPT_MC_DUMP,
+    OPT_ANALYSE,
 };
 
 // One option of a command: its long name, the short letter (0 for none), the name of its value
@@ -59,6 +74,7 @@ const char GROUP_STANDARD[] = "Standard values";
 const char GROUP_POWER[] = "Power";
 const char GROUP_OUTPUT[] = "Output";
 const char GROUP_SWEEP[] = "S-parameters";
+const char GROUP_TOLERANCE[] = "Tolerance";
 
 const option_row design_options[] = {
     {"type", 0, OPT_TYPE, "t|pi|bt|h|o|l|both|all", GROUP_PADS,
@@ -78,7 +94,27 @@ const option_row design_options[] = {
     {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, "a smaller arm is a link, 0 ohm (default 0.1)"},
     {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, "a larger arm is left open (default 100M)"},
     {"power", 0, OPT_POWER, "P", GROUP_POWER,
-     "power into port 1 (2, 2W, 250mW, 30dBm): W per part"},
+     "power (2, 2W, 250mW, 30dBm) by --source: W per part"},
+    // The tolerance, Monte Carlo and fault analyses.
+    {"source", 0, OPT_SOURCE, "available|entering", GROUP_POWER,
+     "--power from a Z1 source (default) or into port 1"},
+    {"faults", 0, OPT_FAULTS, "open,short,reverse,vswr=S", GROUP_POWER,
+     "worst power, voltage and current of every part"},
+    {"derate", 0, OPT_DERATE, "F", GROUP_POWER, "parts used at F of their rating (default 0.5)"},
+    {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER,
+     "power ratings offered (default 1/20 W to 5 W)"},
+    {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE,
+     "every part within +-PCT %: the 2^n corners"},
+    {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, "Monte Carlo run of N samples (1 to 10M)"},
+    {"seed", 0, OPT_SEED, "S", GROUP_TOLERANCE, "seed of the samples (default 1)"},
+    {"dist", 0, OPT_DIST, "uniform|normal", GROUP_TOLERANCE,
+     "parts drawn uniform (default) or normal, 3 sigma"},
+    {"spec-loss", 0, OPT_SPEC_LOSS, "DB", GROUP_TOLERANCE,
+     "yield: insertion loss within DB of the loss DB"},
+    {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE,
+     "yield: return loss at least DB at both ports"},
+    {"mc-dump", 0, OPT_MC_DUMP, "FILE", GROUP_TOLERANCE, "the samples as CSV into FILE"},
+    {"analyse", 0, OPT_ANALYSE, "COLUMNS", GROUP_TOLERANCE, "exact,nearest,chosen,two_part or all"},
     {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, "S-parameters over frequency (with --freq)"},
     {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, "the frequencies, e.g. 1MHz:6GHz:601"},
     {"log", 0, OPT_LOG, nullptr, GROUP_SWEEP, "logarithmic steps of frequency"},
@@ -89,7 +125,7 @@ const option_row design_options[] = {
     {"plot", 0, OPT_PLOT, "FILE.svg", GROUP_SWEEP, "return and insertion loss drawn as SVG"},
     {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, "a SPICE subcircuit of every column"},
     {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT,
-     "readable text (default), one JSON object, CSV"},
+     "text (default), one JSON object, or CSV tables"},
     {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, "this help"},
 };
 
@@ -167,7 +203,12 @@ const char DESIGN_MORE[] =
     "S-parameters: port 1 referred to Z1, port 2 to Z2; swept is the chosen set\n"
     "with --series, else the exact pad. MODEL: none, Cp=0.05p,Ls=0.4n, or a preset\n"
     "(chip0402, chip0603, chip1206, axial) with ,Cp= or ,Ls= to change it.\n"
-    "--format csv writes every point of each sweep, one table after another.\n";
+    "Analyses: on every column of the table, or on the columns of --analyse.\n"
+    "Corners with --tolerance, or with --mc or --analyse at the tolerance of the\n"
+    "series: E3, E6 20 %, E12 10 %, E24 5 %, E48 2 %, E96 1 %, E192 0.5 %.\n"
+    "Fault cases and ratings with --faults, --derate or --ratings.\n"
+    "--format csv writes the tables asked for, one after another, each with its\n"
+    "header line: every point of each sweep, then the corners and the samples.\n";
 
 const command_row commands[] = {
     {"design",
@@ -382,7 +423,6 @@ void check_sweep_options(cli_request& req) {
                                                                : nullptr;
     if (!req.sparams) {
         if (needs_sparams) fail("option '" + std::string(needs_sparams) + "' needs --sparams");
-        if (req.csv) fail("--format csv writes the tables of --sparams; give --sparams");
         return;
     }
     if (!req.freq_given) fail("--sparams needs --freq START:STOP:POINTS");
@@ -429,7 +469,8 @@ void set_option(cli_request& req, int code, const char* name, const char* value,
             req.spice = true;
             return;
         case OPT_FORMAT:
-            one_of("format", value, "text|json|csv");
+            one_of("format", value,
+                   req.command == cli_request::DESIGN ? "text|json|csv" : "text|json");
             req.json = std::strcmp(value, "json") == 0;
             req.csv = std::strcmp(value, "csv") == 0;
             return;
@@ -482,6 +523,212 @@ void set_option(cli_request& req, int code, const char* name, const char* value,
             return;
         default:
             break;
+    }
+}
+
+// ---- The tolerance, Monte Carlo and fault analyses ------------------------------------------
+
+// --analyse all: every column the table shows.
+constexpr unsigned ALL_COLUMNS = 1u << 31;
+
+// The options of the analyses given, in order, for the checks of what they need.
+struct analysis_given {
+    std::vector<int> codes;
+    bool has(int code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+};
+
+std::vector<std::string> comma_list(const char* text) {
+    std::vector<std::string> items;
+    const std::string list(text);
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = list.find(',', at);
+        items.push_back(list.substr(at, comma == std::string::npos ? comma : comma - at));
+        if (comma == std::string::npos) return items;
+        at = comma + 1;
+    }
+}
+
+double whole_number(const std::string& what, const char* text, double least, double most) {
+    const double v = plain_number(what, text);
+    if (!(v >= least && v <= most && v == std::floor(v)))
+        fail(what + " " + shown(text) + " is not a whole number from " +
+             std::to_string(static_cast<std::uint64_t>(least)) + " to " +
+             std::to_string(static_cast<std::uint64_t>(most)));
+    return v;
+}
+
+double power_value(const std::string& what, const char* text) {
+    double w = 0;
+    switch (parse_power(text, w)) {
+        case unit_error::not_a_number:
+            fail(what + " " + shown(text) + " is not a power (" + POWER_SPELLING + ")");
+        case unit_error::not_finite:
+            fail(what + " " + shown(text) + " is not finite");
+        case unit_error::none:
+            break;
+    }
+    if (!(w > 0)) fail(what + " " + shown(text) + " is not greater than 0");
+    return w;
+}
+
+// Sets one option of the analyses; false for an option that is none of theirs.
+bool set_analysis_option(cli_request& req, int code, const char* value, analysis_given& given) {
+    cli_request::analyses& a = req.analysis;
+    switch (code) {
+        case OPT_SOURCE:
+            one_of("power source", value, "available|entering");
+            a.source = value[0] == 'a' ? drive_reference::available : drive_reference::entering;
+            break;
+        case OPT_FAULTS:
+            for (const std::string& f : comma_list(value)) {
+                if (f == "open") {
+                    a.faults.open = true;
+                } else if (f == "short") {
+                    a.faults.shorted = true;
+                } else if (f == "reverse") {
+                    a.faults.reverse = true;
+                } else if (f.compare(0, 5, "vswr=") == 0) {
+                    a.faults.vswr = plain_number("VSWR", f.c_str() + 5);
+                    if (!(a.faults.vswr >= 1))
+                        fail("VSWR " + shown(f.c_str() + 5) + " is less than 1");
+                } else {
+                    fail("unknown fault " + shown(f.c_str()) + " (open, short, reverse or vswr=S)" +
+                         suggestion(f, {"open", "short", "reverse"}));
+                }
+            }
+            break;
+        case OPT_DERATE:
+            a.faults.derate = plain_number("--derate", value);
+            if (!(a.faults.derate > 0 && a.faults.derate <= 1))
+                fail("--derate " + shown(value) + " is not above 0 and at most 1");
+            break;
+        case OPT_RATINGS:
+            a.faults.ratings_w.clear();
+            for (const std::string& w : comma_list(value))
+                a.faults.ratings_w.push_back(power_value("rating", w.c_str()));
+            std::sort(a.faults.ratings_w.begin(), a.faults.ratings_w.end());
+            a.faults.ratings_w.erase(
+                std::unique(a.faults.ratings_w.begin(), a.faults.ratings_w.end()),
+                a.faults.ratings_w.end());
+            break;
+        case OPT_TOLERANCE:
+            a.tolerance_pct = plain_number("--tolerance", value);
+            if (!(a.tolerance_pct > 0 && a.tolerance_pct < 100))
+                fail("--tolerance " + shown(value) + " is not above 0 and below 100");
+            break;
+        case OPT_MC:
+            a.mc.samples = static_cast<std::uint64_t>(whole_number("--mc", value, 1, 1e7));
+            break;
+        case OPT_SEED: {
+            std::uint64_t seed = 0;
+            const char* end = value + std::strlen(value);
+            const auto r = std::from_chars(value, end, seed);
+            if (r.ec != std::errc() || r.ptr != end)
+                fail("--seed " + shown(value) + " is not a whole number from 0 to " +
+                     std::to_string(UINT64_MAX));
+            a.mc.seed = seed;
+            break;
+        }
+        case OPT_DIST:
+            one_of("distribution", value, "uniform|normal");
+            a.mc.dist = value[0] == 'u' ? mc_distribution::uniform : mc_distribution::normal;
+            break;
+        case OPT_SPEC_LOSS:
+            a.mc.spec_loss = true;
+            a.mc.spec_loss_db = positive_decimal("--spec-loss", value);
+            break;
+        case OPT_SPEC_RL:
+            a.mc.spec_rl = true;
+            a.mc.spec_rl_db = plain_number("--spec-rl", value);
+            if (a.mc.spec_rl_db < 0) fail("--spec-rl " + shown(value) + " is negative");
+            break;
+        case OPT_MC_DUMP:
+            if (!*value) fail("--mc-dump needs a file name");
+            a.mc_dump = value;
+            a.mc.keep_samples = true;
+            break;
+        case OPT_ANALYSE:
+            a.columns = 0;
+            for (const std::string& col : comma_list(value)) {
+                const char* names[] = {"exact", "nearest", "chosen", "two_part"};
+                unsigned bit = 0;
+                for (unsigned k = 0; k < std::size(names); ++k)
+                    if (col == names[k]) bit = 1u << k;
+                if (col == "all") bit = ALL_COLUMNS;
+                if (!bit)
+                    fail("unknown column " + shown(col.c_str()) +
+                         " (exact, nearest, chosen, two_part or all)" +
+                         suggestion(col, {"exact", "nearest", "chosen", "two_part", "all"}));
+                a.columns |= bit;
+            }
+            break;
+        default:
+            return false;
+    }
+    given.codes.push_back(code);
+    return true;
+}
+
+// What the options of the analyses need of each other, once every option is read.
+void check_analyses(cli_request& req, const analysis_given& given) {
+    cli_request::analyses& a = req.analysis;
+    const bool tolerance = a.tolerance_pct > 0 || req.choice.series;
+    if (a.mc.samples && !tolerance) fail("option '--mc' needs --tolerance or --series");
+    const struct {
+        int code;
+        const char* option;
+        bool met;
+        const char* needs;
+    } needs[] = {
+        {OPT_SEED, "--seed", a.mc.samples > 0, "--mc"},
+        {OPT_DIST, "--dist", a.mc.samples > 0, "--mc"},
+        {OPT_SPEC_LOSS, "--spec-loss", a.mc.samples > 0, "--mc"},
+        {OPT_SPEC_RL, "--spec-rl", a.mc.samples > 0, "--mc"},
+        {OPT_MC_DUMP, "--mc-dump", a.mc.samples > 0, "--mc"},
+        {OPT_SOURCE, "--source", req.power_w > 0, "--power"},
+        {OPT_FAULTS, "--faults", req.power_w > 0, "--power"},
+        {OPT_DERATE, "--derate", req.power_w > 0, "--power"},
+        {OPT_RATINGS, "--ratings", req.power_w > 0, "--power"},
+    };
+    for (const auto& n : needs)
+        if (given.has(n.code) && !n.met)
+            fail(std::string("option '") + n.option + "' needs " + n.needs);
+    a.ratings = given.has(OPT_FAULTS) || given.has(OPT_DERATE) || given.has(OPT_RATINGS);
+    a.corners =
+        a.tolerance_pct > 0 || a.mc.samples > 0 || (given.has(OPT_ANALYSE) && req.choice.series);
+    const bool corners = a.corners;
+    // Every column of the table, unless --analyse names some.
+    unsigned shown_columns = COLUMN_EXACT;
+    if (req.choice.series) shown_columns |= COLUMN_NEAREST | COLUMN_CHOSEN;
+    if (req.choice.series && req.two_parts) shown_columns |= COLUMN_TWO_PART;
+    if (!a.columns || (a.columns & ALL_COLUMNS)) a.columns = shown_columns;
+    if (given.has(OPT_ANALYSE) && !corners && !a.ratings)
+        fail("option '--analyse' needs --tolerance, --series, --mc or --faults");
+    if ((a.columns & (COLUMN_NEAREST | COLUMN_CHOSEN | COLUMN_TWO_PART)) && !req.choice.series)
+        fail("--analyse of a standard column needs --series");
+    if ((a.columns & COLUMN_TWO_PART) && !req.two_parts)
+        fail("--analyse two_part needs --combine 2");
+
+    if (!given.has(OPT_SEED)) a.mc.seed = 1;
+    if (req.csv && a.mc.samples) a.mc.keep_samples = true;
+    a.mc.target_db = req.level_db;
+    a.faults.power_w = req.power_w;
+    a.faults.reference = a.source;
+    // The tables of the CSV and of the samples' file are of one pad as built: one column.
+    const unsigned analysed = a.columns & shown_columns;
+    const bool one_column = (analysed & (analysed - 1)) == 0;
+    // --format csv writes the sweep tables, then the corner and sample tables.
+    if (req.csv && !req.sparams && !corners)
+        fail("--format csv needs --sparams, --tolerance or --mc (the tables it writes)");
+    const char* single = req.csv && corners   ? "--format csv"
+                         : !a.mc_dump.empty() ? "--mc-dump"
+                                              : "";
+    if (*single && req.types.size() != 1)
+        fail(std::string(single) + " needs one pad: --type t, pi, bt, h, o or l");
+    if (*single && !one_column) fail(std::string(single) + " needs one column in --analyse");
+    if (req.csv) {
+        if (a.ratings) fail("--format csv has no table of the fault cases; drop --faults");
+        if (req.spice) fail("--format csv and --spice do not go together");
     }
 }
 
@@ -571,6 +818,7 @@ outcome parse_command(const command_row& c, int argc, char** argv, cli_request& 
     std::size_t given = 0;
     bool standard_options = false;
     std::string standard_option;
+    analysis_given analyses;
     auto value = [&](const char* word) {
         if (given == c.value_count) fail("unexpected argument " + shown(word));
         const std::string name = c.values[given++];
@@ -609,6 +857,7 @@ outcome parse_command(const command_row& c, int argc, char** argv, cli_request& 
         const char* name = "";
         for (std::size_t i = 0; i < c.option_count; ++i)
             if (c.options[i].code == code) name = c.options[i].name;
+        if (set_analysis_option(req, code, optarg, analyses)) continue;
         set_option(req, code, name, optarg, standard_options, standard_option);
     }
     // After "--" every word is a value.
@@ -628,7 +877,10 @@ outcome parse_command(const command_row& c, int argc, char** argv, cli_request& 
     if (standard_options && !req.choice.series)
         fail("option '" + standard_option + "' needs --series");
     if (req.choice.max_r_ohm <= req.choice.min_r_ohm) fail("--max-r is not above --min-r");
-    if (c.command == cli_request::DESIGN) check_sweep_options(req);
+    if (c.command == cli_request::DESIGN) {
+        check_sweep_options(req);
+        check_analyses(req, analyses);
+    }
     return outcome::run;
 }
 
@@ -680,11 +932,8 @@ int cli_main(int argc, char** argv) {
         return 2;
     }
     if (req.command == cli_request::DESIGN) {
-        const std::string why = cli_design_report(req);
-        if (!why.empty()) {
-            out_str(OUT_STDERR, ("velt: " + why + "\n").c_str());
-            return 1;
-        }
+        const int status = cli_design_report(req);
+        if (status != 0) return status;
     } else {
         cli_minloss_report(req);
     }

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/cli_analysis.h"
 #include "cli/cli_sweep.h"
 #include "cli/pad_analysis.h"
+#include "cli/pad_circuits.h"
 #include "cli/pad_spice.h"
 #include "cli/section_format.h"
 #include "cli/standard_choice.h"
+#include "cli/tolerance_report.h"
 #include "cli/topology_report.h"
 #include "common/output.h"
 
@@ -59,7 +62,8 @@ struct column {
     double loss_error_db = 0;
     double score = 0;
     bool scored = false;
-    circuit_power power;  // with --power, one entry per part
+    circuit_power power;                    // with --power, one entry per part
+    std::vector<column_analysis> analysis;  // one when the analyses run on this column
 };
 
 struct pad_report {
@@ -103,12 +107,19 @@ double arm_power(const column& c, const pad_report& p, int i) {
     return w;
 }
 
+// The power entering port 1 with --power: as given, or what enters from a Z1 source that makes it
+// available, less what the mismatch reflects.
+double entering_w(const column& c, const cli_request& req) {
+    if (req.analysis.source == drive_reference::entering) return req.power_w;
+    return req.power_w * (1 - c.perf.gamma1 * c.perf.gamma1);
+}
+
 void analyse(column& c, const pad_report& p, const cli_request& req) {
     if (!c.buildable) return;
     const circuit circ = built_network(p.d, c.arm).c;
     c.perf = analyse_circuit(circ, req.z1, req.z2);
     c.loss_error_db = design_loss_db(p.d, c.perf) - p.level_db;
-    if (req.power_w > 0) c.power = power_split(circ, req.z2, req.power_w);
+    if (req.power_w > 0) c.power = power_split(circ, req.z2, entering_w(c, req));
 }
 
 // The exact pad as it is by construction: no reflection at a matched port, whatever rounding
@@ -256,6 +267,49 @@ std::string arms_text(const pad_design& d) {
     return s;
 }
 
+std::string arm_cell(const column& c, int i);
+
+// The tolerance, Monte Carlo and fault analyses of the columns they are asked for.
+void analyse_columns(pad_report& p, const cli_request& req) {
+    const cli_request::analyses& a = req.analysis;
+    if (!a.corners && !a.ratings) return;
+    const struct {
+        const char* key;
+        unsigned bit;
+    } keys[] = {{"exact", COLUMN_EXACT},
+                {"nearest", COLUMN_NEAREST},
+                {"chosen", COLUMN_CHOSEN},
+                {"two_part", COLUMN_TWO_PART}};
+    for (column& c : p.columns) {
+        bool wanted = false;
+        for (const auto& k : keys)
+            wanted = wanted || (c.key == k.key && (a.columns & k.bit));
+        if (!wanted) continue;
+        const std::string title = c.key == "exact" ? "exact" : c.title;
+        // Only passive parts of finite value make a pad that can be built.
+        bool passive = c.buildable;
+        for (int i = 0; passive && i < p.d.arm_count; ++i) {
+            if (c.arm[i].kind != arm_kind::resistor) continue;
+            for (int k = 0; k < part_count(c.arm[i]); ++k) {
+                const double v = c.arm[i].parts.part[k];
+                passive = passive && std::isfinite(v) && v >= 0;
+            }
+        }
+        if (!passive) {
+            p.notes.push_back("Note: the " + title +
+                              " column cannot be built; it has no tolerance or fault analysis.");
+            continue;
+        }
+        // The circuit as built, its parts named as the network names them: both legs of a
+        // balanced arm, both parts of a pair.
+        const pad_network net = built_network(p.d, c.arm);
+        std::string about = p.name + ", " + title + ":";
+        for (int i = 0; i < p.d.arm_count; ++i)
+            about += (i ? ", " : " ") + arm_name(i) + " " + arm_cell(c, i);
+        c.analysis.push_back(analyse_column(req, net.c, net.part_name, about + " ohm"));
+    }
+}
+
 std::vector<pad_report> make_pads(const cli_request& req) {
     std::vector<pad_report> pads;
     for (pad_topology type : req.types) {
@@ -297,6 +351,7 @@ std::vector<pad_report> make_pads(const cli_request& req) {
         // The exact pad is matched by construction; rounding leaves some 300 dB.
         if (finite) p.columns[0].perf = matched_by_construction(p.d, p.columns[0].perf);
         part_warnings(p, req.level_db);
+        analyse_columns(p, req);
     }
     return pads;
 }
@@ -510,12 +565,23 @@ std::string left_out_text(const cli_request& req) {
     return s;
 }
 
+// The analyses of the pad's columns, after its table.
+std::string analyses_text(const pad_report& p, const cli_request& req) {
+    std::string s;
+    for (const column& c : p.columns)
+        for (const column_analysis& a : c.analysis)
+            s += column_analysis_text(a, req);
+    return s;
+}
+
 std::string design_text(const cli_request& req, const std::vector<pad_report>& pads,
                         double min_loss, const std::vector<pad_sweep>& sweeps) {
     std::string s = heading_text(req, min_loss) + left_out_text(req);
-    for (const pad_report& p : pads)
+    for (const pad_report& p : pads) {
         s +=
             pad_table_text(p, req) + two_part_text(p, req) + next_sets_text(p, req) + notes_text(p);
+        s += analyses_text(p, req);
+    }
     s += sweeps_text(sweeps);
     if (req.spice) {
         for (const pad_report& p : pads)
@@ -592,6 +658,8 @@ json column_json(const column& c, const pad_report& p, const cli_request& req) {
     j["score"] = c.scored ? number(c.score) : json(nullptr);
     j["load_power_w"] = c.buildable && req.power_w > 0 ? number(c.power.load_w) : json(nullptr);
     j["spice_name"] = c.buildable ? json(c.spice) : json(nullptr);
+    for (const column_analysis& a : c.analysis)
+        add_column_analysis_json(j, a, req);
     return j;
 }
 
@@ -621,6 +689,27 @@ json pad_json(const pad_report& p, const cli_request& req) {
     return j;
 }
 
+// How --power is meant, and the settings of the analyses (null when none runs).
+void analysis_settings_json(json& j, const cli_request& req) {
+    const cli_request::analyses& a = req.analysis;
+    j["power_source"] = req.power_w <= 0                         ? json(nullptr)
+                        : a.source == drive_reference::available ? json("available")
+                                                                 : json("entering");
+    if (!a.corners && !a.ratings) {
+        j["analysis"] = nullptr;
+        return;
+    }
+    json columns = json::array();
+    const char* names[] = {"exact", "nearest", "chosen", "two_part"};
+    for (unsigned k = 0; k < std::size(names); ++k)
+        if (a.columns & (1u << k)) columns.push_back(names[k]);
+    json settings = json::object();
+    settings["columns"] = columns;
+    const double pct = analysis_tolerance_pct(req);
+    settings["tolerance_pct"] = a.corners ? json(pct) : json(nullptr);
+    j["analysis"] = settings;
+}
+
 json design_json(const cli_request& req, const std::vector<pad_report>& pads, double min_loss,
                  const std::vector<pad_sweep>& sweeps) {
     json j = json::object();
@@ -646,6 +735,7 @@ json design_json(const cli_request& req, const std::vector<pad_report>& pads, do
         j["standard"] = nullptr;
     }
     j["power_in_w"] = req.power_w > 0 ? json(req.power_w) : json(nullptr);
+    analysis_settings_json(j, req);
     json list = json::array();
     for (const pad_report& p : pads)
         list.push_back(pad_json(p, req));
@@ -672,24 +762,67 @@ std::vector<pad_sweep> make_sweeps(const cli_request& req, const std::vector<pad
     return sweeps;
 }
 
-// --format csv: each table asked for, one after another, each with its header line.
-std::string csv_tables(const std::vector<pad_sweep>& sweeps) {
-    return sweeps_csv(sweeps);
+// The one analysed column of a CSV table or a samples' file (the options allow no more than
+// one); null when it cannot be built.
+const column_analysis* single_analysis(const std::vector<pad_report>& pads) {
+    for (const pad_report& p : pads)
+        for (const column& c : p.columns)
+            if (!c.analysis.empty()) return &c.analysis[0];
+    return nullptr;
+}
+
+// The samples' file of --mc-dump, and the checks of --format csv; the exit status, 0 when the
+// report may follow.
+int analysis_files(const cli_request& req, const std::vector<pad_report>& pads) {
+    const cli_request::analyses& a = req.analysis;
+    if (!(req.csv && a.corners) && a.mc_dump.empty()) return 0;
+    const column_analysis* one = single_analysis(pads);
+    if (!one) {
+        const std::string what = req.csv ? "--format csv" : "--mc-dump";
+        out_str(OUT_STDERR, ("velt: " + what + ": the column cannot be built, no table\n").c_str());
+        return 2;
+    }
+    if (a.mc_dump.empty()) return 0;
+    std::string error;
+    if (!out_write_file(a.mc_dump.c_str(), mc_samples_csv(one->mc, one->names), error)) {
+        out_str(OUT_STDERR,
+                ("velt: the samples could not be written to '" + a.mc_dump + "': " + error + "\n")
+                    .c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// --format csv: each table asked for, one after another, each with its header line: the
+// sweeps, then the corners and samples of the analysed column.
+std::string csv_tables(const std::vector<pad_sweep>& sweeps, const std::vector<pad_report>& pads,
+                       const cli_request& req) {
+    std::string s = sweeps_csv(sweeps);
+    if (req.analysis.corners) {
+        if (!s.empty()) s += "\n";
+        s += column_analysis_csv(*single_analysis(pads));
+    }
+    return s;
 }
 
 }  // namespace
 
-std::string cli_design_report(const cli_request& req) {
+int cli_design_report(const cli_request& req) {
     const std::vector<pad_report> pads = make_pads(req);
+    const int status = analysis_files(req, pads);
+    if (status != 0) return status;
     const double min_loss = minimum_loss_db(req.z1, req.z2);
     const std::vector<pad_sweep> sweeps = make_sweeps(req, pads);
     const std::string why = write_sweep_files(req, sweeps);
-    if (!why.empty()) return why;
-    const std::string s = req.csv    ? csv_tables(sweeps)
+    if (!why.empty()) {
+        out_str(OUT_STDERR, ("velt: " + why + "\n").c_str());
+        return 1;
+    }
+    const std::string s = req.csv    ? csv_tables(sweeps, pads, req)
                           : req.json ? design_json(req, pads, min_loss, sweeps).dump() + "\n"
                                      : design_text(req, pads, min_loss, sweeps);
     out_str(OUT_STDOUT, s.c_str());
-    return "";
+    return 0;
 }
 
 void cli_minloss_report(const cli_request& req) {

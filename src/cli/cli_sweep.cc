@@ -74,8 +74,9 @@ std::string write_sweep_files(const cli_request& req, const std::vector<pad_swee
         std::string text;
         if (!touchstone_text(sw.sweep, "Velt: " + title, text))
             return "no Touchstone file: not every S-parameter is finite";
-        const std::string why = out_write_whole_file(req.touchstone_path, text);
-        if (!why.empty()) return why;
+        std::string error;
+        if (!out_write_file(req.touchstone_path.c_str(), text, error))
+            return "cannot write '" + req.touchstone_path + "': " + error;
     }
     if (!req.plot_path.empty()) {
         const std::string plotter = plotter_beside_program();

@@ -91,7 +91,7 @@ std::string faults_text(const fault_analysis& fa, const fault_options& opt,
 
 nlohmann::json faults_json(const fault_analysis& fa, const fault_options& opt,
                            const std::vector<std::string>& names) {
-    nlohmann::json j;
+    nlohmann::json j = nlohmann::json::object();
     j["power_w"] = opt.power_w;
     j["reference"] = opt.reference == drive_reference::available ? "available" : "entering";
     j["emf_v"] = fa.emf_v;

@@ -29,20 +29,6 @@ circuit pi_pad_circuit(const arm_parts (&arm)[3]) {
     return c;
 }
 
-std::vector<std::string> pad_part_names(const arm_parts (&arm)[3]) {
-    std::vector<std::string> names;
-    for (int i = 0; i < 3; ++i) {
-        const std::string arm_name = "R" + std::to_string(i + 1);
-        if (arm[i].join == arm_join::single) {
-            names.push_back(arm_name);
-        } else {
-            names.push_back(arm_name + "a");
-            names.push_back(arm_name + "b");
-        }
-    }
-    return names;
-}
-
 namespace {
 
 // Where one arm goes: between nodes a and b, with the suffix of its leg ("p", "n") when the arm

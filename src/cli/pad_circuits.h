@@ -17,9 +17,6 @@ circuit t_pad_circuit(const arm_parts (&arm)[3]);
 // Pi-pad: R1 across port 1, R2 across port 2, R3 from port 1 to port 2.
 circuit pi_pad_circuit(const arm_parts (&arm)[3]);
 
-// The names of the parts of a pad built by the functions above, in the order of its parts: "R1"
-// for an arm of one part, "R1a" and "R1b" for the two parts of an arm.
-std::vector<std::string> pad_part_names(const arm_parts (&arm)[3]);
 // Bridged-T pad: R1 from port 1 to the middle node, R2 from the middle to port 2, R3 the bridge
 // from port 1 to port 2, R4 from the middle to the common terminal.
 circuit bridged_t_pad_circuit(const arm_parts (&arm)[4]);

@@ -12,17 +12,43 @@ const std::string& name_of(const std::vector<std::string>& names, int part) {
     return names.at(static_cast<std::size_t>(part));
 }
 
-// "R1 +5 %, R2 -5 %, R3 +5 %": where each varied part is at the corner.
-std::string corner_label(const corner_analysis& a, const std::vector<double>& tolerance,
-                         const std::vector<std::string>& names, std::uint32_t mask) {
-    std::string s;
+constexpr std::size_t TEXT_COLUMNS = 80;
+
+// The lead, then the items separated by ", ", then the tail and a line end; an item that would
+// pass 80 columns starts a new line, indented by `indent` spaces.
+std::string wrapped(const std::string& lead, const std::vector<std::string>& items,
+                    const std::string& tail, std::size_t indent) {
+    std::string s = lead;
+    std::size_t line_start = 0;
+    bool fresh = true;  // nothing after the lead or the indent yet
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const std::string piece = items[k] + (k + 1 < items.size() ? "," : tail);
+        if (!fresh && s.size() - line_start + 1 + piece.size() > TEXT_COLUMNS) {
+            s += "\n";
+            line_start = s.size();
+            s += std::string(indent, ' ');
+            fresh = true;
+        }
+        if (!fresh) s += " ";
+        s += piece;
+        fresh = false;
+    }
+    if (items.empty()) s += tail;
+    return s + "\n";
+}
+
+// "R1 +5 %", "R2 -5 %", "R3 +5 %": where each varied part is at the corner.
+std::vector<std::string> corner_label(const corner_analysis& a,
+                                      const std::vector<double>& tolerance,
+                                      const std::vector<std::string>& names, std::uint32_t mask) {
+    std::vector<std::string> items;
     for (std::size_t k = 0; k < a.varied.size(); ++k) {
         const int part = a.varied[k];
-        if (!s.empty()) s += ", ";
-        s += name_of(names, part) + ((mask >> k) & 1 ? " +" : " -") +
-             text_number(tolerance[static_cast<std::size_t>(part)] * 100) + " %";
+        items.push_back(name_of(names, part) + ((mask >> k) & 1 ? " +" : " -") +
+                        text_number(tolerance[static_cast<std::size_t>(part)] * 100) + " %");
     }
-    return s.empty() ? "nominal" : s;
+    if (items.empty()) items.push_back("nominal");
+    return items;
 }
 
 nlohmann::json quantities_json(const pad_quantities& q) {
@@ -69,33 +95,32 @@ const char* distribution_name(mc_distribution d) {
 
 std::string corners_text(const corner_analysis& a, const std::vector<double>& tolerance,
                          const std::vector<std::string>& names) {
-    std::string s = "Tolerance corners: " + std::to_string(a.corners.size()) + " (";
-    for (std::size_t k = 0; k < a.varied.size(); ++k) {
-        const int part = a.varied[k];
-        s += (k ? ", " : "") + name_of(names, part) + " " +
-             text_number(tolerance[static_cast<std::size_t>(part)] * 100) + " %";
-    }
-    s += a.varied.empty() ? "no part varied)\n" : ")\n";
+    std::vector<std::string> parts;
+    for (int part : a.varied)
+        parts.push_back(name_of(names, part) + " " +
+                        text_number(tolerance[static_cast<std::size_t>(part)] * 100) + " %");
+    std::string s = wrapped("Tolerance corners: " + std::to_string(a.corners.size()) + " (", parts,
+                            a.varied.empty() ? "no part varied)" : ")", 2);
     s += figure_row("", {"nominal", "least", "greatest"});
     for (int qi = 0; qi < Q_COUNT; ++qi) {
         s += figure_row(QUANTITY_LABELS[qi],
                         {text_number(quantity(a.nominal, qi)), text_number(a.span[qi].min),
                          text_number(a.span[qi].max)});
     }
-    s += "  least loss at     " + corner_label(a, tolerance, names, a.span[Q_LOSS].min_corner) +
-         "\n";
-    s += "  greatest loss at  " + corner_label(a, tolerance, names, a.span[Q_LOSS].max_corner) +
-         "\n";
+    s += wrapped("  least loss at     ",
+                 corner_label(a, tolerance, names, a.span[Q_LOSS].min_corner), "", 20);
+    s += wrapped("  greatest loss at  ",
+                 corner_label(a, tolerance, names, a.span[Q_LOSS].max_corner), "", 20);
     const double nominal_worst = std::min(a.nominal.return_loss1_db, a.nominal.return_loss2_db);
     s += "  worst return loss " + text_number(a.worst_return_loss_db) + " dB at port " +
          std::to_string(a.worst_port) + " (nominal " + text_number(nominal_worst) + " dB)\n";
-    s += "    at " + corner_label(a, tolerance, names, a.worst_corner) + "\n";
+    s += wrapped("    at ", corner_label(a, tolerance, names, a.worst_corner), "", 7);
     return s;
 }
 
 nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>& tolerance,
                             const std::vector<std::string>& names) {
-    nlohmann::json j;
+    nlohmann::json j = nlohmann::json::object();
     j["corner_count"] = a.corners.size();
     j["varied_parts"] = nlohmann::json::array();
     j["tolerance_pct"] = nlohmann::json::object();
@@ -104,6 +129,7 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
         j["tolerance_pct"][name_of(names, part)] = tolerance[static_cast<std::size_t>(part)] * 100;
     }
     j["nominal"] = quantities_json(a.nominal);
+    j["span"] = nlohmann::json::object();
     for (int qi = 0; qi < Q_COUNT; ++qi) {
         j["span"][QUANTITY_KEYS[qi]] = {{"min", json_value(a.span[qi].min)},
                                         {"max", json_value(a.span[qi].max)},
@@ -119,6 +145,7 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
     for (const tolerance_corner& c : a.corners) {
         nlohmann::json row = quantities_json(c.q);
         row["corner"] = c.mask;
+        row["ohm"] = nlohmann::json::object();
         for (std::size_t k = 0; k < c.ohms.size(); ++k)
             row["ohm"][names.at(k)] = json_value(c.ohms[k]);
         j["corners"].push_back(row);
@@ -167,11 +194,12 @@ std::string mc_text(const mc_result& r, const mc_options& opt, const corner_anal
 }
 
 nlohmann::json mc_json(const mc_result& r, const mc_options& opt) {
-    nlohmann::json j;
+    nlohmann::json j = nlohmann::json::object();
     j["samples"] = r.samples;
     j["seed"] = opt.seed;
     j["distribution"] = distribution_name(opt.dist);
     j["percentile_rule"] = "nearest rank";
+    j["percentiles"] = nlohmann::json::object();
     for (int qi : {Q_LOSS, Q_INSERTION_LOSS, Q_RETURN_LOSS1, Q_RETURN_LOSS2}) {
         const mc_percentiles& p = r.percentile[qi];
         j["percentiles"][QUANTITY_KEYS[qi]] = {{"p1", json_value(p.p1)},
@@ -185,7 +213,7 @@ nlohmann::json mc_json(const mc_result& r, const mc_options& opt) {
         j["yield"] = nullptr;
         return j;
     }
-    nlohmann::json y;
+    nlohmann::json y = nlohmann::json::object();
     y["spec_loss_db"] = opt.spec_loss ? nlohmann::json(opt.spec_loss_db) : nlohmann::json();
     y["target_db"] = opt.spec_loss ? nlohmann::json(opt.target_db) : nlohmann::json();
     y["spec_rl_db"] = opt.spec_rl ? nlohmann::json(opt.spec_rl_db) : nlohmann::json();

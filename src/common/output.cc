@@ -175,24 +175,6 @@ const std::string& out_file_block() {
     return file_block;
 }
 
-std::string out_write_whole_file(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return "cannot write '" + path + "': " + std::strerror(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string why = std::strerror(errno);
-            ::close(fd);
-            return "cannot write '" + path + "': " + why;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return "cannot write '" + path + "': " + std::strerror(errno);
-    return "";
-}
-
 void out_set_utf8(bool on) {
     console_utf8 = on;
 }
@@ -210,4 +192,19 @@ void out_set_stdout_failure_text(const char* text) {
 bool out_stdout_failed() {
     out_flush();
     return stdout_failed;
+}
+
+bool out_write_file(const char* path, const std::string& bytes, std::string& error) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = write_all(fd, bytes.data(), bytes.size());
+    if (!ok) error = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    return ok;
 }

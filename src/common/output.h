@@ -40,10 +40,6 @@ void out_flush();
 void out_file_begin();
 const std::string& out_file_block();
 
-// Writes a whole file of the command line (a Touchstone file): created or truncated, the bytes
-// as given. Empty when done, else one line saying why not.
-std::string out_write_whole_file(const std::string& path, const std::string& bytes);
-
 // Console encoding: false writes Shift_JIS (the default), true converts to UTF-8.
 void out_set_utf8(bool on);
 
@@ -81,3 +77,8 @@ char* put_unsigned(char* p, unsigned v);  // at most 10 bytes
 
 // Formats a double as %g does, locale-free; returns the number of bytes written (at most 16).
 std::size_t format_g(char* buf, double v);
+
+// Writes a whole file of the command line (a Touchstone file, the Monte Carlo samples): created
+// or truncated, its bytes as they are. False, with the reason in `error` (the system's message),
+// when it cannot be opened, written or closed.
+bool out_write_file(const char* path, const std::string& bytes, std::string& error);

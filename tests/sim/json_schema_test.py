@@ -42,6 +42,20 @@ CASES = [
     ["design", "8", "8", "6", "--type", "l", "--orient", "2", "--series", "E6"],
     ["design", "50", "75", "10", "--series", "E24", "--sparams", "--freq", "1e6:1e9:3",
      "--parasitics", "Cp=0.05p,Ls=0.4n"],
+    # The tolerance, Monte Carlo and fault analyses: corners of two-part arms and of a link,
+    # a perfect match (return loss "inf") at the nominal exact values, an open port ("inf" ohm).
+    ["design", "50", "75", "10", "--series", "E24", "--combine", "2", "--mc", "500", "--seed",
+     "7", "--spec-loss", "0.5", "--spec-rl", "30", "--power", "1", "--faults",
+     "open,short,reverse,vswr=2", "--derate", "0.6", "--ratings", "0.25,1W,2"],
+    ["design", "75", "50", "5.72", "--type", "t", "--series", "E24", "--analyse", "all",
+     "--dist", "normal", "--mc", "100", "--power", "10dBm", "--source", "entering", "--faults",
+     "open"],
+    ["design", "50", "75", "10", "--tolerance", "1", "--power", "1", "--ratings", "0.1"],
+    ["design", "50", "75", "3", "--series", "E24", "--tolerance", "5", "--power", "1",
+     "--faults", "short"],
+    # Both at once: a floating pad's tolerance corners, Monte Carlo run and fault cases.
+    ["design", "600", "600", "20", "--type", "h", "--series", "E24", "--mc", "1000", "--faults",
+     "open,short", "--power", "1"],
     ["minloss", "300", "400"],
     ["minloss", "75", "75"],
 ]
@@ -104,6 +118,20 @@ def main():
     b = copy.deepcopy(swept)
     b["pads"][0]["type"] = "x"
     broken.append(("an unknown pad type", b))
+    analysed = next(r for r in reports if r.get("analysis"))
+    b = copy.deepcopy(analysed)
+    b["pads"][0]["columns"][0]["tolerance"]["worst_return_loss"]["db"] = None
+    broken.append(("a null worst return loss", b))
+    b = copy.deepcopy(analysed)
+    b["pads"][0]["columns"][0]["monte_carlo"]["percentiles"]["loss"] = \
+        b["pads"][0]["columns"][0]["monte_carlo"]["percentiles"].pop("loss_db")
+    broken.append(("a percentile without its unit", b))
+    b = copy.deepcopy(analysed)
+    b["pads"][0]["columns"][0]["faults"]["cases"][1]["name"] = "shorted"
+    broken.append(("an unknown fault case", b))
+    b = copy.deepcopy(analysed)
+    b["pads"][0]["columns"][0]["faults"]["parts"]["R1"]["worst_power_w"] = "inf"
+    broken.append(("an infinite worst power", b))
     for what, report in broken:
         if validator.is_valid(report):
             print("FAIL the schema accepts a report with %s" % what)

@@ -13,7 +13,8 @@ that instantiate the printed subcircuits with X lines. Every subcircuit gets thr
 
   1: 1 A into port 1, port 2 terminated in Z2: the voltage at port 1 is the impedance seen
      there and the power entering; the power in every part and in the load scale linearly
-     to W watts entering;
+     to the power entering: W (1 - |G1|^2) when W is available from a Z1 source (the
+     default), W with --source entering;
   2: 1 A into port 2, port 1 terminated in Z1: the impedance seen at port 2;
   3: a 1 V source behind Z1 at port 1, Z2 at port 2: the insertion loss is the source's
      available power 1 / (4 Z1) over the power into Z2.
@@ -49,7 +50,8 @@ import tempfile
 
 SKIP_CODE = 77
 
-# (Z1, Z2, level in dB, series, watts entering port 1, extra options), as typed. Equal and
+# (Z1, Z2, level in dB, series, watts available from a Z1 source, or entering port 1 with
+# --source entering, extra options), as typed. Equal and
 # unequal ports (the minimum loss of 50/75 is 5.72 dB, of 300/75 11.44 dB, of 50/1000 18.92
 # dB, of 1000/1e5 26.0 dB), levels from the minimum loss (an L-pad with a link or an open arm)
 # to far above it, every series, every objective, two-part arms, powers as watts and dBm.
@@ -61,10 +63,10 @@ CASES = [
     ("50", "50", "20", "E6", "0.25", []),
     ("75", "75", "10", "E192", "1", ["--optimize", "loss"]),
     ("600", "600", "40", "E48", "2", ["--optimize", "match"]),
-    ("50", "75", "6", "E24", "1", []),
+    ("50", "75", "6", "E24", "1", ["--source", "entering"]),
     ("50", "75", "10", "E96", "5", ["--combine", "2"]),
     ("75", "50", "20", "E12", "1", ["--combine", "2", "--optimize", "loss"]),
-    ("300", "75", "12", "E192", "1", []),
+    ("300", "75", "12", "E192", "1", ["--source", "entering"]),
     ("75", "300", "30", "E6", "100", ["--optimize", "match", "--combine", "2"]),
     ("50", "1000", "20", "E48", "1", []),
     ("1000", "50", "60", "E24", "0.001", []),
@@ -81,6 +83,8 @@ CASES = [
     ("150", "600", "15", "E96", "1", ["--type", "h", "--combine", "2"]),
     ("8", "8", "6", "E12", "1", ["--type", "l", "--orient", "2"]),
     ("50", "75", "5.71948", "E24", "1", ["--type", "l", "--optimize", "loss"]),
+    ("8", "8", "6", "E12", "1", ["--type", "l", "--orient", "2", "--source", "entering"]),
+    ("600", "600", "20", "E24", "2", ["--type", "h", "--source", "entering"]),
 ]
 
 # ngspice solves each bench in double precision and prints 16 significant digits (numdgt=15);
@@ -238,7 +242,14 @@ def checks_of_column(values, k, c, pad, col):
 
     zin1, zin2 = node("c%d_1a" % c), node("c%d_2b" % c)
     v2 = node("c%d_1b" % c)
-    scale = watts / zin1  # 1 A in: zin1 watts enter
+    # 1 A in: zin1 watts enter. A Z1 source that makes `watts` available puts in what the
+    # mismatch at port 1 does not reflect.
+    if pad["source"] == "available":
+        gamma1 = (zin1 - z1) / (zin1 + z1)
+        watts *= 1 - gamma1 * gamma1
+    elif pad["source"] != "entering":
+        fail("%s: power source %r" % (pad["name"], pad["source"]))
+    scale = watts / zin1
     out = []
     where = "%s, %s" % (pad["name"], col["title"])
 
@@ -330,6 +341,7 @@ def collect_pads(velt):
                          "level": p["topology"]["level_db"], "watts": report["power_in_w"],
                          "balanced": p["type"] in ("h", "o"),
                          "matched_ports": p["topology"]["matched_ports"],
+                         "source": report["power_source"],
                          "spice": p["spice"], "columns": columns, "elements": subs})
     # The table must reach every kind of arm.
     for kind in ("resistor:single", "resistor:series", "resistor:parallel", "link:", "open:"):

@@ -1,16 +1,23 @@
 #!/usr/bin/env python3
 """Checks the tolerance corners, the Monte Carlo run and the fault cases of velt's analysis.
 
-Usage: tolerance_test.py ENGINE_PROBE
+Usage: tolerance_test.py VELT_BINARY
 
-ENGINE_PROBE prints the analyses of a pad built from given parts as JSON (velt_engine_probe).
-Two independent oracles check what it prints:
+Runs `velt design` with the tolerance, Monte Carlo and fault options on a table of pads (exact,
+nearest, chosen and two-part columns, standard series' own tolerances and --tolerance, uniform
+and normal draws, a link), as JSON, as text (every line within 80 columns), as CSV
+(--format csv) and with the samples written by --mc-dump. Two independent oracles check what it
+prints:
 
 - exact circuit algebra: every pad is solved here by nodal analysis in Python fractions, from
-  the part values the probe printed (exactly the doubles it used). Every corner's loss, insertion
+  the part values velt printed (exactly the doubles it used). Every corner's loss, insertion
   loss, port impedances and return losses, the spans and the worst return loss, and the power,
   voltage and current of every part in every fault case agree to 1e-9 relative; the figures known
-  for three E24/E96 pads and two exact 50 to 75 ohm pads come out as stated.
+  for three E24/E96 pads and two exact 50 to 75 ohm pads come out as stated, and so does the
+  text of the two reports `velt design 50 75 10 --type pi --series E24 --mc 100000 --seed 1
+  --spec-loss 0.5 --spec-rl 30` (corner span, percentiles, yield and its Wilson interval) and
+  `velt design 50 75 10 --power 1 --faults open,short,reverse --derate 0.5` (worst cases and
+  ratings).
 - ngspice: one netlist holds three benches per pad (1 A into port 1 with Z2 on port 2, 1 A into
   port 2 with Z1 on port 1, a 2 V source behind Z1 with Z2 on port 2). A .control loop alters the
   parts of all three to every corner and to the first Monte Carlo samples, runs an operating
@@ -62,22 +69,34 @@ def arms_text(values):
     return ",".join(v if isinstance(v, str) else repr(v) for v in values)
 
 
-# (name, type, Z1, Z2, arms, tolerance % per part or one for all, distribution, target dB)
+# (name, the design's arguments, the column analysed, --tolerance or None for the series'
+# own, distribution). The standard columns are those velt prints for these designs: the E24
+# and E96 nearest values of the 50 to 75 ohm 10 dB Pi-pad are 75/200/91 and 76.8/205/86.6 ohm,
+# the E24 nearest of the 50 ohm 20 dB T-pad 39/39/10 ohm.
 PADS = [
-    ("Pi 50/75 10 dB E24", "pi", 50, 75, "75,200,91", "5", "uniform", 10),
-    ("Pi 50/75 10 dB E96", "pi", 50, 75, "76.8,205,86.6", "1", "normal", 10),
-    ("T 50 ohm 20 dB E24", "t", 50, 50, "39,39,10", "5", "uniform", 20),
-    ("T 50/75 10 dB exact", "t", 50, 75, arms_text(t_exact(50, 75, 10)), "2", "normal", 10),
-    ("Pi 50/75 10 dB exact", "pi", 50, 75, arms_text(pi_exact(50, 75, 10)), "0.5,1,2", "uniform",
-     10),
-    ("Pi 600 ohm 6 dB, series pair", "pi", 600, 600, "1500+300,1800,330+4.7", "1", "normal", 6),
-    ("T 75/50 12 dB, parallel pair", "t", 75, 50, "82|150,33,39|82", "2,2,5,1,1", "uniform", 12),
-    ("T 1k/100k 30 dB", "t", 1000, 100000, arms_text(t_exact(1000, 100000, 30)), "1", "uniform",
-     30),
-    ("Pi 75/300 15 dB E12", "pi", 75, 300, "100,680,270", "10", "normal", 15),
+    ("Pi 50/75 10 dB E24", ["50", "75", "10", "--type", "pi", "--series", "E24", "--analyse",
+                            "nearest"], "nearest", None, "uniform"),
+    ("Pi 50/75 10 dB E96", ["50", "75", "10", "--type", "pi", "--series", "E96", "--analyse",
+                            "nearest"], "nearest", None, "normal"),
+    ("T 50 ohm 20 dB E24", ["50", "50", "20", "--type", "t", "--series", "E24", "--analyse",
+                            "nearest"], "nearest", None, "uniform"),
+    ("T 50/75 10 dB exact", ["50", "75", "10", "--type", "t"], "exact", "2", "normal"),
+    ("Pi 50/75 10 dB exact", ["50", "75", "10", "--type", "pi"], "exact", "0.5", "uniform"),
+    ("Pi 600 ohm 6 dB E12 pairs", ["600", "600", "6", "--type", "pi", "--series", "E12",
+                                   "--combine", "2", "--analyse", "two_part"], "two_part", "1",
+     "normal"),
+    ("T 75/50 12 dB E24 pairs", ["75", "50", "12", "--type", "t", "--series", "E24", "--combine",
+                                 "2", "--analyse", "two_part"], "two_part", "0.25", "uniform"),
+    ("T 1k/100k 30 dB", ["1000", "100000", "30", "--type", "t"], "exact", "1", "uniform"),
+    ("Pi 75/300 15 dB E12 chosen", ["75", "300", "15", "--type", "pi", "--series", "E12",
+                                    "--analyse", "chosen"], "chosen", None, "normal"),
 ]
-# The L-pad of 75 to 50 ohm with a link arm: checked by circuit algebra only.
-LINK_PAD = ("L-pad 75/50 with a link", "t", 75, 50, "43.3,0,86.6", "5", "uniform", 5.7)
+# The L-pad of 75 to 50 ohm with a link (the E24 nearest values of a T-pad at the minimum loss):
+# checked by circuit algebra only.
+LINK_PAD = ("L-pad 75/50 with a link", ["75", "50", "5.72", "--type", "t", "--series", "E24",
+                                        "--analyse", "nearest", "--tolerance", "5"], "nearest")
+# The tolerance that goes with each series, in per cent.
+SERIES_TOLERANCE = {"E12": F(10), "E24": F(5), "E96": F(1)}
 
 # Figures of three standard-value pads at their series' tolerance: loss span, worst return loss
 # at the nominal values and over the corners, as rounded.
@@ -112,11 +131,13 @@ class Failures:
             self.count += 1
             print("FAIL " + message)
 
-    def close(self, what, got, want, rel=RELATIVE):
+    def close(self, what, got, want, rel=RELATIVE, floor=0.0):
         """Relative agreement; infinities must be equal. Return losses compare as the magnitude
         of the reflection coefficient, |G| = 10^(-RL / 20): near a perfect match the return loss
         in dB is rounding noise (300 dB and more), |G| is not. A relative change e of the port
-        impedance moves |G| by at most e / 2, so |G| may differ by rel (|G| + 1/2)."""
+        impedance moves |G| by at most e / 2, so |G| may differ by rel (|G| + 1/2). `floor` is
+        the scale of a value that is 0 (no current in an arm beside an open port): the rounding
+        of the solve leaves some 1e-20 of the case's greatest value there."""
         if isinstance(got, str):
             got = float(got)
         if "return_loss" in what:
@@ -127,27 +148,32 @@ class Failures:
         if math.isinf(want) or math.isinf(got):
             self.check(got == want, "%s: %r, want %r" % (what, got, want))
         else:
-            scale = max(abs(want), 1e-300)
+            scale = max(abs(want), floor, 1e-300)
             self.check(abs(got - want) <= rel * scale, "%s: %.17g, want %.17g" % (what, got, want))
 
 
-def run_probe(probe, args):
-    proc = subprocess.run([probe] + args, capture_output=True, text=True, timeout=120)
-    if proc.returncode != 0:
-        sys.exit("FAIL %s: status %d: %s" % (" ".join(args), proc.returncode, proc.stderr))
+def run_velt(velt, args):
+    proc = subprocess.run([velt, "design"] + args, capture_output=True, text=True, timeout=120)
+    if proc.returncode != 0 or proc.stderr:
+        sys.exit("FAIL velt design %s: status %d: %s" % (" ".join(args), proc.returncode,
+                                                          proc.stderr))
     return proc.stdout
 
 
-def parse_arms(text):
-    """The parts of each arm: [(join, [values as strings])]."""
+def column_of(report, key):
+    """The pad and the column `key` of a JSON report of one pad."""
+    pad = report["pads"][0]
+    return pad, next(c for c in pad["columns"] if c["column"] == key)
+
+
+def arms_of(column):
+    """The parts of each arm as printed: [(join, [values])], a link one part of 0 ohm."""
     arms = []
-    for a in text.split(","):
-        for sep, join in (("+", "series"), ("|", "parallel")):
-            if sep in a:
-                arms.append((join, a.split(sep)))
-                break
+    for a in column["arms"]:
+        if a["kind"] == "link":
+            arms.append(("single", [0.0]))
         else:
-            arms.append(("single", [a]))
+            arms.append((a["join"], a["parts_ohm"]))
     return arms
 
 
@@ -402,42 +428,63 @@ def simulate_faults(ngspice, pads):
 
 # ---- The checks -------------------------------------------------------------------------------
 
-def tolerances_of(spec, count):
-    t = [F(x) / 100 for x in spec.split(",")]
-    return t * count if len(t) == 1 else t
+def analysis_args(pad, seed):
+    """The options of the tolerance and Monte Carlo analyses of a pad of the table."""
+    name, design, column, tol, dist = pad
+    extra = ["--tolerance", tol] if tol else []
+    return design + extra + ["--mc", str(MC_SAMPLES), "--seed", str(seed), "--dist", dist,
+                             "--spec-loss", "0.3", "--spec-rl", "30"]
 
 
-def probe_args(pad, seed):
-    name, kind, z1, z2, arms, tol, dist, target = pad
-    flag = "--tol" if "," not in tol else "--tols"
-    return [kind, str(z1), str(z2), arms, flag, tol, "--mc", str(MC_SAMPLES), "--seed", str(seed),
-            "--dist", dist, "--keep", "--target", repr(target), "--spec-loss", "0.3",
-            "--spec-rl", "30", "--power", "1", "--faults", FAULTS]
+def fault_args():
+    return ["--power", "1", "--faults", FAULTS]
 
 
-def check_pad(fails, probe, pad, seed):
-    name, kind, z1, z2, arms, tol, dist, target = pad
-    args = probe_args(pad, seed)
-    out = run_probe(probe, args)
-    fails.check(run_probe(probe, args) == out, "%s: a second run with seed %d differs" % (name, seed))
+def tolerance_of(pad):
+    name, design, column, tol, dist = pad
+    if tol:
+        return F(tol) / 100
+    return SERIES_TOLERANCE[design[design.index("--series") + 1]] / 100
+
+
+def check_pad(fails, velt, pad, seed, tmp):
+    name, design, col_key, tol, dist = pad
+    args = analysis_args(pad, seed) + fault_args()
+    dump = os.path.join(tmp, "samples-%d.csv" % seed)
+    out = run_velt(velt, args + ["--format", "json", "--mc-dump", dump])
+    with open(dump, encoding="ascii") as f:
+        samples_csv = f.read()
+    again = run_velt(velt, args + ["--format", "json", "--mc-dump", dump])
+    with open(dump, encoding="ascii") as f:
+        fails.check(again == out and f.read() == samples_csv,
+                    "%s: a second run with seed %d differs" % (name, seed))
     report = json.loads(out)
-    parts = topology(kind, parse_arms(arms))
+    pad_json, col = column_of(report, col_key)
+    kind = pad_json["type"]
+    arms = arms_of(col)
+    parts = topology(kind, arms)
     names = [p[0] for p in parts]
-    fails.check(report["parts"] == names, "%s: parts %r, want %r" % (name, report["parts"], names))
-    ohms = [F(x) for x in report["ohm"]]  # the exact doubles the probe used
-    typed = [F(float(v)) for _, vs in parse_arms(arms) for v in vs]
-    fails.check(ohms == typed, "%s: part values %r" % (name, report["ohm"]))
-    tol_f = tolerances_of(tol, len(parts))
-    zf1, zf2 = F(z1), F(z2)
+    ohms = [F(v) for _, vs in arms for v in vs]  # the exact doubles of the printed parts
+    t = tolerance_of(pad)
+    tol_f = [t] * len(parts)
+    zf1, zf2 = F(report["z1_ohm"]), F(report["z2_ohm"])
+    target = report["loss_db"]
+    fails.check(report["analysis"]["tolerance_pct"] == float(t * 100),
+                "%s: tolerance %r %%, want %s %%" % (name, report["analysis"]["tolerance_pct"],
+                                                     float(t * 100)))
+    analysed = [c["column"] for p in report["pads"] for c in p["columns"] if "tolerance" in c]
+    fails.check(analysed == [col_key], "%s: analysed columns %r, want %r" % (name, analysed,
+                                                                             col_key))
 
-    for section, text in report["text"].items():
-        for line in text.splitlines():
-            fails.check(len(line) <= 80, "%s: %s line of %d columns: %r"
-                        % (name, section, len(line), line))
+    text = run_velt(velt, args)
+    for line in text.splitlines():
+        fails.check(len(line) <= 80, "%s: a text line of %d columns: %r" % (name, len(line), line))
 
     # Corners: values at the limits and their quantities by circuit algebra.
-    corners = report["corners"]
+    corners = col["tolerance"]
     varied = [i for i, r in enumerate(ohms) if r not in (0, None) and tol_f[i] > 0]
+    fails.check(corners["varied_parts"] == [names[i] for i in varied],
+                "%s: varied parts %r" % (name, corners["varied_parts"]))
     fails.check(corners["corner_count"] == 2 ** len(varied) == len(corners["corners"]),
                 "%s: %d corners" % (name, corners["corner_count"]))
     exact_corners = []
@@ -472,8 +519,8 @@ def check_pad(fails, probe, pad, seed):
                     "want %r" % (name, shown, figures))
 
     # Monte Carlo: the printed samples, their limits, percentiles, worst return loss and yield.
-    mc = report["mc"]
-    rows = list(csv.DictReader(io.StringIO(report["csv"]["samples"])))
+    mc = col["monte_carlo"]
+    rows = list(csv.DictReader(io.StringIO(samples_csv)))
     fails.check(len(rows) == MC_SAMPLES == mc["samples"], "%s: %d samples" % (name, len(rows)))
     samples = []
     for row in rows:
@@ -510,13 +557,20 @@ def check_pad(fails, probe, pad, seed):
         for key in QUANTITIES:
             fails.close("%s sample %s" % (name, key), q[key], want[key])
 
-    # Corners CSV: the same figures as the JSON.
-    for row, c in zip(csv.DictReader(io.StringIO(report["csv"]["corners"])), corners["corners"]):
-        for key in QUANTITIES:
-            fails.check(float(row[key]) == float(c[key]), "%s corner CSV %s" % (name, key))
+    # --format csv: the corner table with the same figures as the JSON, then after an empty line
+    # the sample table, as --mc-dump wrote it.
+    tables = run_velt(velt, analysis_args(pad, seed) + ["--format", "csv"])
+    corner_csv, _, sample_csv = tables.partition("\n\n")
+    fails.check(sample_csv == samples_csv, "%s: the CSV sample table differs from --mc-dump" % name)
+    corner_rows = list(csv.DictReader(io.StringIO(corner_csv + "\n")))
+    fails.check(len(corner_rows) == len(corners["corners"]), "%s: %d CSV corners"
+                % (name, len(corner_rows)))
+    for row, c in zip(corner_rows, corners["corners"]):
+        for q in QUANTITIES:
+            fails.check(float(row[q]) == float(c[q]), "%s corner CSV %s" % (name, q))
 
     # Fault cases by circuit algebra.
-    faults = report["faults"]
+    faults = col["faults"]
     exact, e2, available = exact_faults(parts, ohms, zf1, zf2, F(1), "available")
     fails.close("%s EMF" % name, faults["emf_v"], math.sqrt(e2))
     printed_cases = {c["name"]: c for c in faults["cases"]}
@@ -527,9 +581,13 @@ def check_pad(fails, probe, pad, seed):
             fails.close("%s %s %s" % (name, case, key), got[key + "_w"], want[key])
         for n in names:
             p, v, i = want["parts"][n]
-            fails.close("%s %s %s power" % (name, case, n), got["parts"][n]["power_w"], p)
-            fails.close("%s %s %s voltage" % (name, case, n), got["parts"][n]["voltage_v"], v)
-            fails.close("%s %s %s current" % (name, case, n), got["parts"][n]["current_a"], i)
+            top = [max(x[k] for x in want["parts"].values()) for k in range(3)]
+            fails.close("%s %s %s power" % (name, case, n), got["parts"][n]["power_w"], p,
+                        floor=top[0])
+            fails.close("%s %s %s voltage" % (name, case, n), got["parts"][n]["voltage_v"], v,
+                        floor=top[1])
+            fails.close("%s %s %s current" % (name, case, n), got["parts"][n]["current_a"], i,
+                        floor=top[2])
     ratings = [1 / 20, 1 / 16, 1 / 10, 1 / 8, 1 / 4, 1 / 2, 1, 2, 3, 5]
     for n in names:
         worst_case = max(exact, key=lambda c: exact[c]["parts"][n][0])
@@ -549,8 +607,14 @@ def check_pad(fails, probe, pad, seed):
                             printed_cases[case]["parts"][part]["power_w"])
             fails.check(got == watts, "%s: %s %s %s W, want %s W" % (name, part, case, got, watts))
 
+    # The table's power in every part is that of the matched case.
+    table = [p for a in col["arms"] for p in a["parts_power_w"]]
+    for n, p in zip(names, table):
+        fails.close("%s table power in %s" % (name, n), p, exact["matched"]["parts"][n][0])
+
     # Power entering instead of available: the matched case takes the power asked for.
-    entering = json.loads(run_probe(probe, args + ["--source", "entering"]))["faults"]
+    entering = column_of(json.loads(run_velt(velt, args + ["--source", "entering", "--format",
+                                                           "json"])), col_key)[1]["faults"]
     exact_entering, _, _ = exact_faults(parts, ohms, zf1, zf2, F(1), "entering")
     for c in entering["cases"]:
         fails.close("%s entering %s total" % (name, c["name"]), c["total_w"],
@@ -561,37 +625,137 @@ def check_pad(fails, probe, pad, seed):
     sets += [values for values, _ in samples[:SIMULATED_SAMPLES]]
     printed = [c for c in corners["corners"]] + [q for _, q in samples[:SIMULATED_SAMPLES]]
     return {"name": name, "parts": parts, "z1": zf1, "z2": zf2, "ohms": ohms, "sets": sets,
-            "printed": printed, "e2": e2, "available": available, "faults": printed_cases}
+            "printed": printed, "e2": e2, "available": available, "faults": printed_cases,
+            "joins": [j for j, _ in arms]}
 
 
-def check_yield_when_every_corner_passes(fails, probe):
+def check_yield_when_every_corner_passes(fails, velt):
     """A spec just wider than every corner: the yield is 100 % exactly."""
-    pad = PADS[0]
-    name, kind, z1, z2, arms, tol, dist, target = pad
-    base = json.loads(run_probe(probe, [kind, str(z1), str(z2), arms, "--tol", tol]))
-    span = base["corners"]["span"]["insertion_loss_db"]
+    name, design, key, tol, dist = PADS[0]
+    base = column_of(json.loads(run_velt(velt, design + ["--tolerance", "5", "--format", "json"])),
+                     key)[1]
+    target = json.loads(run_velt(velt, design + ["--format", "json"]))["loss_db"]
+    span = base["tolerance"]["span"]["insertion_loss_db"]
     spec = max(abs(span["min"] - target), abs(span["max"] - target)) * 1.001
-    rl = base["corners"]["worst_return_loss"]["db"] * 0.999
+    rl = base["tolerance"]["worst_return_loss"]["db"] * 0.999
     for d in ("uniform", "normal"):
-        mc = json.loads(run_probe(probe, [kind, str(z1), str(z2), arms, "--tol", tol, "--mc",
-                                          "20000", "--seed", "5", "--dist", d, "--target",
-                                          repr(target), "--spec-loss", repr(spec), "--spec-rl",
-                                          repr(rl)]))["mc"]["yield"]
+        report = json.loads(run_velt(velt, design + ["--mc", "20000", "--seed", "5", "--dist", d,
+                                                     "--spec-loss", repr(spec), "--spec-rl",
+                                                     repr(rl), "--format", "json"]))
+        mc = column_of(report, key)[1]["monte_carlo"]["yield"]
         fails.check(mc["passed"] == 20000 and mc["fraction"] == 1,
                     "%s %s: yield %r with every corner inside the spec" % (name, d, mc))
 
 
-def check_link_pad(fails, probe):
-    name, kind, z1, z2, arms, tol, dist, target = LINK_PAD
-    report = json.loads(run_probe(probe, [kind, str(z1), str(z2), arms, "--tol", tol]))
-    parts = topology(kind, parse_arms(arms))
-    fails.check(report["corners"]["corner_count"] == 4, "%s: %d corners, want 4 (the link has no "
-                "tolerance)" % (name, report["corners"]["corner_count"]))
-    for c in report["corners"]["corners"]:
+def check_link_pad(fails, velt):
+    name, design, key = LINK_PAD
+    report = json.loads(run_velt(velt, design + ["--format", "json"]))
+    pad_json, col = column_of(report, key)
+    parts = topology(pad_json["type"], arms_of(col))
+    corners = col["tolerance"]
+    fails.check(corners["corner_count"] == 4, "%s: %d corners, want 4 (the link has no "
+                "tolerance)" % (name, corners["corner_count"]))
+    z1, z2 = F(report["z1_ohm"]), F(report["z2_ohm"])
+    for c in corners["corners"]:
         values = [F(c["ohm"][n]) for n, _, _ in parts]
-        want = exact_quantities(parts, values, F(z1), F(z2))
-        for key in QUANTITIES:
-            fails.close("%s corner %d %s" % (name, c["corner"], key), c[key], want[key])
+        want = exact_quantities(parts, values, z1, z2)
+        for q in QUANTITIES:
+            fails.close("%s corner %d %s" % (name, c["corner"], q), c[q], want[q])
+
+
+def text_section(text, heading):
+    """The lines of a text report from the one that starts with `heading` to the next empty one."""
+    lines = text.splitlines()
+    first = next((k for k, line in enumerate(lines) if line.startswith(heading)), None)
+    if first is None:
+        sys.exit("FAIL the text report has no line %r" % heading)
+    section = []
+    for line in lines[first:]:
+        if not line:
+            break
+        section.append(line)
+    return section
+
+
+def near(printed, want):
+    """A figure printed with six significant digits against the exact value."""
+    return abs(printed - want) <= 5e-6 * abs(want)
+
+
+def check_done_when(fails, velt):
+    """The two reports a user starts with, read as text: the corner span, percentiles and yield
+    of the E24 Pi-pad, and the worst cases and ratings of the exact pads under fault cases."""
+    args = ["50", "75", "10", "--type", "pi", "--series", "E24", "--mc", "100000", "--seed", "1",
+            "--spec-loss", "0.5", "--spec-rl", "30"]
+    text = run_velt(velt, args)
+    for heading in ("Pi-pad, exact:", "Pi-pad, E24 chosen:"):
+        text_section(text, heading)
+    section = text_section(text, "Pi-pad, E24 nearest: R1 75, R2 200, R3 91 ohm")
+    parts = topology("pi", [("single", [75]), ("single", [200]), ("single", [91])])
+    losses = []
+    for mask in range(8):
+        values = [F(v) * (1 + (1 if (mask >> i) & 1 else -1) * F(5, 100))
+                  for i, v in enumerate((75, 200, 91))]
+        losses.append(exact_quantities(parts, values, F(50), F(75))["loss_db"])
+    lo, hi = min(losses), max(losses)
+    fails.check(("%.3f" % lo, "%.3f" % hi) == ("9.887", "10.788"),
+                "E24 Pi-pad: corners' loss span %.3f to %.3f dB by algebra" % (lo, hi))
+    rows = [line for line in section if line.startswith("  loss [dB]")]
+    fails.check(len(rows) == 2, "E24 Pi-pad: %d loss rows, want corners and percentiles" % len(rows))
+    _, least, greatest = (float(x) for x in rows[0].split("]")[1].split())
+    fails.check(near(least, lo) and near(greatest, hi), "E24 Pi-pad: printed span %r" % rows[0])
+    p1, p50, p99 = (float(x) for x in rows[1].split("]")[1].split())
+    fails.check(least <= p1 <= p50 <= p99 <= greatest, "E24 Pi-pad: percentiles %r" % rows[1])
+    # The yield against the samples written by --mc-dump: the same seed draws the same samples.
+    with tempfile.TemporaryDirectory() as tmp:
+        dump = os.path.join(tmp, "samples.csv")
+        run_velt(velt, args + ["--analyse", "nearest", "--mc-dump", dump])
+        with open(dump, encoding="ascii") as f:
+            samples = list(csv.DictReader(f))
+    inside = sum(1 for q in samples if abs(float(q["insertion_loss_db"]) - 10) <= 0.5 and
+                 float(q["return_loss1_db"]) >= 30 and float(q["return_loss2_db"]) >= 30)
+    n = len(samples)
+    m = re.search(r"^  yield (\S+) % \((\d+) of (\d+) samples\)$", "\n".join(section), re.M)
+    fails.check(m is not None and int(m.group(2)) == inside and int(m.group(3)) == n == 100000,
+                "E24 Pi-pad: yield line %r, %d of %d samples inside" % (m and m.group(0), inside, n))
+    z = 1.959963984540054
+    phat = inside / n
+    centre = (phat + z * z / (2 * n)) / (1 + z * z / n)
+    half = z / (1 + z * z / n) * math.sqrt(phat * (1 - phat) / n + z * z / (4 * n * n))
+    m = re.search(r"^    95 % interval \(Wilson\) (\S+) to (\S+) %$", "\n".join(section), re.M)
+    fails.check(m is not None and near(float(m.group(1)), 100 * (centre - half)) and
+                near(float(m.group(2)), 100 * (centre + half)),
+                "E24 Pi-pad: Wilson interval %r" % (m and m.group(0)))
+
+    args = ["50", "75", "10", "--power", "1", "--faults", "open,short,reverse", "--derate", "0.5"]
+    text = run_velt(velt, args)
+    report = json.loads(run_velt(velt, args + ["--format", "json"]))
+    ratings = [1 / 20, 1 / 16, 1 / 10, 1 / 8, 1 / 4, 1 / 2, 1, 2, 3, 5]
+    for pad_json in report["pads"]:
+        col = pad_json["columns"][0]
+        parts = topology(pad_json["type"], arms_of(col))
+        ohms = [F(v) for _, vs in arms_of(col) for v in vs]
+        exact, _, _ = exact_faults(parts, ohms, F(50), F(75), F(1), "available")
+        exact = {c: v for c, v in exact.items() if not c.startswith("vswr")}
+        heading = ("T-pad" if pad_json["type"] == "t" else "Pi-pad") + ", exact:"
+        section = text_section(text, heading)
+        worst = section[section.index("Worst case per part") + 2:]
+        rated = section[section.index(next(x for x in section if x.startswith("Ratings"))) + 2:]
+        for k, (n, _, _) in enumerate(parts):
+            case = max(exact, key=lambda c: exact[c]["parts"][n][0])
+            power, volts, amps = exact[case]["parts"][n]
+            words = worst[k].split()
+            fails.check(words[0] == n and near(float(words[1]), power) and words[2] == case and
+                        near(float(words[3]), volts) and near(float(words[4]), amps),
+                        "%s %s: worst case %r, want %s %r W" % (heading, n, worst[k], case, power))
+            need = power / 0.5
+            standard = next(w for w in ratings if w >= need)
+            volts_max = max(exact[c]["parts"][n][1] for c in exact)
+            words = rated[k].split()
+            fails.check(words[0] == n and near(float(words[1]), need) and
+                        float(words[2]) == standard and words[3] == "W" and
+                        near(float(words[4]), volts_max),
+                        "%s %s: ratings %r, want %r W, %r W" % (heading, n, rated[k], need, standard))
 
 
 def main():
@@ -601,11 +765,15 @@ def main():
     if ngspice is None:
         print("skipped: ngspice is not installed")
         return SKIP_CODE
-    probe = sys.argv[1]
+    velt = sys.argv[1]
     fails = Failures()
-    pads = [check_pad(fails, probe, pad, seed) for seed, pad in enumerate(PADS, start=1)]
-    check_yield_when_every_corner_passes(fails, probe)
-    check_link_pad(fails, probe)
+    with tempfile.TemporaryDirectory() as tmp:
+        pads = [check_pad(fails, velt, pad, seed, tmp) for seed, pad in enumerate(PADS, start=1)]
+    joins = {j for pad in pads for j in pad["joins"]}
+    fails.check(joins >= {"single", "series", "parallel"}, "the pads have arms of %r only" % joins)
+    check_yield_when_every_corner_passes(fails, velt)
+    check_link_pad(fails, velt)
+    check_done_when(fails, velt)
     algebra_checks = fails.checks
 
     simulated = simulate_sets(ngspice, pads)
@@ -629,11 +797,13 @@ def main():
     for pad in pads:
         for case, parts in faults[pad["name"]].items():
             printed = pad["faults"][case]["parts"]
+            top_p = max(p for p, _ in parts.values())
+            top_i = max(i for _, i in parts.values())
             for n, (p, i) in parts.items():
                 fails.close("%s %s %s simulated power" % (pad["name"], case, n),
-                            printed[n]["power_w"], p)
+                            printed[n]["power_w"], p, floor=top_p)
                 fails.close("%s %s %s simulated current" % (pad["name"], case, n),
-                            printed[n]["current_a"], i)
+                            printed[n]["current_a"], i, floor=top_i)
     print("%d pads: %d checks by circuit algebra; %d corners and samples in an ngspice alter loop "
           "and %d fault benches; %d checks in all, %d failed"
           % (len(pads), algebra_checks, sets, sum(len(f) for f in faults.values()), fails.checks,
