@@ -9,6 +9,7 @@
 
 #include "cli/faults.h"
 #include "cli/pad_circuits.h"
+#include "cli/topologies.h"
 
 namespace {
 
@@ -17,6 +18,14 @@ constexpr double INF = OPEN_OHMS;
 circuit pad(bool t, arm_parts a, arm_parts b, arm_parts c) {
     const arm_parts arm[3] = {a, b, c};
     return t ? t_pad_circuit(arm) : pi_pad_circuit(arm);
+}
+
+// The circuit of another pad type as the command line builds it: its exact arms, or the arms
+// given (a two-part arm among them).
+circuit typed_pad(pad_topology type, double z1, double z2, double db, int orient,
+                  const std::vector<arm_parts>& arms = {}) {
+    const pad_design d = design_topology(type, z1, z2, db, orient);
+    return pad_network_of(d, arms.empty() ? nullptr : arms.data()).c;
 }
 
 // The 10000th output of a default-constructed std::mt19937_64 is fixed by the C++ standard as
@@ -83,6 +92,33 @@ TEST(FastQuantities, AgreeWithTheSolver) {
          50},
         {"Pi far from its ports", pad(false, single_arm(1e5), single_arm(1e3), single_arm(3e4)),
          1e3, 1e5},
+        // The other pad types (their E24 nearest values, or near them): a fourth arm, floating
+        // ports (node 0 is p1n), legs of pairs.
+        {"bridged-T 50 ohm 10 dB",
+         typed_pad(pad_topology::bridged_t, 50, 50, 10, 1,
+                   {single_arm(51), single_arm(51), single_arm(110), single_arm(24)}),
+         50, 50},
+        {"bridged-T, R3 series pair",
+         typed_pad(pad_topology::bridged_t, 50, 50, 10, 1,
+                   {single_arm(51), single_arm(51), two_part_arm(arm_join::series, 100, 8.2),
+                    single_arm(24)}),
+         50, 50},
+        {"H 600 ohm 20 dB",
+         typed_pad(pad_topology::h, 600, 600, 20, 1,
+                   {single_arm(240), single_arm(240), single_arm(120)}),
+         600, 600},
+        {"H 150 to 600, R1 parallel pairs",
+         typed_pad(pad_topology::h, 150, 600, 15, 1,
+                   {two_part_arm(arm_join::parallel, 1000, 82), single_arm(220), single_arm(130)}),
+         150, 600},
+        {"O 150 to 600 15 dB",
+         typed_pad(pad_topology::o, 150, 600, 15, 1,
+                   {single_arm(180), single_arm(1800), single_arm(390)}),
+         150, 600},
+        {"L 50 to 75 at the minimum loss",
+         typed_pad(pad_topology::l, 50, 75, 5.71948, 1, {single_arm(43), single_arm(91)}), 50, 75},
+        {"L 8 ohm 6 dB, matched at port 2",
+         typed_pad(pad_topology::l, 8, 8, 6, 2, {single_arm(3.9), single_arm(8.2)}), 8, 8},
     };
     for (const row& r : rows) {
         std::vector<double> ohms;

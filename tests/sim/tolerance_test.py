@@ -3,11 +3,11 @@
 
 Usage: tolerance_test.py VELT_BINARY
 
-Runs `velt design` with the tolerance, Monte Carlo and fault options on a table of pads (exact,
-nearest, chosen and two-part columns, standard series' own tolerances and --tolerance, uniform
-and normal draws, a link), as JSON, as text (every line within 80 columns), as CSV
-(--format csv) and with the samples written by --mc-dump. Two independent oracles check what it
-prints:
+Runs `velt design` with the tolerance, Monte Carlo and fault options on a table of pads (T and
+Pi, bridged-T, the floating H- and O-pads, L-pads; exact, nearest, chosen and two-part columns,
+standard series' own tolerances and --tolerance, uniform and normal draws, a link), as JSON, as
+text (every line within 80 columns), as CSV (--format csv) and with the samples written by
+--mc-dump. Two independent oracles check what it prints:
 
 - exact circuit algebra: every pad is solved here by nodal analysis in Python fractions, from
   the part values velt printed (exactly the doubles it used). Every corner's loss, insertion
@@ -18,11 +18,13 @@ prints:
   --spec-loss 0.5 --spec-rl 30` (corner span, percentiles, yield and its Wilson interval) and
   `velt design 50 75 10 --power 1 --faults open,short,reverse --derate 0.5` (worst cases and
   ratings).
-- ngspice: one netlist holds three benches per pad (1 A into port 1 with Z2 on port 2, 1 A into
-  port 2 with Z1 on port 1, a 2 V source behind Z1 with Z2 on port 2). A .control loop alters the
-  parts of all three to every corner and to the first Monte Carlo samples, runs an operating
-  point each time and prints the port voltages; every fault case is a bench of its own, solved
-  by one .op, with the simulator's power and current of every part. All agree to 1e-9 relative.
+- ngspice (the balanced pads on floating benches, referred to their node p1n): one netlist
+  holds three benches per pad (1 A into port 1 with Z2 on port 2, 1 A into port 2 with Z1 on
+  port 1, a 2 V source behind Z1 with Z2 on port 2). A .control loop alters the parts of all
+  three to every corner (the first 64 of a pad with more) and to the first Monte Carlo samples,
+  runs an operating point each time and prints the port voltages; every fault case is a bench
+  of its own, solved by one .op, with the simulator's power and current of every part. All
+  agree to 1e-9 relative.
 
 Monte Carlo properties: the samples lie within the parts' limits, the percentiles are the
 nearest-rank values of the printed samples and lie inside the corners' span, no sample's return
@@ -48,6 +50,7 @@ SKIP_CODE = 77
 RELATIVE = 1e-9
 MC_SAMPLES = 2999  # not a multiple of 100: the nearest rank is a rounded-up rank
 SIMULATED_SAMPLES = 12  # of each pad's Monte Carlo samples, run in ngspice
+SIMULATED_CORNERS = 64  # of each pad's corners, run in ngspice (all by circuit algebra)
 FAULTS = "open,short,reverse,vswr=2"
 VSWR = F(2)
 
@@ -90,6 +93,18 @@ PADS = [
     ("T 1k/100k 30 dB", ["1000", "100000", "30", "--type", "t"], "exact", "1", "uniform"),
     ("Pi 75/300 15 dB E12 chosen", ["75", "300", "15", "--type", "pi", "--series", "E12",
                                     "--analyse", "chosen"], "chosen", None, "normal"),
+    # The other pad types: the bridged-T, the floating H- and O-pads (both legs of an arm are
+    # parts of their own), the matched L-pad at the minimum loss and the L-pad of equal ports.
+    ("BT 50 ohm 10 dB E24 chosen", ["50", "50", "10", "--type", "bt", "--series", "E24",
+                                    "--analyse", "chosen"], "chosen", None, "uniform"),
+    ("H 600 ohm 20 dB E24 chosen", ["600", "600", "20", "--type", "h", "--series", "E24",
+                                    "--analyse", "chosen"], "chosen", "2", "normal"),
+    ("O 150/600 15 dB E12 pairs", ["150", "600", "15", "--type", "o", "--series", "E12",
+                                   "--combine", "2", "--analyse", "two_part"], "two_part", "0.5",
+     "uniform"),
+    ("L 50/75 minimum loss", ["50", "75", "--type", "l"], "exact", "2", "uniform"),
+    ("L 8 ohm 6 dB E12 at port 2", ["8", "8", "6", "--type", "l", "--orient", "2", "--series",
+                                    "E12", "--analyse", "nearest"], "nearest", None, "normal"),
 ]
 # The L-pad of 75 to 50 ohm with a link (the E24 nearest values of a T-pad at the minimum loss):
 # checked by circuit algebra only.
@@ -177,21 +192,47 @@ def arms_of(column):
     return arms
 
 
-def topology(kind, arms):
-    """The parts as (name, node a, node b) in the order velt lists them, and the part names."""
-    ends = ({0: ("p1", "mid"), 1: ("mid", "p2"), 2: ("mid", "com")} if kind == "t"
-            else {0: ("p1", "com"), 1: ("p2", "com"), 2: ("p1", "p2")})
-    parts = []
-    for i, (join, values) in enumerate(arms):
-        a, b = ends[i]
-        name = "R%d" % (i + 1)
+# Where each pad type puts its arms: (arm, node a, node b, leg), in the order velt lists the
+# parts. The balanced pads have no common terminal; their node p1n is the reference "com" here.
+PLACES = {
+    "t": [(0, "p1", "mid", ""), (1, "mid", "p2", ""), (2, "mid", "com", "")],
+    "pi": [(0, "p1", "com", ""), (1, "p2", "com", ""), (2, "p1", "p2", "")],
+    "bt": [(0, "p1", "mid", ""), (1, "mid", "p2", ""), (2, "p1", "p2", ""),
+           (3, "mid", "com", "")],
+    "h": [(0, "p1", "mp", "p"), (0, "com", "mn", "n"), (1, "mp", "p2", "p"),
+          (1, "mn", "p2n", "n"), (2, "mp", "mn", "")],
+    "o": [(0, "p1", "com", ""), (1, "p2", "p2n", ""), (2, "p1", "p2", "p"),
+          (2, "com", "p2n", "n")],
+}
+# The ports as (positive node, negative node).
+SINGLE_ENDED = (("p1", "com"), ("p2", "com"))
+FLOATING = (("p1", "com"), ("p2", "p2n"))
+
+
+def ports_of(kind):
+    return FLOATING if kind in ("h", "o") else SINGLE_ENDED
+
+
+def network(kind, arms, shunt_port=None):
+    """The parts as (name, node a, node b) in the order velt lists them, and their values."""
+    places = PLACES.get(kind) or [(0, "p1", "p2", ""), (1, "p%d" % shunt_port, "com", "")]
+    parts, ohms = [], []
+    for arm, a, b, leg in places:
+        join, values = arms[arm]
+        name = "R%d%s" % (arm + 1, leg)
         if join == "single":
             parts.append((name, a, b))
         elif join == "series":
             parts += [(name + "a", a, name + "m"), (name + "b", name + "m", b)]
         else:
             parts += [(name + "a", a, b), (name + "b", a, b)]
-    return parts
+        ohms += [F(v) for v in values]  # the exact doubles of the printed parts
+    return parts, ohms
+
+
+def topology(kind, arms):
+    """The parts of a T- or Pi-pad as (name, node a, node b) in the order velt lists them."""
+    return network(kind, arms)[0]
 
 
 # ---- Exact circuit algebra --------------------------------------------------------------------
@@ -199,10 +240,13 @@ def topology(kind, arms):
 def solve_exact(parts, ohms, drive, load):
     """Node voltages by nodal analysis in fractions.
 
-    parts: (name, a, b); ohms: Fraction per part, 0 a link, None an open arm. drive: (node,
+    parts: (name, a, b); ohms: Fraction per part, 0 a link, None an open arm. drive: (port,
     amps, source resistance or None for an ideal current source), the current flowing into the
-    node. load: (node, ohms or None open or 0 short). Node "com" is the reference.
+    port's positive node and out of its negative one. load: (port, ohms or None open or 0
+    short). A port is a node or a pair (positive, negative) of nodes; node "com" is the
+    reference.
     """
+    pair = lambda port: port if isinstance(port, tuple) else (port, "com")
     root = {}
 
     def find(n):
@@ -221,7 +265,7 @@ def solve_exact(parts, ohms, drive, load):
         if r == 0:
             join(a, b)
     if load[1] == 0:
-        join(load[0], "com")
+        join(*pair(load[0]))
     nodes = sorted({find(n) for _, a, b in parts for n in (a, b)} - {"com"})
     index = {n: i for i, n in enumerate(nodes)}
     size = len(nodes)
@@ -238,13 +282,14 @@ def solve_exact(parts, ohms, drive, load):
     for (name, a, b), r in zip(parts, ohms):
         if r:
             admit(a, b, 1 / r)
-    node, amps, zs = drive
+    (pos, neg), amps, zs = pair(drive[0]), drive[1], drive[2]
     if zs is not None:
-        admit(node, "com", 1 / zs)
-    if find(node) != "com":
-        g[index[find(node)]][size] += amps
+        admit(pos, neg, 1 / zs)
+    for node, sign in ((pos, 1), (neg, -1)):
+        if find(node) != "com":
+            g[index[find(node)]][size] += sign * amps
     if load[1]:
-        admit(load[0], "com", 1 / load[1])
+        admit(*pair(load[0]), 1 / load[1])
     for col in range(size):
         pivot = next(r for r in range(col, size) if g[r][col] != 0)
         g[col], g[pivot] = g[pivot], g[col]
@@ -253,21 +298,23 @@ def solve_exact(parts, ohms, drive, load):
                 f = g[row][col] / g[col][col]
                 g[row] = [x - f * y for x, y in zip(g[row], g[col])]
     v = {n: g[index[n]][size] / g[index[n]][index[n]] for n in nodes}
-    return lambda n: F(0) if find(n) == "com" else v[find(n)]
+    volt = lambda n: F(0) if find(n) == "com" else v[find(n)]
+    return lambda n: volt(n[0]) - volt(n[1]) if isinstance(n, tuple) else volt(n)
 
 
 def db_of_ratio(ratio):
     return 10 * math.log10(ratio) if ratio != 0 else -math.inf
 
 
-def exact_quantities(parts, ohms, z1, z2):
+def exact_quantities(parts, ohms, z1, z2, ports=SINGLE_ENDED):
     """Loss, insertion loss, port impedances and return losses of one set of part values."""
-    at1 = solve_exact(parts, ohms, ("p1", F(1), None), ("p2", z2))
-    at2 = solve_exact(parts, ohms, ("p2", F(1), None), ("p1", z1))
-    src = solve_exact(parts, ohms, ("p1", 1 / z1, z1), ("p2", z2))  # 1 V EMF behind Z1
-    zin1, zin2 = at1("p1"), at2("p2")
-    s21_squared = 4 * src("p2") ** 2 * z1 / z2
-    q = {"loss_db": db_of_ratio(zin1 / (at1("p2") ** 2 / z2)),
+    p1, p2 = ports
+    at1 = solve_exact(parts, ohms, (p1, F(1), None), (p2, z2))
+    at2 = solve_exact(parts, ohms, (p2, F(1), None), (p1, z1))
+    src = solve_exact(parts, ohms, (p1, 1 / z1, z1), (p2, z2))  # 1 V EMF behind Z1
+    zin1, zin2 = at1(p1), at2(p2)
+    s21_squared = 4 * src(p2) ** 2 * z1 / z2
+    q = {"loss_db": db_of_ratio(zin1 / (at1(p2) ** 2 / z2)),
          "insertion_loss_db": -db_of_ratio(s21_squared),
          "z_port1_ohm": float(zin1), "z_port2_ohm": float(zin2)}
     for port, zin, ref in ((1, zin1, z1), (2, zin2, z2)):
@@ -276,7 +323,7 @@ def exact_quantities(parts, ohms, z1, z2):
     return q
 
 
-def exact_faults(parts, ohms, z1, z2, watts, reference):
+def exact_faults(parts, ohms, z1, z2, watts, reference, ports=SINGLE_ENDED):
     """{case: {"parts": {name: (power, voltage, current)}, total, load, entering}}."""
     def case(driven, load_node, load, e2, zs):
         # Solved for a 1 V EMF; powers go with EMF^2 (e2), voltages and currents with EMF.
@@ -295,40 +342,50 @@ def exact_faults(parts, ohms, z1, z2, watts, reference):
         out["total"] = float(total)
         return out, (1 - v) / zs * v
 
+    p1, p2 = ports
     if reference == "available":
         e2 = 4 * watts * z1
     else:
-        _, entering_per_e2 = case("p1", "p2", z2, F(1), z1)
+        _, entering_per_e2 = case(p1, p2, z2, F(1), z1)
         e2 = watts / entering_per_e2
     available = e2 / (4 * z1)
-    cases = {"matched": case("p1", "p2", z2, e2, z1)[0],
-             "open": case("p1", "p2", None, e2, z1)[0],
-             "short": case("p1", "p2", 0, e2, z1)[0],
-             "reverse": case("p2", "p1", z1, 4 * available * z2, z2)[0],
-             "vswr=2 high": case("p1", "p2", z2 * VSWR, e2, z1)[0],
-             "vswr=2 low": case("p1", "p2", z2 / VSWR, e2, z1)[0]}
+    cases = {"matched": case(p1, p2, z2, e2, z1)[0],
+             "open": case(p1, p2, None, e2, z1)[0],
+             "short": case(p1, p2, 0, e2, z1)[0],
+             "reverse": case(p2, p1, z1, 4 * available * z2, z2)[0],
+             "vswr=2 high": case(p1, p2, z2 * VSWR, e2, z1)[0],
+             "vswr=2 low": case(p1, p2, z2 / VSWR, e2, z1)[0]}
     return cases, float(e2), float(available)
 
 
 # ---- ngspice ----------------------------------------------------------------------------------
 
-def bench_lines(tag, parts, ohms, drive, load_node, load):
-    """One bench: the pad's parts with nodes prefixed by tag, a drive and a load."""
+def bench_lines(tag, parts, ohms, drive, load_port, load):
+    """One bench: the pad's parts with nodes prefixed by tag, a drive and a load, each across a
+    port (positive node, negative node)."""
     node = lambda n: "0" if n == "com" else tag + "_" + n
     lines = []
     for (name, a, b), r in zip(parts, ohms):
         lines.append("R%s_%s %s %s %s" % (tag, name, node(a), node(b), repr(float(r))))
-    kind, where, zs = drive
+    kind, (pos, neg), zs = drive
     if kind == "current":
-        lines.append("I%s 0 %s DC 1" % (tag, node(where)))
+        lines.append("I%s %s %s DC 1" % (tag, node(neg), node(pos)))
     else:  # a source of kind volts behind zs
-        lines += ["V%s %s_s 0 DC %s" % (tag, tag, kind),
-                  "R%s_zs %s_s %s %s" % (tag, tag, node(where), repr(float(zs)))]
+        lines += ["V%s %s_s %s DC %s" % (tag, tag, node(neg), kind),
+                  "R%s_zs %s_s %s %s" % (tag, tag, node(pos), repr(float(zs)))]
+    pos, neg = load_port
     if load == 0:
-        lines.append("V%s_short %s 0 DC 0" % (tag, node(load_node)))
+        lines.append("V%s_short %s %s DC 0" % (tag, node(pos), node(neg)))
     elif load is not None:
-        lines.append("R%s_load %s 0 %s" % (tag, node(load_node), repr(float(load))))
+        lines.append("R%s_load %s %s %s" % (tag, node(pos), node(neg), repr(float(load))))
     return lines
+
+
+def port_voltage(tag, port):
+    """The ngspice expression of a port's voltage."""
+    pos, neg = port
+    return ("v(%s_%s)" % (tag, pos) if neg == "com"
+            else "v(%s_%s,%s_%s)" % (tag, pos, tag, neg))
 
 
 def run_ngspice(ngspice, text):
@@ -357,11 +414,12 @@ def simulate_sets(ngspice, pads):
     composed, loops = [], []
     for k, pad in enumerate(pads):
         parts, z1, z2, sets = pad["parts"], pad["z1"], pad["z2"], pad["sets"]
+        p1, p2 = pad["ports"]
         nominal = sets[0]
-        for tag, drive, load_node, load in (("a%d" % k, ("current", "p1", None), "p2", z2),
-                                            ("b%d" % k, ("current", "p2", None), "p1", z1),
-                                            ("c%d" % k, ("2", "p1", z1), "p2", z2)):
-            lines += bench_lines(tag, parts, nominal, drive, load_node, load)
+        for tag, drive, load_port, load in (("a%d" % k, ("current", p1, None), p2, z2),
+                                            ("b%d" % k, ("current", p2, None), p1, z1),
+                                            ("c%d" % k, ("2", p1, z1), p2, z2)):
+            lines += bench_lines(tag, parts, nominal, drive, load_port, load)
         for i, (name, _, _) in enumerate(parts):
             vec = "v%d_%s" % (k, name.lower())
             composed.append("compose %s values %s"
@@ -371,8 +429,10 @@ def simulate_sets(ngspice, pads):
             for tag in "abc":
                 loop.append("  alter r%s%d_%s = v%d_%s[i]" % (tag, k, name.lower(), k,
                                                              name.lower()))
-        loop += ["  op", "  print v(a%d_p1) v(a%d_p2) v(b%d_p2) v(c%d_p2)" % (k, k, k, k),
-                 "  let i = i + 1", "end"]
+        names = [port_voltage("a%d" % k, p1), port_voltage("a%d" % k, p2),
+                 port_voltage("b%d" % k, p2), port_voltage("c%d" % k, p2)]
+        pad["printed_names"] = [n.lower() for n in names]
+        loop += ["  op", "  print " + " ".join(names), "  let i = i + 1", "end"]
         loops += loop
     lines += [".control", "set numdgt=15"] + composed + loops + ["quit 0", ".endc", ".end", ""]
     values = run_ngspice(ngspice, "\n".join(lines))
@@ -383,7 +443,7 @@ def simulate_sets(ngspice, pads):
         for _ in pad["sets"]:
             chunk = dict(values[at:at + 4])
             at += 4
-            names = ["v(a%d_p1)" % k, "v(a%d_p2)" % k, "v(b%d_p2)" % k, "v(c%d_p2)" % k]
+            names = pad["printed_names"]
             if sorted(chunk) != sorted(names):
                 sys.exit("FAIL ngspice printed %r for pad %s" % (chunk, pad["name"]))
             v1, v2, zin2, s21 = (chunk[n] for n in names)
@@ -402,12 +462,13 @@ def simulate_faults(ngspice, pads):
     probes = []
     for k, pad in enumerate(pads):
         parts, z1, z2 = pad["parts"], pad["z1"], pad["z2"]
+        p1, p2 = pad["ports"]
         e = repr(math.sqrt(pad["e2"]))
         e_rev = repr(math.sqrt(4 * pad["available"] * float(z2)))
-        cases = [("matched", (e, "p1", z1), "p2", z2), ("open", (e, "p1", z1), "p2", None),
-                 ("short", (e, "p1", z1), "p2", 0), ("reverse", (e_rev, "p2", z2), "p1", z1),
-                 ("vswr=2 high", (e, "p1", z1), "p2", z2 * VSWR),
-                 ("vswr=2 low", (e, "p1", z1), "p2", z2 / VSWR)]
+        cases = [("matched", (e, p1, z1), p2, z2), ("open", (e, p1, z1), p2, None),
+                 ("short", (e, p1, z1), p2, 0), ("reverse", (e_rev, p2, z2), p1, z1),
+                 ("vswr=2 high", (e, p1, z1), p2, z2 * VSWR),
+                 ("vswr=2 low", (e, p1, z1), p2, z2 / VSWR)]
         for j, (case, drive, load_node, load) in enumerate(cases):
             tag = "f%d_%d" % (k, j)
             lines += bench_lines(tag, parts, pad["ohms"], drive, load_node, load)
@@ -462,9 +523,9 @@ def check_pad(fails, velt, pad, seed, tmp):
     pad_json, col = column_of(report, col_key)
     kind = pad_json["type"]
     arms = arms_of(col)
-    parts = topology(kind, arms)
+    parts, ohms = network(kind, arms, pad_json["topology"]["l_shunt_port"])
+    ports = ports_of(kind)
     names = [p[0] for p in parts]
-    ohms = [F(v) for _, vs in arms for v in vs]  # the exact doubles of the printed parts
     t = tolerance_of(pad)
     tol_f = [t] * len(parts)
     zf1, zf2 = F(report["z1_ohm"]), F(report["z2_ohm"])
@@ -494,7 +555,7 @@ def check_pad(fails, velt, pad, seed, tmp):
             sign = 1 if (c["corner"] >> bit) & 1 else -1
             fails.close("%s corner %d %s" % (name, c["corner"], names[i]), float(values[i]),
                         float(ohms[i] * (1 + sign * tol_f[i])), 1e-15)
-        q = exact_quantities(parts, values, zf1, zf2)
+        q = exact_quantities(parts, values, zf1, zf2, ports)
         exact_corners.append((values, q))
         for key in QUANTITIES:
             fails.close("%s corner %d %s" % (name, c["corner"], key), c[key], q[key])
@@ -505,7 +566,7 @@ def check_pad(fails, velt, pad, seed, tmp):
         fails.close("%s span %s max" % (name, key), corners["span"][key]["max"], hi)
     worst = min(min(q["return_loss1_db"], q["return_loss2_db"]) for _, q in exact_corners)
     fails.close("%s worst return loss" % name, corners["worst_return_loss"]["db"], worst)
-    nominal = exact_quantities(parts, ohms, zf1, zf2)
+    nominal = exact_quantities(parts, ohms, zf1, zf2, ports)
     for key in QUANTITIES:
         fails.close("%s nominal %s" % (name, key), corners["nominal"][key], nominal[key])
     figures = CORNER_FIGURES.get(name)
@@ -553,7 +614,7 @@ def check_pad(fails, velt, pad, seed, tmp):
                 % (name, mc["yield"]["passed"], inside))
     # Exact circuit algebra for some samples (ngspice checks others below).
     for values, q in samples[:5]:
-        want = exact_quantities(parts, values, zf1, zf2)
+        want = exact_quantities(parts, values, zf1, zf2, ports)
         for key in QUANTITIES:
             fails.close("%s sample %s" % (name, key), q[key], want[key])
 
@@ -571,7 +632,7 @@ def check_pad(fails, velt, pad, seed, tmp):
 
     # Fault cases by circuit algebra.
     faults = col["faults"]
-    exact, e2, available = exact_faults(parts, ohms, zf1, zf2, F(1), "available")
+    exact, e2, available = exact_faults(parts, ohms, zf1, zf2, F(1), "available", ports)
     fails.close("%s EMF" % name, faults["emf_v"], math.sqrt(e2))
     printed_cases = {c["name"]: c for c in faults["cases"]}
     fails.check(sorted(printed_cases) == sorted(exact), "%s: cases %r" % (name, sorted(printed_cases)))
@@ -615,16 +676,17 @@ def check_pad(fails, velt, pad, seed, tmp):
     # Power entering instead of available: the matched case takes the power asked for.
     entering = column_of(json.loads(run_velt(velt, args + ["--source", "entering", "--format",
                                                            "json"])), col_key)[1]["faults"]
-    exact_entering, _, _ = exact_faults(parts, ohms, zf1, zf2, F(1), "entering")
+    exact_entering, _, _ = exact_faults(parts, ohms, zf1, zf2, F(1), "entering", ports)
     for c in entering["cases"]:
         fails.close("%s entering %s total" % (name, c["name"]), c["total_w"],
                     exact_entering[c["name"]]["total"])
     fails.close("%s entering matched" % name, entering["cases"][0]["entering_w"], 1.0)
 
-    sets = [c_values for c_values, _ in exact_corners]
+    sets = [c_values for c_values, _ in exact_corners[:SIMULATED_CORNERS]]
     sets += [values for values, _ in samples[:SIMULATED_SAMPLES]]
-    printed = [c for c in corners["corners"]] + [q for _, q in samples[:SIMULATED_SAMPLES]]
-    return {"name": name, "parts": parts, "z1": zf1, "z2": zf2, "ohms": ohms, "sets": sets,
+    printed = corners["corners"][:SIMULATED_CORNERS] + [q for _, q in samples[:SIMULATED_SAMPLES]]
+    return {"name": name, "kind": kind, "parts": parts, "ports": ports, "z1": zf1, "z2": zf2,
+            "ohms": ohms, "sets": sets,
             "printed": printed, "e2": e2, "available": available, "faults": printed_cases,
             "joins": [j for j, _ in arms]}
 
