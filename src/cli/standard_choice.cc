@@ -24,14 +24,6 @@ bool closer(const candidate& a, const candidate& b) {
            std::make_tuple(b.distance, b.join_rank, b.parts.part[0], b.parts.part[1]);
 }
 
-arm_parts pair(arm_join join, double a, double b) {
-    arm_parts p;
-    p.join = join;
-    p.part[0] = a;
-    p.part[1] = b;
-    return p;
-}
-
 double worst_gamma(const pad_performance& p) {
     return std::max(p.gamma1, p.gamma2);
 }
@@ -78,8 +70,9 @@ std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool tw
         for (std::size_t i = 0; i < v.size(); ++i) {
             for (std::size_t j = 0; j <= i; ++j) {
                 const double a = v[i], b = v[j];
-                all.push_back({log_ratio(a + b, x), 1, pair(arm_join::series, a, b)});
-                all.push_back({log_ratio(a * b / (a + b), x), 2, pair(arm_join::parallel, a, b)});
+                all.push_back({log_ratio(a + b, x), 1, two_part_arm(arm_join::series, a, b)});
+                all.push_back(
+                    {log_ratio(a * b / (a + b), x), 2, two_part_arm(arm_join::parallel, a, b)});
             }
         }
     }

@@ -1,5 +1,6 @@
 // What the tolerance of the parts does to a pad: every tolerance corner, and a Monte Carlo run
-// over part values drawn within their limits, with percentiles and the yield against a spec.
+// over part values drawn within their limits, with percentiles and the yield against limits on
+// the loss and the return loss.
 //
 // The analysis is resistive (DC): each part of the circuit is a resistor whose value may lie
 // anywhere within nominal * (1 - t) .. nominal * (1 + t), t its tolerance as a fraction. Parts of 0
@@ -141,7 +142,8 @@ struct mc_result {
     mc_percentiles percentile[Q_COUNT] = {};
     double min[Q_COUNT] = {}, max[Q_COUNT] = {};
     double worst_return_loss_db = 0;  // the worse port of the worst sample
-    // With a spec: the samples inside it, the share, and the Wilson score interval at 95 %
+    // With yield limits (--spec-loss, --spec-rl): the samples within them, the share, and the
+    // Wilson score interval at 95 %
     // (z = 1.959963984540054) of the binomial proportion.
     bool has_yield = false;
     std::uint64_t passed = 0;

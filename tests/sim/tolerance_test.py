@@ -28,8 +28,9 @@ text (every line within 80 columns), as CSV (--format csv) and with the samples 
 
 Monte Carlo properties: the samples lie within the parts' limits, the percentiles are the
 nearest-rank values of the printed samples and lie inside the corners' span, no sample's return
-loss is worse than the worst corner, the yield counts the samples inside the spec (and is 100 %
-when every corner is inside it), and a second run with the same seed prints the same bytes.
+loss is worse than the worst corner, the yield counts the samples within the --spec-loss and
+--spec-rl limits (and is 100 % when every corner is within them), and a second run with the same
+seed prints the same bytes.
 
 Exits with 77 (reported as skipped) when ngspice is not installed.
 """
@@ -692,21 +693,21 @@ def check_pad(fails, velt, pad, seed, tmp):
 
 
 def check_yield_when_every_corner_passes(fails, velt):
-    """A spec just wider than every corner: the yield is 100 % exactly."""
+    """Yield limits just wider than every corner: the yield is 100 % exactly."""
     name, design, key, tol, dist = PADS[0]
     base = column_of(json.loads(run_velt(velt, design + ["--tolerance", "5", "--format", "json"])),
                      key)[1]
     target = json.loads(run_velt(velt, design + ["--format", "json"]))["loss_db"]
     span = base["tolerance"]["span"]["insertion_loss_db"]
-    spec = max(abs(span["min"] - target), abs(span["max"] - target)) * 1.001
+    loss_limit = max(abs(span["min"] - target), abs(span["max"] - target)) * 1.001
     rl = base["tolerance"]["worst_return_loss"]["db"] * 0.999
     for d in ("uniform", "normal"):
         report = json.loads(run_velt(velt, design + ["--mc", "20000", "--seed", "5", "--dist", d,
-                                                     "--spec-loss", repr(spec), "--spec-rl",
+                                                     "--spec-loss", repr(loss_limit), "--spec-rl",
                                                      repr(rl), "--format", "json"]))
         mc = column_of(report, key)[1]["monte_carlo"]["yield"]
         fails.check(mc["passed"] == 20000 and mc["fraction"] == 1,
-                    "%s %s: yield %r with every corner inside the spec" % (name, d, mc))
+                    "%s %s: yield %r with every corner within the yield limits" % (name, d, mc))
 
 
 def check_link_pad(fails, velt):
