@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "common/cp932_table.h"
+#include "common/hot.h"
 
 namespace {
 
 using byte = unsigned char;
 
-char* put_utf8(char* out, std::uint16_t cp) {
+VELT_HOT char* put_utf8(char* out, std::uint16_t cp) {
     if (cp < 0x80) {
         *out++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -27,7 +28,7 @@ char* put_utf8(char* out, std::uint16_t cp) {
 
 // The end of the run of ASCII bytes that begins at p and ends at stop at the latest: 8 bytes at
 // a time while a whole word is ASCII.
-const byte* ascii_end(const byte* p, const byte* stop) {
+VELT_HOT const byte* ascii_end(const byte* p, const byte* stop) {
     std::uint64_t word;
     while (stop - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
         p += 8;
@@ -40,7 +41,7 @@ const byte* ascii_end(const byte* p, const byte* stop) {
 // Converts the characters of [in, end) that begin before stop, and moves in past them (a
 // double-byte character that begins at stop - 1 takes its second byte from beyond stop). No
 // character gives more than 3 bytes, so out needs room for 3 * (stop - in) bytes.
-char* convert(const byte*& in, const byte* stop, const byte* end, char* out) {
+VELT_HOT char* convert(const byte*& in, const byte* stop, const byte* end, char* out) {
     const byte* p = in;
     while (p < stop) {
         const byte* q = ascii_end(p, stop);
@@ -81,7 +82,7 @@ std::size_t sjis_to_utf8(const char* p, std::size_t n, char* out) {
     return static_cast<std::size_t>(convert(in, end, end, out) - out);
 }
 
-std::string sjis_to_utf8(const char* p, std::size_t n) {
+VELT_HOT std::string sjis_to_utf8(const char* p, std::size_t n) {
     std::string s;
     s.reserve(n + n / 2 + 16);
     char buf[4096];

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/hot.h"
 #include "common/line_editor.h"
 #include "common/output.h"
 
@@ -40,7 +41,7 @@ std::size_t in_end = 0;
 int peek_fds[2] = {-1, -1};
 std::size_t taken = 0;
 
-void detect_mode() {
+VELT_HOT void detect_mode() {
     if (mode != MODE_UNKNOWN) return;
     struct stat st;
     const bool known = ::fstat(in_fd, &st) == 0;
@@ -67,7 +68,7 @@ constexpr int END_AGAIN = -1;  // end of input, reading may go on
 constexpr int END_FINAL = -2;  // end of input for good
 
 // Waits until a descriptor has input, or has ended.
-void wait_readable(int fd) {
+VELT_HOT void wait_readable(int fd) {
     struct pollfd p = {fd, POLLIN, 0};
     while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
     }
@@ -75,7 +76,7 @@ void wait_readable(int fd) {
 
 // Takes from the pipe the bytes of in_buf used so far. They are read over their own copy in
 // in_buf, which they equal: the pipe holds them at its head.
-void take_used() {
+VELT_HOT void take_used() {
     while (taken < in_pos) {
         ssize_t r = ::read(in_fd, in_buf + taken, in_pos - taken);
         if (r > 0) {
@@ -93,7 +94,7 @@ void take_used() {
 // Copies the pipe's head into in_buf, taking nothing from it; waits, with everything written
 // visible, when the pipe is empty. 1 with input there, 0 at its end, -1 when tee(2) cannot be
 // used on it.
-int peek_pipe() {
+VELT_HOT int peek_pipe() {
     for (;;) {
         ssize_t n = ::tee(in_fd, peek_fds[1], sizeof in_buf, SPLICE_F_NONBLOCK);
         if (n > 0) {
@@ -122,7 +123,7 @@ int peek_pipe() {
 }
 
 // Makes input available in in_buf; 1, or END_AGAIN / END_FINAL at the end of the input.
-int fill() {
+VELT_HOT int fill() {
     if (in_pos < in_end) return 1;
     if (ended) return END_FINAL;
     detect_mode();
@@ -171,7 +172,7 @@ int fill() {
 
 }  // namespace
 
-read_status read_line(char* buf, const char* shown_prompt, line_kind kind) {
+VELT_HOT read_status read_line(char* buf, const char* shown_prompt, line_kind kind) {
     if (in_fd == STDIN_FILENO && editor_active()) {
         return editor_read(buf, shown_prompt, kind == LINE_COMMAND);
     }
@@ -220,7 +221,7 @@ bool input_is_terminal() {
     return mode == MODE_TERMINAL;
 }
 
-void input_release() {
+VELT_HOT void input_release() {
     if (mode == MODE_FILE && in_pos < in_end) {
         ::lseek(in_fd, -static_cast<off_t>(in_end - in_pos), SEEK_CUR);
     }

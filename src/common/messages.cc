@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/hot.h"
 #include "common/output.h"
 #include "common/texts.h"
 
@@ -33,7 +34,7 @@ void out_of_memory() {
     velt_exit(1);
 }
 
-void velt_quit() {
+VELT_HOT void velt_quit() {
     out_str(OUT_STDERR, MSG_CLOSING);
     velt_exit(0);
 }

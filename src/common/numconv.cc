@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/hot.h"
+
 namespace {
 
 // strtod on a copy holding only the span [start, end).
@@ -25,7 +27,7 @@ double out_of_range(const char* start, const char* end) {
 
 }  // namespace
 
-double dec_to_double(const char* text, const char** end, const char* last) {
+VELT_HOT double dec_to_double(const char* text, const char** end, const char* last) {
     const char* p = text;
     while (is_space(*p))
         ++p;

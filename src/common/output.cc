@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/charset.h"
+#include "common/hot.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void wait_writable(int fd) {
 
 // Writes all n bytes; false when the descriptor fails (a full disk, a closed pipe, EIO). A full
 // non-blocking descriptor is waited out, not taken for a failure.
-bool write_all(int fd, const char* p, std::size_t n) {
+VELT_HOT bool write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
@@ -60,7 +61,7 @@ void stdout_lost() {
         console_write(stderr_fd, stdout_failure_text, std::strlen(stdout_failure_text));
 }
 
-void console_write(int fd, const char* p, std::size_t n) {
+VELT_HOT void console_write(int fd, const char* p, std::size_t n) {
     if (fd == stdout_fd && stdout_failed) return;
     bool ok;
     if (!console_utf8) {
@@ -93,7 +94,7 @@ void file_add(const char* p, std::size_t n) {
 
 }  // namespace
 
-void out_flush() {
+VELT_HOT void out_flush() {
     if (out_len == 0) return;
     // Conversion to UTF-8 works on whole texts: a flush never splits a double-byte character
     // because the buffer only ever holds whole texts.
@@ -101,7 +102,7 @@ void out_flush() {
     out_len = 0;
 }
 
-void out_write(out_stream s, const char* p, std::size_t n) {
+VELT_HOT void out_write(out_stream s, const char* p, std::size_t n) {
     switch (s) {
         case OUT_STDOUT:
             stdout_add(p, n);
@@ -116,7 +117,7 @@ void out_write(out_stream s, const char* p, std::size_t n) {
     }
 }
 
-void out_str(out_stream s, const char* text) {
+VELT_HOT void out_str(out_stream s, const char* text) {
     out_write(s, text, std::strlen(text));
 }
 
@@ -152,8 +153,18 @@ char* put_g_special(char* p, double v) {
     return p + format_g(p, v);
 }
 
-char* put_unsigned(char* p, unsigned v) {
-    return std::to_chars(p, p + 10, v).ptr;
+VELT_HOT char* put_unsigned(char* p, unsigned v) {
+    // The digits are gathered from the last one; a plain loop keeps this beside its callers
+    // (the library's conversion would be placed with the rest of the library).
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
 }
 
 void out_g(out_stream s, double v) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "common/hot.h"
 #include "common/line_reader.h"
 #include "common/output.h"
 
@@ -17,7 +18,7 @@ struct sigaction inherited[CHANGED_MAX];
 int changed_count = 0;
 
 // True when fd was closed and now holds /dev/null.
-bool fill_closed(int fd) {
+VELT_HOT bool fill_closed(int fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
     int null_fd = open("/dev/null", O_RDWR);
     if (null_fd >= 0 && null_fd != fd) {
@@ -38,7 +39,7 @@ void process_start() {
     process_ignore(SIGXFSZ);
 }
 
-void process_ignore(int sig) {
+VELT_HOT void process_ignore(int sig) {
     if (changed_count == CHANGED_MAX) return;
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/hot.h"
 #include "common/narrow.h"
 
 namespace {
@@ -20,7 +21,7 @@ long double power_ratio(double level_db) {
 
 // The steps and their grouping are kept as they are: the printed digits at the extremes depend
 // on them.
-r_triple t_design_n(double z1_in, double z2_in, long double n) {
+VELT_HOT r_triple t_design_n(double z1_in, double z2_in, long double n) {
     const ext z1 = z1_in, z2 = z2_in;
     const ext a = std::sqrt((z2 * n) / z1);
     const ext b = std::sqrt((n * z1) / z2);
@@ -30,7 +31,7 @@ r_triple t_design_n(double z1_in, double z2_in, long double n) {
     return to_triple(r1, r2, r3);
 }
 
-r_triple pi_design_n(double z1_in, double z2_in, long double n) {
+VELT_HOT r_triple pi_design_n(double z1_in, double z2_in, long double n) {
     const ext z1 = z1_in, z2 = z2_in;
     const ext c = std::sqrt((z1 * n) / z2);
     const ext d = std::sqrt((n * z2) / z1);

@@ -1,5 +1,6 @@
 #include "main/commands.h"
 
+#include "common/hot.h"
 #include "common/output.h"
 #include "common/texts.h"
 #include "design/design_entry.h"
@@ -31,7 +32,7 @@ void recall_report(command_line& line, const cmd_token& first, destination to) {
 
 }  // namespace
 
-void cmd_design(command_line& line, const cmd_token&) {
+VELT_HOT void cmd_design(command_line& line, const cmd_token&) {
     // Up to three inline values, then nothing or one option group.
     // A value is taken straight from the line; any other token is read as next_token reads it
     // (then a missing value counts as 0).
@@ -113,11 +114,11 @@ void cmd_help(command_line& line, const cmd_token&) {
     if (ends_cleanly(line)) outhelp();
 }
 
-void cmd_reset(command_line& line, const cmd_token&) {
+VELT_HOT void cmd_reset(command_line& line, const cmd_token&) {
     if (ends_cleanly(line)) reset_store();
 }
 
-void cmd_bye(command_line& line, const cmd_token&) {
+VELT_HOT void cmd_bye(command_line& line, const cmd_token&) {
     if (ends_cleanly(line)) line.quit_code = QUIT_CODE;
 }
 

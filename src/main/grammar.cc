@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/hot.h"
 #include "common/messages.h"
 #include "common/output.h"
 #include "common/texts.h"
@@ -20,7 +21,7 @@ cmd_token read_token(line_scan& scan) {
     return tok;
 }
 
-cmd_token next_token(command_line& line) {
+VELT_HOT cmd_token next_token(command_line& line) {
     cmd_token tok = read_token(line.scan);
     if (tok.kind == token_kind::dos) {
         // The interpreter runs wherever the word stands, before the command looks at it.
@@ -48,7 +49,7 @@ bool ends_cleanly(command_line& line) {
     return line.err_exist == 0;
 }
 
-bool end_or_options(const cmd_token& tok, const char* letters) {
+VELT_HOT bool end_or_options(const cmd_token& tok, const char* letters) {
     if (tok.kind == token_kind::eol) return true;
     if (tok.kind != token_kind::option) return false;
     auto allowed = [letters](bool seen, char letter) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/hot.h"
 #include "common/numconv.h"
 
 namespace {
@@ -104,7 +105,7 @@ cmd_token sign_standing_last(line_scan& scan, token_kind kind) {
 
 }  // namespace
 
-bool value_token(line_scan& scan, double& v) {
+VELT_HOT bool value_token(line_scan& scan, double& v) {
     const char* p = scan.ch;
     while (is_space(*p))
         ++p;
