@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +129,15 @@ TEST(DecToDouble, OnlyDecimalFormsAreNumbers) {
         const double v = dec_to_double(r.text, &end);
         EXPECT_TRUE(same_bits(v, r.value)) << r.text << ": " << v;
         EXPECT_EQ(end - r.text, r.end) << r.text;
+    }
+}
+
+// The white space of the command language is what isspace gives in the C locale (the test's
+// locale), for every byte.
+TEST(IsSpace, EveryByteAsTheCLocale) {
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        EXPECT_EQ(is_space(c), std::isspace(b) != 0) << "byte " << b;
     }
 }
 

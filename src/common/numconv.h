@@ -12,7 +12,11 @@ double dec_to_double(const char* text, const char** end, const char* last = null
 
 // The white space of the command language, independent of any locale.
 inline bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    // One test of a bit set: the six characters are all at or below ' '.
+    constexpr unsigned long long spaces = (1ULL << ' ') | (1ULL << '\t') | (1ULL << '\n') |
+                                          (1ULL << '\v') | (1ULL << '\f') | (1ULL << '\r');
+    const auto u = static_cast<unsigned char>(c);
+    return u <= ' ' && ((spaces >> u) & 1) != 0;
 }
 inline bool is_digit(char c) {
     return c >= '0' && c <= '9';

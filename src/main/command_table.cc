@@ -22,9 +22,9 @@ const command_row command_table[] = {
 };
 const std::size_t command_count = sizeof command_table / sizeof command_table[0];
 
-const command_row* find_command_word(const char* word) {
+const command_row* find_command_word(const char (&word)[MAX_WORD_LETTERS + 1]) {
     for (const command_row& row : command_table) {
-        if (row.is_word && row.name[0] == word[0] && std::strcmp(row.name, word) == 0) return &row;
+        if (row.is_word && std::memcmp(row.name, word, sizeof row.name) == 0) return &row;
     }
     return nullptr;
 }

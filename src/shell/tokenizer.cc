@@ -105,7 +105,7 @@ cmd_token sign_standing_last(line_scan& scan, token_kind kind) {
 
 }  // namespace
 
-VELT_HOT bool value_token(line_scan& scan, double& v) {
+[[gnu::flatten]] VELT_HOT bool value_token(line_scan& scan, double& v) {
     const char* p = scan.ch;
     while (is_space(*p))
         ++p;
