@@ -127,6 +127,16 @@ TEST(FormatG, MatchesPercentG) {
     EXPECT_EQ(g(-std::nan("")), "NaN");
 }
 
+TEST(PutUnsigned, MatchesPercentU) {
+    for (unsigned v : {0u, 7u, 10u, 20u, 99u, 100u, 4294967295u}) {
+        char got[10];
+        const std::string text(got, put_unsigned(got, v));
+        char expect[16];
+        std::snprintf(expect, sizeof expect, "%u", v);
+        EXPECT_EQ(text, expect);
+    }
+}
+
 // Each pad computing its own power ratio, step for step, as a design of one pad did before both
 // pads shared one: the shared ratio must give the same bits for every level.
 r_triple t_own_ratio(double z1_in, double z2_in, double level_db) {

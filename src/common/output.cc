@@ -173,9 +173,8 @@ void out_g(out_stream s, double v) {
 }
 
 void out_unsigned(out_stream s, unsigned v) {
-    char num[16];
-    auto r = std::to_chars(num, num + sizeof num, v);
-    out_write(s, num, static_cast<std::size_t>(r.ptr - num));
+    char num[10];
+    out_write(s, num, static_cast<std::size_t>(put_unsigned(num, v) - num));
 }
 
 void out_file_begin() {
