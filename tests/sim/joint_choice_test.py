@@ -34,6 +34,7 @@ import sys
 from fractions import Fraction as F
 
 from topology_algebra_test import TwoPort
+from sim_support import fail
 
 E24 = [10, 11, 12, 13, 15, 16, 18, 20, 22, 24, 27, 30, 33, 36, 39, 43, 47, 51, 56, 62, 68, 75,
        82, 91]
@@ -81,10 +82,6 @@ CIRCUITS = {
     "l1": (["p1", "p2", "com"], [("p1", "p2", 0), ("p1", "com", 1)]),
     "l2": (["p1", "p2", "com"], [("p1", "p2", 0), ("p2", "com", 1)]),
 }
-
-
-def fail(message):
-    sys.exit("FAIL " + message)
 
 
 def values_between(series, lo, hi):

@@ -19,7 +19,7 @@ import json
 import subprocess
 import sys
 
-SKIP_CODE = 77
+from sim_support import SKIP_CODE
 
 CASES = [
     ["design", "1k", "600", "10", "--power", "30dBm", "--series", "E96", "--combine", "2"],

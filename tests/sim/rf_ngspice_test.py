@@ -20,14 +20,12 @@ Exits with 77 (skipped) when ngspice is not installed.
 """
 
 import json
-import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
-SKIP_CODE = 77
+from sim_support import SKIP_CODE, fail, find_ngspice, run_ngspice
+
 TOL = 1e-9
 
 # (type, Z1, Z2, DB, grid, parasitics[, standard values])
@@ -46,10 +44,6 @@ CASES = [
     ("l", "50", "75", "-", "1e6:6e9:4", "chip0603"),
     ("l", "8", "8", "6", "20:20000:3", "Cp=1e-9,Ls=1e-6"),
 ]
-
-
-def fail(message):
-    sys.exit("FAIL " + message)
 
 
 def run_velt(velt, case):
@@ -109,9 +103,8 @@ def voltage(values, k, pair):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    ngspice = shutil.which("ngspice")
+    ngspice = find_ngspice()
     if ngspice is None:
-        print("skipped: ngspice is not installed")
         return SKIP_CODE
     errors = []
     compared, worst = 0, 0.0
@@ -128,12 +121,7 @@ def main():
             control += ["ac lin 1 %s %s" % (f, f), "print " + " ".join(probes)]
         text = "\n".join(["* velt pad %r" % (case,)] + lines + control +
                          ["quit 0", ".endc", ".end", ""])
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "pad.cir")
-            with open(path, "w", encoding="ascii") as f:
-                f.write(text)
-            proc = subprocess.run([ngspice, "-b", path], capture_output=True, text=True,
-                                  timeout=120, cwd=tmp)
+        proc = run_ngspice(ngspice, text, timeout=120)
         runs = []
         for line in proc.stdout.splitlines():
             m = re.fullmatch(r"(v\(\S+\)) = (\S+),(\S+)", line.strip().lower())

@@ -40,7 +40,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-SKIP_CODE = 77
+from sim_support import SKIP_CODE, fail
+
 TOL = 1e-12
 WORST = [0.0]  # the largest difference from scikit-rf seen, for the summary
 
@@ -62,10 +63,6 @@ CASES = [
 
 # The colours velt-plot gives the traces, as cairo writes them.
 TRACES = {"rl1": "rgb(0%,0%,100%)", "rl2": "rgb(80%,0%,0%)", "il": "rgb(0%,50%,0%)"}
-
-
-def fail(message):
-    sys.exit("FAIL " + message)
 
 
 def element_z(r, f, cp, ls):

@@ -16,14 +16,11 @@ Exits with 77 (reported as skipped) when ngspice is not installed.
 """
 
 import math
-import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
-SKIP_CODE = 77
+from sim_support import SKIP_CODE, find_ngspice, run_ngspice as run_netlist
 
 # Impedance pairs as typed: equal ports, and unequal ones up to a ratio of 10^6 either way.
 PAIRS = [
@@ -185,12 +182,7 @@ def netlist(circuits):
 
 
 def run_ngspice(ngspice, circuits):
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "pads.cir")
-        with open(path, "w", encoding="ascii") as f:
-            f.write(netlist(circuits))
-        proc = subprocess.run([ngspice, "-b", path], capture_output=True, text=True, timeout=120,
-                              cwd=tmp)
+    proc = run_netlist(ngspice, netlist(circuits), timeout=120)
     voltages = {}
     for line in proc.stdout.splitlines():
         m = re.fullmatch(r"(\w+) = (\S+)", line.strip())
@@ -207,9 +199,8 @@ def run_ngspice(ngspice, circuits):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    ngspice = shutil.which("ngspice")
+    ngspice = find_ngspice()
     if ngspice is None:
-        print("skipped: ngspice is not installed")
         return SKIP_CODE
 
     designs = grid()

@@ -41,14 +41,11 @@ Exits with 77 (reported as skipped) when ngspice is not installed.
 
 import json
 import math
-import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 
-SKIP_CODE = 77
+from sim_support import SKIP_CODE, fail, find_ngspice, run_ngspice as run_netlist
 
 # (Z1, Z2, level in dB, series, watts available from a Z1 source, or entering port 1 with
 # --source entering, extra options), as typed. Equal and
@@ -105,10 +102,6 @@ POWER_FLOOR = 1e-12
 
 SUBCKT = re.compile(r"^\.subckt (\S+) (.*)$", re.M | re.I)
 ENDS = re.compile(r"^\.ends\b.*$", re.M | re.I)
-
-
-def fail(message):
-    sys.exit("FAIL " + message)
 
 
 def run_velt(velt, case):
@@ -198,12 +191,7 @@ def netlist(pads):
 
 
 def run_ngspice(ngspice, text):
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "pads.cir")
-        with open(path, "w", encoding="ascii") as f:
-            f.write(text)
-        proc = subprocess.run([ngspice, "-b", path], capture_output=True, text=True, timeout=120,
-                              cwd=tmp)
+    proc = run_netlist(ngspice, text, timeout=120)
     values = {}
     for line in proc.stdout.splitlines():
         m = re.fullmatch(r"(\S+) = (\S+)", line.strip())
@@ -386,9 +374,8 @@ def lifted_common(ngspice, velt):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    ngspice = shutil.which("ngspice")
+    ngspice = find_ngspice()
     if ngspice is None:
-        print("skipped: ngspice is not installed")
         return SKIP_CODE
 
     pads = collect_pads(sys.argv[1])

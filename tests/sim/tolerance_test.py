@@ -41,13 +41,13 @@ import json
 import math
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 from fractions import Fraction as F
 
-SKIP_CODE = 77
+from sim_support import SKIP_CODE, find_ngspice, run_ngspice as run_netlist
+
 RELATIVE = 1e-9
 MC_SAMPLES = 2999  # not a multiple of 100: the nearest rank is a rounded-up rank
 SIMULATED_SAMPLES = 12  # of each pad's Monte Carlo samples, run in ngspice
@@ -390,12 +390,7 @@ def port_voltage(tag, port):
 
 
 def run_ngspice(ngspice, text):
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "pads.cir")
-        with open(path, "w", encoding="ascii") as f:
-            f.write(text)
-        proc = subprocess.run([ngspice, "-b", path], capture_output=True, text=True,
-                              timeout=300, cwd=tmp)
+    proc = run_netlist(ngspice, text, timeout=300)
     if proc.returncode != 0:
         sys.exit("FAIL ngspice ended with status %d:\n%s\n%s"
                  % (proc.returncode, proc.stdout[-2000:], proc.stderr[-2000:]))
@@ -824,9 +819,8 @@ def check_done_when(fails, velt):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    ngspice = shutil.which("ngspice")
+    ngspice = find_ngspice()
     if ngspice is None:
-        print("skipped: ngspice is not installed")
         return SKIP_CODE
     velt = sys.argv[1]
     fails = Failures()

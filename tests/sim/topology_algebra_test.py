@@ -31,11 +31,9 @@ import subprocess
 import sys
 from fractions import Fraction
 
+from sim_support import fail
+
 TOL = 1e-13
-
-
-def fail(message):
-    sys.exit("FAIL " + message)
 
 
 def run(exe, args, status):
