@@ -428,17 +428,23 @@ std::string cell(const std::string& text) {
     return std::string(text.size() < 14 ? 14 - text.size() : 1, ' ') + text;
 }
 
-std::string arm_cell(const column& c, int i) {
-    switch (c.arm[i].kind) {
+// The name of an arm's kind, as the text and the JSON reports give it.
+const char* kind_name(arm_kind k) {
+    switch (k) {
+        case arm_kind::resistor:
+            return "resistor";
         case arm_kind::link:
             return "link";
         case arm_kind::open:
             return "open";
         case arm_kind::none:
-            return "none";
-        case arm_kind::resistor:
             break;
     }
+    return "none";
+}
+
+std::string arm_cell(const column& c, int i) {
+    if (c.arm[i].kind != arm_kind::resistor) return kind_name(c.arm[i].kind);
     return g(arm_ohms(c.arm[i].parts)) + (c.arm[i].parts.join == arm_join::single ? "" : "*");
 }
 
@@ -591,20 +597,6 @@ std::string design_text(const cli_request& req, const std::vector<pad_report>& p
 }
 
 // --- JSON --------------------------------------------------------------------------------
-
-const char* kind_name(arm_kind k) {
-    switch (k) {
-        case arm_kind::resistor:
-            return "resistor";
-        case arm_kind::link:
-            return "link";
-        case arm_kind::open:
-            return "open";
-        case arm_kind::none:
-            break;
-    }
-    return "none";
-}
 
 json arm_json(const column& c, const pad_report& p, int i, const cli_request& req) {
     json a = json::object();
