@@ -115,6 +115,37 @@ TEST(LineLength, SeventyNineCharactersRunEightyAreRefusedWhole) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Input is read in blocks of 64 KiB: a line cut by a block's end is read whole, kept or refused
+// as any other, from a file and through a pipe.
+TEST(LineLength, LinesAcrossTheEndOfAReadBlock) {
+    const std::string help79 = "help" + std::string(75, ' ');
+    const std::string bye80crlf = "bye" + std::string(77, ' ') + "\r\n";
+    for (std::size_t before : {1, 3, 40, 79}) {
+        // Lines of "reset" up to `before` bytes ahead of the block's end, padded with blanks.
+        std::string script;
+        std::string expected = STARTUP;
+        const std::size_t reset_end = 65536 - before;
+        while (script.size() + 12 <= reset_end) {
+            script += "reset\n";
+            expected += "Velt>";
+        }
+        script += "reset" + std::string(reset_end - script.size() - 6, ' ') + "\n";
+        expected += "Velt>";
+        script += help79 + "\n" + bye80crlf + help79 + "\r\nbye\n";
+        expected += HELP_SCREEN + "Velt>" + BEL + "Velt>" + HELP_SCREEN + "Velt>";
+        for (bool from_file : {false, true}) {
+            SCOPED_TRACE("line starting " + std::to_string(before) + " bytes before the block end" +
+                         (from_file ? ", from a file" : ", through a pipe"));
+            run_options o;
+            o.stdin_file = from_file;
+            velt_run r = run_velt(script, o);
+            EXPECT_EQ(r.out, expected);
+            EXPECT_EQ(r.err, ERR + CLOSING);
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
 TEST(LineLength, LineWithNulByteIsRefused) {
     velt_run r = run_velt(std::string("bye\0\nhelp\0x\nbye\n", 16));
     EXPECT_EQ(r.out, STARTUP + BEL + "Velt>" + BEL + "Velt>");

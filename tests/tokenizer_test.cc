@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -103,21 +104,67 @@ const token_case first_token_cases[] = {
     {"dos x", K::error, 0, 0, "", 4, true},
 };
 
-// Reading tokens writes nothing and runs nothing, "dos" included.
+// A scan of the line, with its end given (as the command loop gives it) or to be looked for.
+line_scan scan_of(const char* line, bool end_known) {
+    line_scan scan = {line};
+    if (end_known) scan.end = line + std::strlen(line);
+    return scan;
+}
+
+// Reading tokens writes nothing and runs nothing, "dos" included. Whether the scan knows where
+// the line ends changes nothing.
 TEST(Tokens, FirstTokenOfEachLine) {
     output_capture capture;
-    for (const token_case& c : first_token_cases) {
-        SCOPED_TRACE(std::string("line: \"") + c.line + "\"");
-        line_scan scan = {c.line};
-        cmd_token r = read_token(scan);
-        EXPECT_EQ(r.kind, c.kind);
-        EXPECT_EQ(r.n, c.n);
-        EXPECT_EQ(r.value, c.value);
-        EXPECT_EQ(flags_of(r), c.flags);
-        EXPECT_EQ(scan.ch - c.line, c.ch_at);
+    for (bool end_known : {false, true}) {
+        for (const token_case& c : first_token_cases) {
+            SCOPED_TRACE(std::string("line: \"") + c.line +
+                         "\", end known: " + (end_known ? "yes" : "no"));
+            line_scan scan = scan_of(c.line, end_known);
+            cmd_token r = read_token(scan);
+            EXPECT_EQ(r.kind, c.kind);
+            EXPECT_EQ(r.n, c.n);
+            EXPECT_EQ(r.value, c.value);
+            EXPECT_EQ(flags_of(r), c.flags);
+            EXPECT_EQ(scan.ch - c.line, c.ch_at);
+        }
     }
     EXPECT_EQ(capture.out(), "");
     EXPECT_EQ(capture.err(), "");
+}
+
+// A value is taken only when it is one without fault; otherwise the scan stays where it was.
+TEST(Tokens, ValueTokenTakesOnlyFaultlessValues) {
+    struct row {
+        const char* line;
+        bool taken;
+        double value;
+        int ch_at;
+    };
+    const row rows[] = {
+        {"[50][75]", true, 50, 4}, {" \t[2.5e1] -t", true, 25, 9},
+        {"[007]", true, 7, 5},     {"[1.]", true, 1, 4},
+        {"[.5]", true, 0.5, 4},    {"[+3]", true, 3, 4},
+        {"[ 3]", true, 3, 4},      {"[-2]", true, -2, 4},
+        {"[1e-999]", true, 0, 8},  {"[-1e999]", true, -HUGE_VAL, 8},
+        {"[1e999]", false, 0, 0},  {"[5e]", false, 0, 0},
+        {"[5e+]", false, 0, 0},    {"[5", false, 0, 0},
+        {"[5 ]", false, 0, 0},     {"[5x]", false, 0, 0},
+        {"[0x1]", false, 0, 0},    {"x[5]", false, 0, 0},
+        {"", false, 0, 0},
+    };
+    for (bool end_known : {false, true}) {
+        for (const row& r : rows) {
+            SCOPED_TRACE(std::string("line: \"") + r.line +
+                         "\", end known: " + (end_known ? "yes" : "no"));
+            line_scan scan = scan_of(r.line, end_known);
+            double v = -1;
+            ASSERT_EQ(value_token(scan, v), r.taken);
+            EXPECT_EQ(scan.ch - r.line, r.ch_at);
+            if (r.taken) {
+                EXPECT_EQ(v, r.value);
+            }
+        }
+    }
 }
 
 // As a command reads it, a faulty token shows the generic error with the bell.
@@ -193,15 +240,32 @@ TEST(Tokens, TheTokenizerReturnsWordsAsTheyStand) {
         {"Q", K::word, "q", 1},
         {"abcdefg1", K::word, "abcdefg", 7},
         {"abcdefgh", K::error, "", 8},
+        {"abcdefghijklmnopqrstuvwxyz [1]", K::error, "", 26},
         {"q", K::bye, "", 1},
+        // The bytes on either side of the letters end a word, in a short line and a long one.
+        {"x", K::word, "x", 1},
+        {"x       ", K::word, "x", 1},
+        {"AZaz@[`{", K::word, "azaz", 4},
+        {"AZaz@[`{ [50][75][10]", K::word, "azaz", 4},
+        {"abc\x7f\x80\xe1\xfa\xff", K::word, "abc", 3},
+        {"abc\xc1\xdaxyzw", K::word, "abc", 3},
+        {"ab\xe1 [50][75]", K::word, "ab", 2},
+        {"ab\xc1\xda [50][75]", K::word, "ab", 2},
+        {"zyxwvut\t[1]", K::word, "zyxwvut", 7},
+        {"zyxwvut", K::word, "zyxwvut", 7},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.line);
-        line_scan scan = {r.line};
-        cmd_token tok = comsel(scan);
-        EXPECT_EQ(tok.kind, r.kind);
-        EXPECT_STREQ(tok.word, r.word);
-        EXPECT_EQ(scan.ch - r.line, r.ch_at);
+    for (bool end_known : {false, true}) {
+        for (const row& r : rows) {
+            SCOPED_TRACE(std::string(r.line) + (end_known ? " (end known)" : ""));
+            line_scan scan = scan_of(r.line, end_known);
+            cmd_token tok = comsel(scan);
+            EXPECT_EQ(tok.kind, r.kind);
+            EXPECT_STREQ(tok.word, r.word);
+            char filled[sizeof tok.word] = {};
+            std::strncpy(filled, r.word, sizeof filled - 1);
+            EXPECT_EQ(std::memcmp(tok.word, filled, sizeof tok.word), 0) << "the zero fill";
+            EXPECT_EQ(scan.ch - r.line, r.ch_at);
+        }
     }
 }
 

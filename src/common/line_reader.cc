@@ -170,23 +170,33 @@ VELT_HOT int fill() {
     }
 }
 
-}  // namespace
-
-VELT_HOT read_status read_line(char* buf, const char* shown_prompt, line_kind kind) {
-    if (in_fd == STDIN_FILENO && editor_active()) {
-        return editor_read(buf, shown_prompt, kind == LINE_COMMAND);
+// Ends the line of len characters whose first COM_BUF_SIZE are in buf: refused when it is
+// longer than MAX_LINE_CHARS or holds a NUL byte (its text then ends before its length).
+read_status end_line(char* buf, std::size_t len, std::size_t* length) {
+    if (len <= MAX_LINE_CHARS) {
+        buf[len] = '\0';
+        if (std::strlen(buf) == len) {
+            if (length != nullptr) *length = len;
+            return READ_OK;
+        }
     }
-    // The line is taken in runs up to the next LF; the first COM_BUF_SIZE bytes are kept, the
-    // rest only counted.
+    buf[0] = '\0';
+    if (length != nullptr) *length = 0;
+    return READ_REFUSED;
+}
+
+// The line taken in runs up to the next LF, reading as needed; the first COM_BUF_SIZE bytes are
+// kept, the rest only counted. Out of line, so that the common case keeps a small frame.
+[[gnu::noinline]] read_status read_runs(char* buf, std::size_t* length) {
     std::size_t len = 0;
     bool any = false;
-    bool has_nul = false;
     char last = '\0';
     for (;;) {
         int st = fill();
         if (st < 0) {
             if (!any) {
                 buf[0] = '\0';
+                if (length != nullptr) *length = 0;
                 return st == END_AGAIN ? READ_FAILED : READ_ENDED;
             }
             break;  // a last line without a line end
@@ -196,7 +206,6 @@ VELT_HOT read_status read_line(char* buf, const char* shown_prompt, line_kind ki
         std::size_t avail = in_end - in_pos;
         const char* lf = static_cast<const char*>(std::memchr(run, '\n', avail));
         std::size_t n = lf ? static_cast<std::size_t>(lf - run) : avail;
-        if (std::memchr(run, '\0', n)) has_nul = true;
         if (len < COM_BUF_SIZE) std::memcpy(buf + len, run, std::min(n, COM_BUF_SIZE - len));
         if (n > 0) last = run[n - 1];
         len += n;
@@ -207,13 +216,33 @@ VELT_HOT read_status read_line(char* buf, const char* shown_prompt, line_kind ki
             break;
         }
     }
+    return end_line(buf, len, length);
+}
 
-    if (has_nul || len > MAX_LINE_CHARS) {
-        buf[0] = '\0';
-        return READ_REFUSED;
+}  // namespace
+
+VELT_HOT read_status read_line(char* buf, const char* shown_prompt, line_kind kind,
+                               std::size_t* length) {
+    // The common case: the whole line, short enough to keep, lies in the block read ahead. Only
+    // a reader without the line editor reads ahead, so the editor need not be asked.
+    if (in_pos < in_end) {
+        const char* run = in_buf + in_pos;
+        const std::size_t look = std::min(in_end - in_pos, std::size_t{COM_BUF_SIZE} + 1);
+        const char* lf = static_cast<const char*>(std::memchr(run, '\n', look));
+        if (lf != nullptr) {
+            std::size_t n = static_cast<std::size_t>(lf - run);  // at most COM_BUF_SIZE
+            std::memcpy(buf, run, n);
+            in_pos += n + 1;
+            if (n > 0 && run[n - 1] == '\r') --n;  // CR LF is one line end
+            return end_line(buf, n, length);
+        }
     }
-    buf[len] = '\0';
-    return READ_OK;
+    if (in_fd == STDIN_FILENO && editor_active()) {
+        const read_status st = editor_read(buf, shown_prompt, kind == LINE_COMMAND);
+        if (length != nullptr) *length = std::strlen(buf);
+        return st;
+    }
+    return read_runs(buf, length);
 }
 
 bool input_is_terminal() {

@@ -9,8 +9,9 @@
 
 namespace {
 
-// strtod on a copy holding only the span [start, end).
-double out_of_range(const char* start, const char* end) {
+// strtod on a copy holding only the span [start, end). Kept out of line: its copy would
+// otherwise enlarge the frame of every conversion.
+[[gnu::noinline, gnu::cold]] double out_of_range(const char* start, const char* end) {
     std::size_t n = static_cast<std::size_t>(end - start);
     char small[128];
     std::string large;

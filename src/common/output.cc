@@ -94,7 +94,7 @@ void file_add(const char* p, std::size_t n) {
 
 }  // namespace
 
-VELT_HOT void out_flush() {
+[[gnu::noinline]] VELT_HOT void out_flush() {
     if (out_len == 0) return;
     // Conversion to UTF-8 works on whole texts: a flush never splits a double-byte character
     // because the buffer only ever holds whole texts.
@@ -155,7 +155,17 @@ char* put_g_special(char* p, double v) {
 
 VELT_HOT char* put_unsigned(char* p, unsigned v) {
     // The digits are gathered from the last one; a plain loop keeps this beside its callers
-    // (the library's conversion would be placed with the rest of the library).
+    // (the library's conversion would be placed with the rest of the library). The numbers of
+    // designs have one or two digits.
+    if (v < 10) {
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+    }
+    if (v < 100) {
+        p[0] = static_cast<char>('0' + v / 10);
+        p[1] = static_cast<char>('0' + v % 10);
+        return p + 2;
+    }
     char digits[10];
     int n = 0;
     do {

@@ -24,6 +24,18 @@ void reset_store() {
     resptr = 0;
 }
 
+namespace {
+
+// The warning that the store is full from now on. Out of line: it is seldom needed.
+[[gnu::noinline]] void caution_store_full() {
+    outbeep();
+    out_str(OUT_STDERR, CAUTION_BEFORE);
+    out_unsigned(OUT_STDERR, MAX_DESIGN);
+    out_str(OUT_STDERR, CAUTION_AFTER);
+}
+
+}  // namespace
+
 std::uint8_t inpmem(pad_kind kind, float z1, float z2, float level, const r_triple& t_values,
                     const r_triple& pi_values) {
     if (kind != pad_kind::t && kind != pad_kind::pi && kind != pad_kind::both) return 0;
@@ -52,11 +64,6 @@ std::uint8_t inpmem(pad_kind kind, float z1, float z2, float level, const r_trip
         r.pi_r3 = narrow_fp<float>(pi_values.r[2]);
     }
     ++resptr;
-    if (resptr == MAX_DESIGN) {
-        outbeep();
-        out_str(OUT_STDERR, CAUTION_BEFORE);
-        out_unsigned(OUT_STDERR, MAX_DESIGN);
-        out_str(OUT_STDERR, CAUTION_AFTER);
-    }
+    if (resptr == MAX_DESIGN) caution_store_full();
     return 1;
 }

@@ -18,6 +18,19 @@ void close_report_file(command_line& line) {
     if (!report_file_close()) line.err_exist = 1;
 }
 
+// The design just made, appended to the report file. Out of line, like the other steps off the
+// common path, so that the inlining of the design step stops there.
+[[gnu::noinline]] void file_design(command_line& line) {
+    report_file_open();
+    out1(destination::file);
+    close_report_file(line);
+}
+
+// The values asked for when the line gave none.
+[[gnu::noinline]] bool ask_params(design_params& params) {
+    return getparam(params.level_db, params.z1, params.z2) != 0;
+}
+
 // The recall report chosen by the command.
 void recall_report(command_line& line, const cmd_token& first, destination to) {
     if (first.kind == token_kind::last) {
@@ -32,7 +45,7 @@ void recall_report(command_line& line, const cmd_token& first, destination to) {
 
 }  // namespace
 
-VELT_HOT void cmd_design(command_line& line, const cmd_token&) {
+[[gnu::flatten]] VELT_HOT void cmd_design(command_line& line, const cmd_token&) {
     // Up to three inline values, then nothing or one option group.
     // A value is taken straight from the line; any other token is read as next_token reads it
     // (then a missing value counts as 0).
@@ -60,7 +73,7 @@ VELT_HOT void cmd_design(command_line& line, const cmd_token&) {
         return;
     }
     const pad_kind kind = kind_of(tok);
-    if (!inline_valid && !getparam(params.level_db, params.z1, params.z2)) return;
+    if (!inline_valid && !ask_params(params)) return;
 
     // Both pads share the power ratio.
     const long double n = power_ratio(params.level_db);
@@ -70,11 +83,7 @@ VELT_HOT void cmd_design(command_line& line, const cmd_token&) {
     outdesign(kind, params.z1, params.z2, params.level_db, t_values, pi_values);
 
     // A line whose inline values were rejected writes nothing to the file.
-    if (line.err_exist == 0 && tok.f_flag) {
-        report_file_open();
-        out1(destination::file);
-        close_report_file(line);
-    }
+    if (line.err_exist == 0 && tok.f_flag) file_design(line);
 }
 
 void cmd_recall(command_line& line, const cmd_token& first) {

@@ -33,7 +33,7 @@ VELT_HOT cmd_token next_token(command_line& line) {
     return tok;
 }
 
-void show_error(command_line& line) {
+[[gnu::noinline]] void show_error(command_line& line) {
     if (line.err_exist) return;
     outbeep();
     out_str(OUT_STDERR, MSG_GENERIC_ERROR);

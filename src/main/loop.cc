@@ -2,8 +2,8 @@
 // prompt again.
 #include "main/loop.h"
 
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/charset.h"
 #include "common/line_reader.h"
@@ -55,10 +55,11 @@ void command_loop() {
     initsys();
 
     for (;;) {
-        read_status status = read_line(com_buf, PROMPT, LINE_COMMAND);
+        std::size_t length = 0;
+        read_status status = read_line(com_buf, PROMPT, LINE_COMMAND, &length);
         command_line line = {};
         line.scan.ch = com_buf;
-        line.scan.end = com_buf + std::strlen(com_buf);
+        line.scan.end = com_buf + length;
         if (status == READ_FAILED || status == READ_ENDED) {
             show_read_failed(status == READ_ENDED);
         } else if (status == READ_REFUSED) {

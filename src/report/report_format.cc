@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t BLOCK_ROOM = 512;
 
 // The loss and the two impedances, as both layouts show them.
-VELT_HOT char* values_lines(char* p, double level_db, double z1, double z2) {
+[[gnu::always_inline]] inline char* values_lines(char* p, double level_db, double z1, double z2) {
     p = put_text(p, LEVEL_BEFORE);
     p = put_g(p, level_db);
     p = put_text(p, LEVEL_AFTER);
@@ -29,8 +29,8 @@ VELT_HOT char* values_lines(char* p, double level_db, double z1, double z2) {
 
 // The type line and the resistor line of one pad; on the screen an empty line follows.
 template <std::size_t N>
-VELT_HOT char* pad_section(char* p, const char (&type)[N], double r1, double r2, double r3,
-                           bool screen) {
+[[gnu::always_inline]] inline char* pad_section(char* p, const char (&type)[N], double r1,
+                                                double r2, double r3, bool screen) {
     p = put_text(p, type);
     p = put_text(p, R1_BEFORE);
     p = put_g(p, r1);

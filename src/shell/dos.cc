@@ -11,7 +11,7 @@
 #include "common/output.h"
 #include "common/process.h"
 
-void run_interpreter() {
+[[gnu::noinline]] void run_interpreter() {
     // The interpreter reads standard input right after the "dos" line, and sees all that Velt
     // wrote so far.
     out_flush();

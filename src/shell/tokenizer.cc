@@ -1,6 +1,9 @@
 #include "shell/tokenizer.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "common/hot.h"
 #include "common/numconv.h"
@@ -53,6 +56,33 @@ cmd_token option_group(line_scan& scan) {
 cmd_token word(line_scan& scan) {
     cmd_token tok = of_kind(token_kind::word);
     const char* p = scan.ch;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes at a time when the line holds them: the word is the run of letters at the
+    // low end, and a word fits in eight bytes with the zero after its last letter.
+    if (scan.end != nullptr && scan.end - p >= 8) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL;
+        constexpr std::uint64_t tops = ones * 0x80;
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        const std::uint64_t lower = x | ones * 0x20;
+        // Bit 7 of each byte: its low seven bits reach 'a', reach '{' (past 'z'); no carry
+        // crosses a byte, as the low seven bits plus 0x1f stay below 0x100.
+        const std::uint64_t low7 = lower & ~tops;
+        const std::uint64_t from_a = low7 + ones * (0x80 - 'a');
+        const std::uint64_t past_z = low7 + ones * (0x80 - 'z' - 1);
+        const std::uint64_t letters = from_a & ~past_z & ~lower & tops;
+        const std::uint64_t others = ~letters & tops;
+        static_assert(sizeof tok.word == sizeof x, "a word and its zero fill eight bytes");
+        if (others != 0) {
+            const int len = __builtin_ctzll(others) / 8;
+            const std::uint64_t kept = len == 0 ? 0 : lower & (~0ULL >> (64 - 8 * len));
+            std::memcpy(tok.word, &kept, sizeof tok.word);
+            scan.ch = p + len;
+            return tok;
+        }
+        // Eight letters or more: too long for a word; the rest of the run is consumed below.
+    }
+#endif
     int len = 0;
     for (;; ++p, ++len) {
         const char lower = static_cast<char>(*p | 0x20);
@@ -80,8 +110,9 @@ cmd_token recall_sign(line_scan& scan) {
 }
 
 // The number and the "]" of "[number]" at p, right after the "["; the position after the "]",
-// or nullptr when there is no number, it is +HUGE_VAL, or no "]" follows it.
-const char* bracketed_number(const char* p, const char* line_end, double& v) {
+// or nullptr when there is no number, it is +HUGE_VAL, or no "]" follows it. Out of line: the
+// common case of a value does not need it.
+[[gnu::noinline]] const char* bracketed_number(const char* p, const char* line_end, double& v) {
     const char* end = p;
     v = dec_to_double(p, &end, line_end);
     if (v == HUGE_VAL || *end != ']') return nullptr;
@@ -105,12 +136,22 @@ cmd_token sign_standing_last(line_scan& scan, token_kind kind) {
 
 }  // namespace
 
-[[gnu::flatten]] VELT_HOT bool value_token(line_scan& scan, double& v) {
+VELT_HOT bool value_token(line_scan& scan, double& v) {
     const char* p = scan.ch;
     while (is_space(*p))
         ++p;
     if (*p != '[') return false;
-    const char* after = bracketed_number(p + 1, scan.end, v);
+    ++p;
+    // The common case, a plain number right after the "[" that converts within the range: only
+    // the conversion is needed. Anything else takes the whole reading of a number.
+    if (is_digit(*p) && scan.end != nullptr) {
+        const auto r = std::from_chars(p, scan.end, v, std::chars_format::general);
+        if (r.ec == std::errc() && *r.ptr == ']') {
+            scan.ch = r.ptr + 1;
+            return true;
+        }
+    }
+    const char* after = bracketed_number(p, scan.end, v);
     if (after == nullptr) return false;
     scan.ch = after;
     return true;
