@@ -187,7 +187,7 @@ read_status end_line(char* buf, std::size_t len, std::size_t* length) {
 
 // The line taken in runs up to the next LF, reading as needed; the first COM_BUF_SIZE bytes are
 // kept, the rest only counted. Out of line, so that the common case keeps a small frame.
-[[gnu::noinline]] read_status read_runs(char* buf, std::size_t* length) {
+[[gnu::noinline]] VELT_HOT read_status read_runs(char* buf, std::size_t* length) {
     std::size_t len = 0;
     bool any = false;
     char last = '\0';

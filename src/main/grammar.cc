@@ -21,7 +21,7 @@ cmd_token read_token(line_scan& scan) {
     return tok;
 }
 
-VELT_HOT cmd_token next_token(command_line& line) {
+[[gnu::noinline]] VELT_HOT cmd_token next_token(command_line& line) {
     cmd_token tok = read_token(line.scan);
     if (tok.kind == token_kind::dos) {
         // The interpreter runs wherever the word stands, before the command looks at it.
