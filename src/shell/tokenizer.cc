@@ -52,7 +52,8 @@ cmd_token option_group(line_scan& scan) {
 
 // A run of letters; the whole run is consumed even when it is too long to be a word. Setting bit
 // 0x20 turns an ASCII capital into its small letter and leaves a small letter as it is; no other
-// byte becomes a small letter by it.
+// byte becomes a small letter by it. Every path returns the one token, which is then built
+// where the caller wants it.
 cmd_token word(line_scan& scan) {
     cmd_token tok = of_kind(token_kind::word);
     const char* p = scan.ch;
@@ -90,7 +91,7 @@ cmd_token word(line_scan& scan) {
         if (len < MAX_WORD_LETTERS) tok.word[len] = lower;
     }
     scan.ch = p;
-    if (len > MAX_WORD_LETTERS) return of_kind(token_kind::error);
+    if (len > MAX_WORD_LETTERS) tok = of_kind(token_kind::error);
     return tok;
 }
 
