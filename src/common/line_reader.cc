@@ -171,14 +171,12 @@ VELT_HOT int fill() {
 }
 
 // Ends the line of len characters whose first COM_BUF_SIZE are in buf: refused when it is
-// longer than MAX_LINE_CHARS or holds a NUL byte (its text then ends before its length).
-read_status end_line(char* buf, std::size_t len, std::size_t* length) {
-    if (len <= MAX_LINE_CHARS) {
+// longer than MAX_LINE_CHARS or holds a NUL byte.
+read_status end_line(char* buf, std::size_t len, bool has_nul, std::size_t* length) {
+    if (len <= MAX_LINE_CHARS && !has_nul) {
         buf[len] = '\0';
-        if (std::strlen(buf) == len) {
-            if (length != nullptr) *length = len;
-            return READ_OK;
-        }
+        if (length != nullptr) *length = len;
+        return READ_OK;
     }
     buf[0] = '\0';
     if (length != nullptr) *length = 0;
@@ -190,6 +188,7 @@ read_status end_line(char* buf, std::size_t len, std::size_t* length) {
 [[gnu::noinline]] VELT_HOT read_status read_runs(char* buf, std::size_t* length) {
     std::size_t len = 0;
     bool any = false;
+    bool has_nul = false;
     char last = '\0';
     for (;;) {
         int st = fill();
@@ -206,6 +205,7 @@ read_status end_line(char* buf, std::size_t len, std::size_t* length) {
         std::size_t avail = in_end - in_pos;
         const char* lf = static_cast<const char*>(std::memchr(run, '\n', avail));
         std::size_t n = lf ? static_cast<std::size_t>(lf - run) : avail;
+        if (std::memchr(run, '\0', n)) has_nul = true;
         if (len < COM_BUF_SIZE) std::memcpy(buf + len, run, std::min(n, COM_BUF_SIZE - len));
         if (n > 0) last = run[n - 1];
         len += n;
@@ -216,7 +216,7 @@ read_status end_line(char* buf, std::size_t len, std::size_t* length) {
             break;
         }
     }
-    return end_line(buf, len, length);
+    return end_line(buf, len, has_nul, length);
 }
 
 }  // namespace
@@ -231,10 +231,13 @@ VELT_HOT read_status read_line(char* buf, const char* shown_prompt, line_kind ki
         const char* lf = static_cast<const char*>(std::memchr(run, '\n', look));
         if (lf != nullptr) {
             std::size_t n = static_cast<std::size_t>(lf - run);  // at most COM_BUF_SIZE
+            // The NUL check reads the block rather than the copy just written: a wide read of
+            // bytes still on their way to the cache waits for them.
+            const bool has_nul = std::memchr(run, '\0', n) != nullptr;
             std::memcpy(buf, run, n);
             in_pos += n + 1;
             if (n > 0 && run[n - 1] == '\r') --n;  // CR LF is one line end
-            return end_line(buf, n, length);
+            return end_line(buf, n, has_nul, length);
         }
     }
     if (in_fd == STDIN_FILENO && editor_active()) {
