@@ -9,10 +9,14 @@
 #
 # Every figure compares two programs (or Velt in two ways) run in alternating rounds, so that a
 # change in the machine's load falls on both; it gives the minimum and the median of each side,
-# the ratio of the medians and of the minima, and a verdict against its target on the ratio of
-# the medians. When the rounds disagree by more than 10 % (the ratio within a group of rounds
-# strays that far from the overall ratio), a warning says so: the machine was busy, and the
-# figure is worth measuring again. Nothing here fails on a time. The script does stop when a
+# the median of the rounds' own ratios (each round's run of one program over its run of the
+# other, which ran right next to it), the ratio of the medians and of the minima, and a verdict
+# against its target on the median of the rounds' ratios. That one is paired: a change of load
+# between rounds falls on both runs of a round, while the ratio of the medians compares runs from
+# different rounds and moves with the load (the figure of velt_floor against itself shows by how
+# much in each run). When the rounds disagree by more than 10 % (the ratio within a group of
+# rounds strays that far from the overall ratio), a warning says so: the machine was busy, and
+# the figure is worth measuring again. Nothing here fails on a time. The script does stop when a
 # yardstick no longer writes exactly the bytes Velt writes, because its figures would then
 # compare different work.
 #
@@ -198,6 +202,13 @@ spread() {
         }'
 }
 
+# paired A_FILE B_FILE: the median of the ratios of the rounds (line k of A over line k of B).
+paired() {
+    paste -d ' ' "$1" "$2" | awk '{ print $1 / $3 }' | sort -g | awk '
+        { q[NR] = $1 }
+        END { printf "%.3f\n", NR % 2 ? q[(NR + 1) / 2] : (q[NR / 2] + q[NR / 2 + 1]) / 2 }'
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 ms() { awk -v ns="$1" 'BEGIN { printf "%.3f ms", ns / 1e6 }'; }
 within() { awk -v r="$1" -v t="$2" 'BEGIN { exit !(r <= t) }'; }
@@ -210,27 +221,29 @@ warnings=0
 # $work/A_INDEX.runs and $work/B_INDEX.runs and adds it to the table.
 figure() {
     local title=$1 target=$2 a_name=$3 a=$4 b_name=$5 b=$6
-    local a_min a_med b_min b_med low high groups per r_med r_min verdict
+    local a_min a_med b_min b_med low high groups per r_pair r_med r_min verdict
     read -r a_min a_med <<<"$(stats "$work/$a.runs")"
     read -r b_min b_med <<<"$(stats "$work/$b.runs")"
     read -r low high groups per <<<"$(spread "$work/$a.runs" "$work/$b.runs")"
+    r_pair=$(paired "$work/$a.runs" "$work/$b.runs")
     r_med=$(ratio "$a_med" "$b_med")
     r_min=$(ratio "$a_min" "$b_min")
     printf '  %-40s min %12s   median %12s\n' "$a_name" "$(ms "$a_min")" "$(ms "$a_med")"
     printf '  %-40s min %12s   median %12s\n' "$b_name" "$(ms "$b_min")" "$(ms "$b_med")"
     if [[ $target == - ]]; then
         verdict="(no target)"
-    elif within "$r_med" "$target"; then
+    elif within "$r_pair" "$target"; then
         verdict="within target"
     else
         verdict="NOT within target"
     fi
+    local ratios="ratio: median of the rounds $r_pair; of the medians $r_med, of the minima $r_min"
     if [[ $target == - ]]; then
-        echo "  ratio: median $r_med, min $r_min   $verdict"
+        echo "  $ratios   $verdict"
     else
-        echo "  ratio: median $r_med, min $r_min   target <= $target: $verdict"
+        echo "  $ratios   target <= $target: $verdict"
     fi
-    if awk -v l="$low" -v h="$high" -v m="$r_med" 'BEGIN { exit !(h > 1.1 * m || l < 0.9 * m) }'
+    if awk -v l="$low" -v h="$high" -v m="$r_pair" 'BEGIN { exit !(h > 1.1 * m || l < 0.9 * m) }'
     then
         printf '  WARNING: the rounds disagree by more than 10 %%: the ratio over %d group(s)' \
             "$groups"
@@ -238,7 +251,7 @@ figure() {
         warnings=$((warnings + 1))
     fi
     [[ $target == - ]] || target="<= $target"
-    table+=("$title|$(ms "$a_med") ($(ms "$a_min"))|$(ms "$b_med") ($(ms "$b_min"))|$r_med ($r_min)|$target|$verdict")
+    table+=("$title|$(ms "$a_med") ($(ms "$a_min"))|$(ms "$b_med") ($(ms "$b_min"))|$r_pair|$r_med ($r_min)|$target|$verdict")
     echo
 }
 
@@ -253,6 +266,12 @@ alternate "$batch_rounds" velt_file floor_file floor_plain_file
 figure "batch, file stdin, vs velt_floor" 1.05 velt 0 "velt_floor (static, from_chars)" 1
 figure "batch vs velt_floor_plain (earlier yardstick)" - velt 0 \
     "velt_floor_plain (strtod, shared libs)" 2
+
+# Two runs of one program: every ratio here would be 1 on a quiet machine; how far each strays
+# shows how far the machine's load moves that kind of ratio in this run of the script.
+echo "Noise: velt_floor against itself (the same batch script)"
+alternate "$batch_rounds" floor_file floor_file
+figure "velt_floor vs itself (noise of the batch figures)" - velt_floor 0 velt_floor 1
 
 echo "Pipe: cat script | velt against velt < script (the same batch script)"
 alternate "$batch_rounds" velt_pipe velt_file
@@ -292,10 +311,10 @@ if command -v strace >/dev/null; then
     if within "$per" 1; then verdict="within target"; else verdict="NOT within target"; fi
     echo "  $w0 writes without history, $w10 with 10 history commands: $per per command" \
         "  target <= 1: $verdict"
-    table+=("history of 20 designs off a terminal|$per writes per command|||<= 1|$verdict")
+    table+=("history of 20 designs off a terminal|$per writes per command||||<= 1|$verdict")
 else
     echo "  skipped: strace is not installed (Debian: strace)"
-    table+=("history of 20 designs off a terminal|skipped (no strace)|||<= 1|-")
+    table+=("history of 20 designs off a terminal|skipped (no strace)||||<= 1|-")
 fi
 echo
 
@@ -314,19 +333,19 @@ if within "$rss_mib" 1.5; then verdict="within target"; else verdict="NOT within
 echo "  velt        median $(mib "$rss_med") (min $(mib "$rss_min"), max $(mib "$rss_max"))" \
     "  target <= 1.5 MiB: $verdict"
 echo "  velt_floor  median $(mib "$frss_med") (min $(mib "$frss_min"), max $(mib "$frss_max"))"
-table+=("peak RSS, batch|$(mib "$rss_med")|$(mib "$frss_med") (velt_floor)||<= 1.5 MiB|$verdict")
+table+=("peak RSS, batch|$(mib "$rss_med")|$(mib "$frss_med") (velt_floor)|||<= 1.5 MiB|$verdict")
 echo
 
-echo "Summary (medians, minima in brackets)"
+echo "Summary (times: medians, minima in brackets; the verdict is on the median of the rounds' ratios)"
 {
-    echo "figure|Velt|yardstick|ratio|target|verdict"
+    echo "figure|Velt|yardstick|ratio, rounds|ratio, medians (minima)|target|verdict"
     printf '%s\n' "${table[@]}"
 } | awk -F'|' '
     { for (i = 1; i <= NF; i++) { cell[NR, i] = $i; if (length($i) > w[i]) w[i] = length($i) } }
     END {
         for (r = 1; r <= NR; r++) {
             line = " "
-            for (i = 1; i <= 6; i++) line = line sprintf(" %-" w[i] "s ", cell[r, i]) (i < 6 ? "|" : "")
+            for (i = 1; i <= 7; i++) line = line sprintf(" %-" w[i] "s ", cell[r, i]) (i < 7 ? "|" : "")
             print line
         }
     }'
