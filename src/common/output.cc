@@ -94,6 +94,7 @@ void file_add(const char* p, std::size_t n) {
 
 }  // namespace
 
+// Out of line: the composing writers call it only when the buffer is full.
 [[gnu::noinline]] VELT_HOT void out_flush() {
     if (out_len == 0) return;
     // Conversion to UTF-8 works on whole texts: a flush never splits a double-byte character

@@ -21,6 +21,8 @@ cmd_token read_token(line_scan& scan) {
     return tok;
 }
 
+// Out of line even where a caller is compiled as one piece: with the whole tokenizer inlined, the
+// design step would no longer fit with the rest of the hot code.
 [[gnu::noinline]] VELT_HOT cmd_token next_token(command_line& line) {
     cmd_token tok = read_token(line.scan);
     if (tok.kind == token_kind::dos) {
@@ -33,6 +35,7 @@ cmd_token read_token(line_scan& scan) {
     return tok;
 }
 
+// Out of line: a fault is off the common path of every command.
 [[gnu::noinline]] void show_error(command_line& line) {
     if (line.err_exist) return;
     outbeep();

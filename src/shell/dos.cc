@@ -11,6 +11,8 @@
 #include "common/output.h"
 #include "common/process.h"
 
+// Out of line: the interpreter is seldom started, and a caller compiled as one piece should not
+// grow by it.
 [[gnu::noinline]] void run_interpreter() {
     // The interpreter reads standard input right after the "dos" line, and sees all that Velt
     // wrote so far.
