@@ -1,5 +1,5 @@
 """What the checks against the simulator and circuit algebra share: the skip status, failing,
-and running ngspice in batch mode."""
+running ngspice in batch mode, and exact linear solving."""
 
 import os
 import shutil
@@ -32,3 +32,17 @@ def run_ngspice(ngspice, text, timeout):
             f.write(text)
         return subprocess.run([ngspice, "-b", path], capture_output=True, text=True,
                               timeout=timeout, cwd=tmp)
+
+
+def solve(matrix, rhs):
+    """Exact Gaussian elimination: the x of matrix x = rhs, for entries that are Fractions."""
+    n = len(rhs)
+    a = [row[:] + [rhs[i]] for i, row in enumerate(matrix)]
+    for col in range(n):
+        pivot = next(r for r in range(col, n) if a[r][col] != 0)
+        a[col], a[pivot] = a[pivot], a[col]
+        for r in range(n):
+            if r != col and a[r][col] != 0:
+                f = a[r][col] / a[col][col]
+                a[r] = [x - f * y for x, y in zip(a[r], a[col])]
+    return [a[i][n] / a[i][i] for i in range(n)]

@@ -46,7 +46,7 @@ import sys
 import tempfile
 from fractions import Fraction as F
 
-from sim_support import SKIP_CODE, find_ngspice, run_ngspice as run_netlist
+from sim_support import SKIP_CODE, find_ngspice, run_ngspice as run_netlist, solve
 
 RELATIVE = 1e-9
 MC_SAMPLES = 2999  # not a multiple of 100: the nearest rank is a rounded-up rank
@@ -270,7 +270,8 @@ def solve_exact(parts, ohms, drive, load):
     nodes = sorted({find(n) for _, a, b in parts for n in (a, b)} - {"com"})
     index = {n: i for i, n in enumerate(nodes)}
     size = len(nodes)
-    g = [[F(0)] * (size + 1) for _ in range(size)]
+    g = [[F(0)] * size for _ in range(size)]
+    rhs = [F(0)] * size
 
     def admit(a, b, y):
         a, b = find(a), find(b)
@@ -288,17 +289,11 @@ def solve_exact(parts, ohms, drive, load):
         admit(pos, neg, 1 / zs)
     for node, sign in ((pos, 1), (neg, -1)):
         if find(node) != "com":
-            g[index[find(node)]][size] += sign * amps
+            rhs[index[find(node)]] += sign * amps
     if load[1]:
         admit(*pair(load[0]), 1 / load[1])
-    for col in range(size):
-        pivot = next(r for r in range(col, size) if g[r][col] != 0)
-        g[col], g[pivot] = g[pivot], g[col]
-        for row in range(size):
-            if row != col and g[row][col] != 0:
-                f = g[row][col] / g[col][col]
-                g[row] = [x - f * y for x, y in zip(g[row], g[col])]
-    v = {n: g[index[n]][size] / g[index[n]][index[n]] for n in nodes}
+    solution = solve(g, rhs)
+    v = {n: solution[index[n]] for n in nodes}
     volt = lambda n: F(0) if find(n) == "com" else v[find(n)]
     return lambda n: volt(n[0]) - volt(n[1]) if isinstance(n, tuple) else volt(n)
 

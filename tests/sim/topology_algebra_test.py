@@ -31,7 +31,7 @@ import subprocess
 import sys
 from fractions import Fraction
 
-from sim_support import fail
+from sim_support import fail, solve
 
 TOL = 1e-13
 
@@ -79,20 +79,6 @@ def parse_card(card):
         else:
             fail("unexpected line in a subcircuit of exact values: %r" % line)
     return ports, parts
-
-
-def solve(matrix, rhs):
-    """Exact Gaussian elimination."""
-    n = len(rhs)
-    a = [row[:] + [rhs[i]] for i, row in enumerate(matrix)]
-    for col in range(n):
-        pivot = next(r for r in range(col, n) if a[r][col] != 0)
-        a[col], a[pivot] = a[pivot], a[col]
-        for r in range(n):
-            if r != col and a[r][col] != 0:
-                f = a[r][col] / a[col][col]
-                a[r] = [x - f * y for x, y in zip(a[r], a[col])]
-    return [a[i][n] / a[i][i] for i in range(n)]
 
 
 class TwoPort:
