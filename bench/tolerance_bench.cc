@@ -2,8 +2,8 @@
 // second as the items rate), the general solver and the fast solve of one set of part values.
 #include <benchmark/benchmark.h>
 
-#include "cli/pad_circuits.h"
-#include "cli/tolerance.h"
+#include "engine/pad_circuits.h"
+#include "engine/tolerance.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The circuit solver against circuits small enough to solve by hand.
-#include "cli/circuit.h"
+#include "engine/circuit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "cli/pad_circuits.h"
+#include "engine/pad_circuits.h"
 
 namespace {
 

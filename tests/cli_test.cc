@@ -3,12 +3,23 @@
 #include <cmath>
 #include <string>
 
-#include "cli/eseries.h"
-#include "cli/pad_analysis.h"
-#include "cli/units.h"
-#include "design/synthesis.h"
+#include "engine/eseries.h"
+#include "engine/pad_analysis.h"
+#include "engine/pad_circuits.h"
+#include "engine/topologies.h"
+#include "engine/units.h"
 
 namespace {
+
+const pad_topology T_AND_PI[] = {pad_topology::t, pad_topology::pi};
+
+// The exact pad of a type and its circuit of single parts.
+pad_design exact_pad(pad_topology type, double z1, double z2, double level_db) {
+    return design_topology(type, z1, z2, level_db, 1);
+}
+circuit exact_circuit(const pad_design& d) {
+    return pad_network_of(d, nullptr).c;
+}
 
 // Nearest by ratio: the boundary between two values is their geometric mean (910 and 1000 part
 // at 953.94 ohm, not at 955).
@@ -74,9 +85,9 @@ TEST(PadAnalysis, ExactPadsMatchAndLoseTheWantedPower) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c[0]) + " " + std::to_string(c[1]) + " " +
                      std::to_string(c[2]));
-        for (pad_type type : {PAD_T, PAD_PI}) {
-            r_triple r = type == PAD_T ? t_design(c[0], c[1], c[2]) : pi_design(c[0], c[1], c[2]);
-            pad_performance p = analyse_pad(type, r, c[0], c[1]);
+        for (pad_topology type : T_AND_PI) {
+            const pad_performance p =
+                analyse_circuit(exact_circuit(exact_pad(type, c[0], c[1], c[2])), c[0], c[1]);
             EXPECT_NEAR(p.z_port1 / c[0], 1, 1e-9);
             EXPECT_NEAR(p.z_port2 / c[1], 1, 1e-9);
             EXPECT_NEAR(p.loss_db, c[2], 1e-9);
@@ -88,13 +99,18 @@ TEST(PadAnalysis, ExactPadsMatchAndLoseTheWantedPower) {
 
 // Below the minimum loss the Pi-pad's R2 between 1 ohm and 1 Mohm at 60 dB is
 // Z2 (N - 1) / (N + 1 - 2 sqrt(N Z2 / Z1)) = 1e6 * 999999 / (1e6 + 1 - 2e6) = -1e6 exactly,
-// though an intermediate of the step formulas goes to zero there.
+// though an intermediate of the step formulas goes to zero there (the interactive design gives
+// NaN).
 TEST(PadAnalysis, ClosedFormWhereTheStepsAreSingular) {
-    EXPECT_TRUE(std::isnan(pi_design(1, 1e6, 60).r[0]) || std::isnan(pi_design(1, 1e6, 60).r[1]));
-    r_triple r = exact_design(PAD_PI, 1, 1e6, 60);
-    EXPECT_NEAR(r.r[1], -1e6, 1e-3);
-    EXPECT_NEAR(r.r[0], 1, 1e-9);
-    EXPECT_NEAR(r.r[2], 999999.0 / 2, 1e-6);
+    const pad_design pi = exact_pad(pad_topology::pi, 1, 1e6, 60);
+    EXPECT_NEAR(pi.arm[1], -1e6, 1e-3);
+    EXPECT_NEAR(pi.arm[0], 1, 1e-9);
+    EXPECT_NEAR(pi.arm[2], 999999.0 / 2, 1e-6);
+    // The O-pad is the Pi with its series arm split over the two legs.
+    const pad_design o = exact_pad(pad_topology::o, 1, 1e6, 60);
+    EXPECT_EQ(o.arm[0], pi.arm[0]);
+    EXPECT_EQ(o.arm[1], pi.arm[1]);
+    EXPECT_EQ(o.arm[2], pi.arm[2] / 2);
 }
 
 // Engineering notation: what an engineer writes is accepted, anything else refused whole.
@@ -182,14 +198,13 @@ TEST(Units, AcceptedAndRefusedSpellings) {
 
 // 1 W into a 50 ohm 10 dB pad: 0.1 W reaches the load, the arms share the rest.
 TEST(PadAnalysis, PowerSplit) {
-    for (pad_type type : {PAD_T, PAD_PI}) {
-        r_triple r = type == PAD_T ? t_design(50, 50, 10) : pi_design(50, 50, 10);
-        pad_power p = pad_power_split(type, r, 50, 1.0);
-        EXPECT_NEAR(p.load, 0.1, 1e-12);
-        EXPECT_NEAR(p.r[0] + p.r[1] + p.r[2], 0.9, 1e-12);
-        EXPECT_NEAR(p.r[0], 0.5195, 5e-5);
-        EXPECT_NEAR(p.r[1], 0.05195, 5e-6);
-        EXPECT_NEAR(p.r[2], 0.3286, 5e-5);
+    for (pad_topology type : T_AND_PI) {
+        const circuit_power p = power_split(exact_circuit(exact_pad(type, 50, 50, 10)), 50, 1.0);
+        EXPECT_NEAR(p.load_w, 0.1, 1e-12);
+        EXPECT_NEAR(p.part_w[0] + p.part_w[1] + p.part_w[2], 0.9, 1e-12);
+        EXPECT_NEAR(p.part_w[0], 0.5195, 5e-5);
+        EXPECT_NEAR(p.part_w[1], 0.05195, 5e-6);
+        EXPECT_NEAR(p.part_w[2], 0.3286, 5e-5);
     }
 }
 
@@ -204,8 +219,7 @@ TEST(PadAnalysis, MinimumLossAndItsLPad) {
     EXPECT_NEAR(l.series + l.shunt * 50 / (l.shunt + 50), 75, 1e-9);
     EXPECT_NEAR(l.shunt * (l.series + 75) / (l.shunt + l.series + 75), 50, 1e-9);
     // At exactly that loss a matched T-pad needs no series arm on the smaller side.
-    r_triple t = t_design(50, 75, minimum_loss_db(50, 75));
-    EXPECT_NEAR(t.r[0], 0, 1e-6);
+    EXPECT_NEAR(exact_pad(pad_topology::t, 50, 75, minimum_loss_db(50, 75)).arm[0], 0, 1e-6);
 }
 
 }  // namespace

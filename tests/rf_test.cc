@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/pad_circuits.h"
-#include "cli/pad_spice.h"
 #include "cli/plot_launch.h"
-#include "cli/rf_report.h"
-#include "cli/rf_sweep.h"
-#include "cli/topologies.h"
-#include "cli/touchstone.h"
+#include "engine/pad_circuits.h"
+#include "engine/pad_spice.h"
+#include "engine/rf_report.h"
+#include "engine/rf_sweep.h"
+#include "engine/topologies.h"
+#include "engine/touchstone.h"
 
 namespace {
 

@@ -105,6 +105,8 @@ TEST(Synthesis, UndefinedCasesGiveIeeeValues) {
     // Exactly where 1 - c vanishes, the Pi-pad's shunt arm at port 1 has no finite value.
     r_triple pi = pi_design(100, 10, 10);
     EXPECT_FALSE(std::isfinite(pi.r[0]));
+    // Between 1 ohm and 1 Mohm at 60 dB an intermediate goes to zero: a shunt arm is NaN.
+    EXPECT_TRUE(std::isnan(pi_design(1, 1e6, 60).r[0]) || std::isnan(pi_design(1, 1e6, 60).r[1]));
     // When N is 0, a and b are 0: the T-pad's shunt arm is 0 ohm and the Pi-pad's series arm,
     // Z1 / 2 times 1 / c, is infinite.
     for (double level : {1e6, HUGE_VAL}) {

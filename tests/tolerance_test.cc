@@ -1,15 +1,14 @@
 // The tolerance and fault analyses on circuits small enough to work out by hand, the fast solve
 // against the general solver, and the generator's portable mapping.
-#include "cli/tolerance.h"
+#include "engine/tolerance.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdexcept>
 
-#include "cli/faults.h"
-#include "cli/pad_circuits.h"
-#include "cli/topologies.h"
+#include "engine/faults.h"
+#include "engine/pad_circuits.h"
+#include "engine/topologies.h"
 
 namespace {
 
@@ -193,11 +192,11 @@ TEST(ToleranceCorners, VariesOnlyPartsWithAValueAndATolerance) {
 
 TEST(ToleranceCorners, RefusesBadTolerances) {
     const circuit c = pad(true, single_arm(26), single_arm(26), single_arm(35));
-    EXPECT_THROW(tolerance_corners(c, {0.05, 0.05}, 50, 50), std::invalid_argument);
-    EXPECT_THROW(tolerance_corners(c, {0.05, -0.01, 0.05}, 50, 50), std::invalid_argument);
-    EXPECT_THROW(tolerance_corners(c, {0.05, 1, 0.05}, 50, 50), std::invalid_argument);
+    EXPECT_FALSE(tolerance_corners(c, {0.05, 0.05}, 50, 50).error.empty());
+    EXPECT_FALSE(tolerance_corners(c, {0.05, -0.01, 0.05}, 50, 50).error.empty());
+    EXPECT_FALSE(tolerance_corners(c, {0.05, 1, 0.05}, 50, 50).error.empty());
     mc_options opt;
-    EXPECT_THROW(monte_carlo(c, {0.05, 0.05, 0.05}, 50, 50, opt), std::invalid_argument);
+    EXPECT_FALSE(monte_carlo(c, {0.05, 0.05, 0.05}, 50, 50, opt).error.empty());
 }
 
 TEST(ToleranceCorners, SeriesTolerances) {
@@ -323,7 +322,7 @@ TEST(Faults, RefusesBadOptions) {
         opt.derate = r.derate;
         opt.vswr = r.vswr;
         opt.ratings_w = r.ratings;
-        EXPECT_THROW(analyse_faults(c, 50, 50, opt), std::invalid_argument) << r.power;
+        EXPECT_FALSE(analyse_faults(c, 50, 50, opt).error.empty()) << r.power;
     }
 }
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/pad_analysis.h"
-#include "cli/rf_sweep.h"
-#include "cli/topologies.h"
-#include "cli/units.h"
 #include "common/numconv.h"
 #include "common/output.h"
+#include "engine/pad_analysis.h"
+#include "engine/rf_sweep.h"
+#include "engine/topologies.h"
+#include "engine/units.h"
 
 namespace {
 
@@ -212,7 +212,7 @@ const char DESIGN_MORE[] =
 
 const command_row commands[] = {
     {"design",
-     cli_request::DESIGN,
+     design_request::DESIGN,
      "velt design Z1 Z2 DB [options]",
      "matched T-pad and Pi-pad (or the pads of --type) between Z1 (port 1) and\n"
      "Z2 (port 2), in ohms, losing DB decibels of power",
@@ -222,7 +222,7 @@ const command_row commands[] = {
      std::size(design_options),
      DESIGN_MORE},
     {"minloss",
-     cli_request::MINLOSS,
+     design_request::MINLOSS,
      "velt minloss Z1 Z2 [options]",
      "the least loss of a matched pad between Z1 and Z2, and its L-pad",
      {"Z1", "Z2"},
@@ -365,7 +365,7 @@ bool farads_or_henries(const std::string& text, double& value) {
            parse_with_unit(text.c_str(), {"H", false}, value) == unit_error::none;
 }
 
-void set_sweep_option(cli_request& req, int code, const char* value) {
+void set_sweep_option(design_request& req, int code, const char* value) {
     std::string error;
     switch (code) {
         case OPT_ORIENT:
@@ -400,7 +400,7 @@ void set_sweep_option(cli_request& req, int code, const char* value) {
 
 // The checks of the pad types and sweeps once every argument is read: the types that exist for
 // the impedances and loss, the grid, and the options that need --sparams or a single pad.
-void check_sweep_options(cli_request& req) {
+void check_sweep_options(design_request& req) {
     // Only the L-pad may leave out DB; topology_refusal says when it may not either.
     if (!req.level_given &&
         (req.all_types || req.types.size() != 1 || req.types[0] != pad_topology::l))
@@ -436,7 +436,7 @@ void check_sweep_options(cli_request& req) {
 }
 
 // Sets one option of the request from its value.
-void set_option(cli_request& req, int code, const char* name, const char* value,
+void set_option(design_request& req, int code, const char* name, const char* value,
                 bool& standard_options, std::string& standard_option) {
     const std::string what = std::string("--") + name;
     switch (code) {
@@ -470,7 +470,7 @@ void set_option(cli_request& req, int code, const char* name, const char* value,
             return;
         case OPT_FORMAT:
             one_of("format", value,
-                   req.command == cli_request::DESIGN ? "text|json|csv" : "text|json");
+                   req.command == design_request::DESIGN ? "text|json|csv" : "text|json");
             req.json = std::strcmp(value, "json") == 0;
             req.csv = std::strcmp(value, "csv") == 0;
             return;
@@ -572,8 +572,8 @@ double power_value(const std::string& what, const char* text) {
 }
 
 // Sets one option of the analyses; false for an option that is none of theirs.
-bool set_analysis_option(cli_request& req, int code, const char* value, analysis_given& given) {
-    cli_request::analyses& a = req.analysis;
+bool set_analysis_option(design_request& req, int code, const char* value, analysis_given& given) {
+    design_request::analyses& a = req.analysis;
     switch (code) {
         case OPT_SOURCE:
             one_of("power source", value, "available|entering");
@@ -670,8 +670,8 @@ bool set_analysis_option(cli_request& req, int code, const char* value, analysis
 }
 
 // What the options of the analyses need of each other, once every option is read.
-void check_analyses(cli_request& req, const analysis_given& given) {
-    cli_request::analyses& a = req.analysis;
+void check_analyses(design_request& req, const analysis_given& given) {
+    design_request::analyses& a = req.analysis;
     const bool tolerance = a.tolerance_pct > 0 || req.choice.series;
     if (a.mc.samples && !tolerance) fail("option '--mc' needs --tolerance or --series");
     const struct {
@@ -813,7 +813,7 @@ enum class outcome { run, help, version };
 
 // The one walk over the arguments of a command (argv[0] is the command's name): options and
 // values in the order given, each checked when it is read.
-outcome parse_command(const command_row& c, int argc, char** argv, cli_request& req) {
+outcome parse_command(const command_row& c, int argc, char** argv, design_request& req) {
     const getopt_table t = table_of(c.options, c.option_count);
     std::size_t given = 0;
     bool standard_options = false;
@@ -865,7 +865,7 @@ outcome parse_command(const command_row& c, int argc, char** argv, cli_request& 
         value(argv[i]);
     // DB may be left out of design (the L-pad between unequal ports); see check_sweep_options.
     req.level_given = given == c.value_count;
-    if (given < c.value_count && !(c.command == cli_request::DESIGN && given == 2)) {
+    if (given < c.value_count && !(c.command == design_request::DESIGN && given == 2)) {
         std::string names;
         for (std::size_t i = 0; i < c.value_count; ++i)
             names += std::string(i == 0                   ? ""
@@ -877,7 +877,7 @@ outcome parse_command(const command_row& c, int argc, char** argv, cli_request& 
     if (standard_options && !req.choice.series)
         fail("option '" + standard_option + "' needs --series");
     if (req.choice.max_r_ohm <= req.choice.min_r_ohm) fail("--max-r is not above --min-r");
-    if (c.command == cli_request::DESIGN) {
+    if (c.command == design_request::DESIGN) {
         check_sweep_options(req);
         check_analyses(req, analyses);
     }
@@ -893,7 +893,7 @@ const command_row* find_command(const char* name) {
 }  // namespace
 
 int cli_main(int argc, char** argv) {
-    cli_request req;
+    design_request req;
     const command_row* command = nullptr;
     try {
         const char* first = argv[1];
@@ -921,8 +921,8 @@ int cli_main(int argc, char** argv) {
                 names.push_back(c.name);
             fail("unknown command " + shown(first) + suggestion(first, names));
         }
-        req.command =
-            command->command == cli_request::DESIGN ? cli_request::DESIGN : cli_request::MINLOSS;
+        req.command = command->command == design_request::DESIGN ? design_request::DESIGN
+                                                                 : design_request::MINLOSS;
         if (parse_command(*command, argc - 1, argv + 1, req) == outcome::help)
             return print(usage_of(*command) + EXIT_STATUS);
     } catch (const bad_arguments& bad) {
@@ -931,7 +931,7 @@ int cli_main(int argc, char** argv) {
         out_str(OUT_STDERR, ("velt: " + bad.what + "; see '" + help + "'\n").c_str());
         return 2;
     }
-    if (req.command == cli_request::DESIGN) {
+    if (req.command == design_request::DESIGN) {
         const int status = cli_design_report(req);
         if (status != 0) return status;
     } else {

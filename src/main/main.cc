@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
         // A report to a reader that has gone is a failed write (status 1 and its message), as
         // on a full disk, not a death by signal.
         process_ignore(SIGPIPE);
+        // The engine is built without exceptions: an allocation that fails ends the run here,
+        // where it happens, with the message and status 1.
+        std::set_new_handler(command_line_out_of_memory);
         try {
             return cli_main(argc, argv);
         } catch (const std::bad_alloc&) {

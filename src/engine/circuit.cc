@@ -1,0 +1,267 @@
+#include "engine/circuit.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+using ext = long double;
+
+bool is_open(cplx z) {
+    return std::isinf(z.real()) || std::isinf(z.imag());
+}
+
+// The linear system of modified nodal analysis: node voltages 1 .. n-1, then one current for each
+// branch of zero impedance (links, an ideal source, a shorted port).
+struct mna {
+    int nodes;
+    std::vector<std::vector<cplx>> a;
+    std::vector<cplx> rhs;
+
+    explicit mna(int node_count) : nodes(node_count) {}
+
+    int unknowns() const { return static_cast<int>(rhs.size()); }
+
+    void grow(int size) {
+        for (auto& row : a)
+            row.resize(static_cast<std::size_t>(size));
+        a.resize(static_cast<std::size_t>(size), std::vector<cplx>(static_cast<std::size_t>(size)));
+        rhs.resize(static_cast<std::size_t>(size));
+    }
+
+    cplx& at(int row, int col) {
+        return a[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    }
+
+    // Node k is unknown k - 1; node 0 is the reference and has no unknown.
+    void admittance(int n1, int n2, cplx y) {
+        if (n1 > 0) at(n1 - 1, n1 - 1) += y;
+        if (n2 > 0) at(n2 - 1, n2 - 1) += y;
+        if (n1 > 0 && n2 > 0) {
+            at(n1 - 1, n2 - 1) -= y;
+            at(n2 - 1, n1 - 1) -= y;
+        }
+    }
+
+    void inject(int node, cplx current) {
+        if (node > 0) rhs[static_cast<std::size_t>(node - 1)] += current;
+    }
+
+    // A branch that holds v(n1) - v(n2) = e; its current, flowing from n1 through the branch to
+    // n2, is the unknown returned.
+    int voltage_branch(int n1, int n2, cplx e) {
+        int k = unknowns();
+        grow(k + 1);
+        if (n1 > 0) {
+            at(n1 - 1, k) += 1;
+            at(k, n1 - 1) += 1;
+        }
+        if (n2 > 0) {
+            at(n2 - 1, k) -= 1;
+            at(k, n2 - 1) -= 1;
+        }
+        rhs[static_cast<std::size_t>(k)] = e;
+        return k;
+    }
+
+    // Gaussian elimination with partial pivoting; false when the system is singular.
+    bool solve(std::vector<cplx>& x) {
+        const int n = unknowns();
+        // A node that nothing touches (the far port of an open arm, left open) is held at 0 V.
+        for (int row = 0; row < nodes - 1; ++row) {
+            bool touched = rhs[static_cast<std::size_t>(row)] != cplx(0);
+            for (int col = 0; col < n && !touched; ++col)
+                touched = at(row, col) != cplx(0);
+            if (!touched) at(row, row) = 1;
+        }
+        for (int col = 0; col < n; ++col) {
+            int pivot = col;
+            for (int row = col + 1; row < n; ++row)
+                if (std::abs(at(row, col)) > std::abs(at(pivot, col))) pivot = row;
+            if (!(std::abs(at(pivot, col)) > 0)) return false;
+            std::swap(a[static_cast<std::size_t>(col)], a[static_cast<std::size_t>(pivot)]);
+            std::swap(rhs[static_cast<std::size_t>(col)], rhs[static_cast<std::size_t>(pivot)]);
+            for (int row = col + 1; row < n; ++row) {
+                cplx f = at(row, col) / at(col, col);
+                if (f == cplx(0)) continue;
+                for (int k = col; k < n; ++k)
+                    at(row, k) -= f * at(col, k);
+                rhs[static_cast<std::size_t>(row)] -= f * rhs[static_cast<std::size_t>(col)];
+            }
+        }
+        x.assign(static_cast<std::size_t>(n), cplx(0));
+        for (int row = n - 1; row >= 0; --row) {
+            cplx sum = rhs[static_cast<std::size_t>(row)];
+            for (int k = row + 1; k < n; ++k)
+                sum -= at(row, k) * x[static_cast<std::size_t>(k)];
+            x[static_cast<std::size_t>(row)] = sum / at(row, row);
+        }
+        for (const cplx& v : x)
+            if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return false;
+        return true;
+    }
+};
+
+// Admittance of one part: 1 / (R + jwL) + jwC.
+cplx part_admittance(double ohms, double freq_hz, const parasitics& model) {
+    const ext w = 2 * ext(M_PIl) * freq_hz;
+    cplx y = cplx(0, w * model.cp_farad);
+    if (!std::isinf(ohms)) y += cplx(1) / cplx(ohms, w * model.ls_henry);
+    return y;
+}
+
+}  // namespace
+
+cplx part_impedance(double ohms, double freq_hz, const parasitics& model) {
+    if (ohms == 0) return 0;
+    cplx y = part_admittance(ohms, freq_hz, model);
+    if (y == cplx(0)) return cplx(std::numeric_limits<ext>::infinity(), 0);
+    return cplx(1) / y;
+}
+
+circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double freq_hz,
+                            const parasitics& model) {
+    circuit_state st;
+    mna m(c.node_count);
+    m.grow(c.node_count - 1);
+
+    // Links are wires: a branch of their own, and so is every part below 1 ohm: a branch
+    // current with v(a) - v(b) = Z I keeps the system well conditioned where an admittance of
+    // 1e15 siemens beside one of 0.01 would swamp it. (The parallel capacitance of such a part
+    // is stamped as an admittance beside its branch.) An open part without parasitics adds
+    // nothing.
+    std::vector<int> link_branch(c.parts.size(), -1);
+    const ext w = 2 * ext(M_PIl) * freq_hz;
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+        const circuit_part& p = c.parts[i];
+        if (std::fabs(p.ohms) < 1) {
+            link_branch[i] = m.voltage_branch(p.a, p.b, 0);
+            m.at(link_branch[i], link_branch[i]) -= cplx(p.ohms, w * model.ls_henry);
+            m.admittance(p.a, p.b, cplx(0, w * model.cp_farad));
+        } else {
+            m.admittance(p.a, p.b, part_admittance(p.ohms, freq_hz, model));
+        }
+    }
+
+    const port_nodes src = c.port[drive.port];
+    const port_nodes ld = c.port[1 - drive.port];
+    int source_branch = -1;
+    if (drive.zs == cplx(0)) {
+        source_branch = m.voltage_branch(src.pos, src.neg, drive.emf);
+    } else {
+        // Norton form of the source.
+        m.admittance(src.pos, src.neg, cplx(1) / drive.zs);
+        m.inject(src.pos, drive.emf / drive.zs);
+        m.inject(src.neg, -drive.emf / drive.zs);
+    }
+    int load_branch = -1;
+    if (drive.zl == cplx(0)) {
+        load_branch = m.voltage_branch(ld.pos, ld.neg, 0);
+    } else if (!is_open(drive.zl)) {
+        m.admittance(ld.pos, ld.neg, cplx(1) / drive.zl);
+    }
+
+    std::vector<cplx> x;
+    if (!m.solve(x)) return st;
+    auto v = [&](int node) { return node > 0 ? x[static_cast<std::size_t>(node - 1)] : cplx(0); };
+
+    st.solved = true;
+    st.part_current.resize(c.parts.size());
+    st.part_voltage.resize(c.parts.size());
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+        const circuit_part& p = c.parts[i];
+        st.part_voltage[i] = v(p.a) - v(p.b);
+        st.part_current[i] = link_branch[i] >= 0
+                                 ? x[static_cast<std::size_t>(link_branch[i])] +
+                                       st.part_voltage[i] * cplx(0, w * model.cp_farad)
+                                 : st.part_voltage[i] * part_admittance(p.ohms, freq_hz, model);
+    }
+    const int s = drive.port, l = 1 - drive.port;
+    st.port_voltage[s] = v(src.pos) - v(src.neg);
+    st.port_voltage[l] = v(ld.pos) - v(ld.neg);
+    // The current the source drives into the pad, and the current the pad drives into the load
+    // counted as flowing into the load port's pos node.
+    st.port_current[s] = source_branch >= 0 ? -x[static_cast<std::size_t>(source_branch)]
+                                            : (drive.emf - st.port_voltage[s]) / drive.zs;
+    if (load_branch >= 0) {
+        st.port_current[l] = -x[static_cast<std::size_t>(load_branch)];
+    } else if (is_open(drive.zl)) {
+        st.port_current[l] = 0;
+    } else {
+        st.port_current[l] = -st.port_voltage[l] / drive.zl;
+    }
+    return st;
+}
+
+cplx port_impedance(const circuit& c, int port, cplx load, double freq_hz,
+                    const parasitics& model) {
+    circuit_state st = solve_circuit(c, {port, 1, 1, load}, freq_hz, model);
+    const ext nan = std::numeric_limits<ext>::quiet_NaN();
+    if (!st.solved) return cplx(nan, nan);
+    if (st.port_current[port] == cplx(0)) return cplx(std::numeric_limits<ext>::infinity(), 0);
+    return st.port_voltage[port] / st.port_current[port];
+}
+
+s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
+                    const parasitics& model) {
+    const ext z[2] = {z1, z2};
+    s_params sp;
+    for (int j = 0; j < 2; ++j) {
+        // a_j = emf / (2 sqrt(z_j)) with a source of impedance z_j; b_i = (V_i - z_i I_i) / (2
+        // sqrt(z_i)).
+        circuit_state st = solve_circuit(c, {j, 1, z[j], z[1 - j]}, freq_hz, model);
+        for (int i = 0; i < 2; ++i) {
+            const ext nan = std::numeric_limits<ext>::quiet_NaN();
+            sp.s[i][j] = st.solved ? (st.port_voltage[i] - z[i] * st.port_current[i]) *
+                                         std::sqrt(z[j] / z[i])
+                                   : cplx(nan, nan);
+        }
+    }
+    return sp;
+}
+
+arm_parts single_arm(double ohms) {
+    arm_parts arm;
+    arm.part[0] = ohms;
+    return arm;
+}
+
+arm_parts two_part_arm(arm_join join, double a, double b) {
+    arm_parts arm;
+    arm.join = join;
+    arm.part[0] = a;
+    arm.part[1] = b;
+    return arm;
+}
+
+double arm_ohms(const arm_parts& arm) {
+    switch (arm.join) {
+        case arm_join::series:
+            return arm.part[0] + arm.part[1];
+        case arm_join::parallel:
+            return arm.part[0] * arm.part[1] / (arm.part[0] + arm.part[1]);
+        case arm_join::single:
+            break;
+    }
+    return arm.part[0];
+}
+
+int add_arm(circuit& c, int a, int b, const arm_parts& arm) {
+    const int first = static_cast<int>(c.parts.size());
+    switch (arm.join) {
+        case arm_join::single:
+            c.parts.push_back({a, b, arm.part[0]});
+            break;
+        case arm_join::parallel:
+            c.parts.push_back({a, b, arm.part[0]});
+            c.parts.push_back({a, b, arm.part[1]});
+            break;
+        case arm_join::series: {
+            const int mid = c.node_count++;
+            c.parts.push_back({a, mid, arm.part[0]});
+            c.parts.push_back({mid, b, arm.part[1]});
+            break;
+        }
+    }
+    return first;
+}

@@ -1,0 +1,156 @@
+#include "engine/design_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/design_json.h"
+#include "engine/design_text.h"
+#include "engine/number_format.h"
+#include "engine/rf_report.h"
+#include "engine/tolerance_report.h"
+#include "engine/touchstone.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const column_analysis* dump_analysis(const design_output& out) {
+    if (out.dump_pad < 0) return nullptr;
+    return &out.pads[static_cast<std::size_t>(out.dump_pad)]
+                .columns[static_cast<std::size_t>(out.dump_column)]
+                .analysis[0];
+}
+
+// Rows [row, row + rows) of the samples' table, and whether any are left after them.
+bool samples_piece(const column_analysis& a, std::size_t& row, std::size_t rows,
+                   std::string& piece) {
+    piece += mc_samples_csv(a.mc, a.names, row, row + rows);
+    row += rows;
+    return row < a.mc.results.size();
+}
+
+}  // namespace
+
+design_output run_design(const design_request& req) {
+    design_output out;
+    out.pads = make_pads(req);
+    out.min_loss_db = minimum_loss_db(req.z1, req.z2);
+    const design_request::analyses& a = req.analysis;
+    if ((req.csv && a.corners) || !a.mc_dump.empty()) {
+        // The tables of the CSV and of the samples' file are of one column (the options allow
+        // no more than one).
+        for (std::size_t p = 0; p < out.pads.size() && out.dump_pad < 0; ++p) {
+            const std::vector<column>& cols = out.pads[p].columns;
+            for (std::size_t c = 0; c < cols.size() && out.dump_pad < 0; ++c) {
+                if (cols[c].analysis.empty()) continue;
+                out.dump_pad = static_cast<int>(p);
+                out.dump_column = static_cast<int>(c);
+            }
+        }
+        if (out.dump_pad < 0) {
+            out.status = 2;
+            out.error = std::string(req.csv ? "--format csv" : "--mc-dump") +
+                        ": the column cannot be built, no table";
+            return out;
+        }
+    }
+    out.sweeps = make_sweeps(req, out.pads);
+    return out;
+}
+
+bool touchstone_file(const design_request& req, const design_output& out, std::string& text,
+                     std::string& error) {
+    (void)req;
+    const pad_sweep& sw = out.sweeps[0];
+    const std::string title = plot_title(sw.heading, sw.network, sw.sweep.model);
+    if (!touchstone_text(sw.sweep, "Velt: " + title, text)) {
+        error = "no Touchstone file: not every S-parameter is finite";
+        return false;
+    }
+    return true;
+}
+
+std::string plot_file_input(const design_output& out) {
+    const pad_sweep& sw = out.sweeps[0];
+    return plot_input(sw.sweep, plot_title(sw.heading, sw.network, sw.sweep.model));
+}
+
+bool read_report(const design_request& req, const design_output& out, report_reader& r,
+                 std::string& piece, std::size_t rows) {
+    piece.clear();
+    if (rows == 0) rows = 1;
+    const column_analysis* one = dump_analysis(out);
+    if (r.stream == report_stream::samples_file) {
+        if (r.stage > 0 || !one) return false;
+        if (!samples_piece(*one, r.row, rows, piece)) r.stage = 1;
+        return true;
+    }
+    if (!req.csv) {
+        if (r.stage > 0) return false;
+        r.stage = 1;
+        piece = req.json ? design_json(req, out.pads, out.min_loss_db, out.sweeps).dump() + "\n"
+                         : design_text(req, out.pads, out.min_loss_db, out.sweeps);
+        return true;
+    }
+    // CSV: the table of each sweep, then the corners and the samples of the analysed column,
+    // an empty line between two tables.
+    const int sweeps = static_cast<int>(out.sweeps.size());
+    while (r.stage < sweeps) {
+        const pad_sweep& sw = out.sweeps[static_cast<std::size_t>(r.stage)];
+        if (r.row == 0 && r.stage > 0) piece = "\n";
+        piece += sweep_csv(sw, r.row, r.row + rows);
+        r.row += rows;
+        if (r.row >= sw.sweep.points.size()) {
+            ++r.stage;
+            r.row = 0;
+        }
+        return true;
+    }
+    if (!req.analysis.corners || !one) return false;
+    if (r.stage == sweeps) {
+        if (sweeps > 0) piece = "\n";
+        piece += corners_csv(one->corners, one->names);
+        r.stage = one->has_mc && !one->mc.results.empty() ? sweeps + 1 : sweeps + 2;
+        return true;
+    }
+    if (r.stage == sweeps + 1) {
+        if (r.row == 0) piece = "\n";
+        if (!samples_piece(*one, r.row, rows, piece)) r.stage = sweeps + 2;
+        return true;
+    }
+    return false;
+}
+
+std::string minloss_report(const design_request& req) {
+    const bool equal = req.z1 == req.z2;
+    const double loss = minimum_loss_db(req.z1, req.z2);
+    const l_pad l = minimum_loss_pad(req.z1, req.z2);
+    const int series_port = req.z1 > req.z2 ? 1 : 2;
+    const int shunt_port = req.z1 > req.z2 ? 2 : 1;
+    std::string s;
+    if (req.json) {
+        json j = json::object();
+        j["schema"] = "velt.minloss/2";
+        j["z1_ohm"] = req.z1;
+        j["z2_ohm"] = req.z2;
+        j["min_loss_db"] = loss;
+        if (equal) {
+            j["l_pad"] = nullptr;
+        } else {
+            j["l_pad"] = {{"series_ohm", l.series},
+                          {"series_port", series_port},
+                          {"shunt_ohm", l.shunt},
+                          {"shunt_port", shunt_port}};
+        }
+        s = j.dump() + "\n";
+    } else if (equal) {
+        s = "Z1 and Z2 are both " + text_number(req.z1) +
+            " ohm: the minimum loss is 0 dB, no pad needed\n";
+    } else {
+        s = "Minimum loss between Z1 = " + text_number(req.z1) +
+            " ohm and Z2 = " + text_number(req.z2) + " ohm: " + text_number(loss) + " dB\n" +
+            "L-pad: series arm " + text_number(l.series) + " ohm at port " +
+            std::to_string(series_port) + ", shunt arm " + text_number(l.shunt) +
+            " ohm across port " + std::to_string(shunt_port) + "\n";
+    }
+    return s;
+}

@@ -1,0 +1,71 @@
+// The power, voltage and current of every part of a pad in the matched case and under the faults
+// a pad meets in use, and the ratings the parts need.
+//
+// The pad is driven at port 1 by a source of impedance Z1 and loaded at port 2. The drive level is
+// the power the source makes available, E^2 / (4 Z1), or the power entering port 1 in the matched
+// case (port 2 loaded in Z2); in that case the EMF is set by the matched case and the same source
+// drives the faults. The faults:
+//   open      port 2 open
+//   short     port 2 shorted
+//   reverse   the drive reversed: a source of impedance Z2 at port 2 making the same power
+//             available, port 1 loaded in Z1
+//   vswr=S    port 2 loaded in Z2 S and in Z2 / S, the two resistive loads of VSWR S (for a
+//             resistive pad the worst phases)
+// Voltages and currents are RMS (or DC) values of the drive.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/circuit.h"
+
+enum class drive_reference { available, entering };
+
+// The power ratings offered by default: 1/20 1/16 1/10 1/8 1/4 1/2 1 2 3 5 W.
+std::vector<double> default_power_ratings();
+
+struct fault_options {
+    double power_w = 0;
+    drive_reference reference = drive_reference::available;
+    bool open = false, shorted = false, reverse = false;
+    double vswr = 0;      // 0: no VSWR case; otherwise at least 1
+    double derate = 0.5;  // parts used at most at this share of their rating, in (0, 1]
+    std::vector<double> ratings_w = default_power_ratings();  // ascending
+};
+
+struct fault_case {
+    std::string name;  // "matched", "open", "short", "reverse", "vswr=S high", "vswr=S low"
+    int driven_port;   // 1 or 2
+    double load_ohms;  // the load on the other port (0 short, Inf open)
+    bool solved;
+    std::vector<double> power_w;    // each part of the circuit, in the order of c.parts
+    std::vector<double> voltage_v;  // across each part
+    std::vector<double> current_a;  // through each part
+    double total_w;                 // dissipated in the pad
+    double load_w;                  // delivered into the load
+    double entering_w;              // entering the driven port
+};
+
+struct part_stress {
+    int worst_case;  // index into cases of the greatest power
+    double worst_power_w;
+    double voltage_at_worst_v, current_at_worst_a;
+    int worst_voltage_case, worst_current_case;
+    double worst_voltage_v, worst_current_a;
+    double min_rating_w;       // worst_power_w / derate
+    double standard_rating_w;  // the least listed rating at least min_rating_w; Inf if none
+    double voltage_rating_v;   // the worst RMS voltage; no peak factor is added
+};
+
+struct fault_analysis {
+    std::string error;              // why there is no analysis; empty when there is one
+    double emf_v = 0;               // of the source at port 1
+    double available_w = 0;         // E^2 / (4 Z1), also what the reversed source makes available
+    std::vector<fault_case> cases;  // matched first, then the faults asked for in the order above
+    std::vector<part_stress> parts;
+    int worst_total_case = 0;  // index of the greatest total dissipation
+};
+
+// For a power, derating, VSWR or rating list that is not valid, or a matched case that cannot be
+// solved, `error` says why and the rest is left empty.
+fault_analysis analyse_faults(const circuit& c, double z1, double z2, const fault_options& opt);

@@ -1,0 +1,29 @@
+// Narrowing of floating-point values with IEEE 754 round-to-nearest, defined for every input.
+// A plain cast of a value beyond the target's range is undefined behaviour in C++; here such a
+// value becomes the largest finite value or an infinity of its sign, exactly as IEEE rounding
+// would give.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+// Values beyond the target's range, and NaNs.
+template <class To, class From>
+To narrow_fp_outside(From x) {
+    using lim = std::numeric_limits<To>;
+    if (std::isnan(x)) return std::signbit(x) ? -lim::quiet_NaN() : lim::quiet_NaN();
+    // Values from the largest finite value up to the midpoint between it and the next power of
+    // two round down to it; from the midpoint on (ties go to even) they round to infinity.
+    From midpoint = std::ldexp(From(1), lim::max_exponent) -
+                    std::ldexp(From(1), lim::max_exponent - lim::digits - 1);
+    To r = std::fabs(x) < midpoint ? lim::max() : lim::infinity();
+    return std::signbit(x) ? -r : r;
+}
+
+template <class To, class From>
+inline To narrow_fp(From x) {
+    // The common case, a value within the range, first; a NaN fails the comparison.
+    if (std::fabs(x) <= static_cast<From>(std::numeric_limits<To>::max()))
+        return static_cast<To>(x);
+    return narrow_fp_outside<To>(x);
+}

@@ -1,0 +1,23 @@
+#include "engine/number_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+
+std::string text_number(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
+    // The general format with precision 6 is %g's rule: the same digits, exponent and
+    // trailing-zero removal.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    return std::string(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+std::string shortest_number(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, static_cast<std::size_t>(r.ptr - buf));
+}

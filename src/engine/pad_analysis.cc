@@ -1,0 +1,111 @@
+#include "engine/pad_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/narrow.h"
+#include "engine/pad_circuits.h"
+
+namespace {
+
+using ext = long double;
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+double reflection(cplx z, double reference) {
+    if (std::isinf(z.real())) return 1;
+    return narrow_fp<double>(std::abs((z - cplx(reference)) / (z + cplx(reference))));
+}
+
+double return_loss_db(double gamma) {
+    if (gamma == 0) return std::numeric_limits<double>::infinity();
+    return narrow_fp<double>(-20 * std::log10(ext(gamma)));
+}
+
+double vswr(double gamma) {
+    return narrow_fp<double>((1 + ext(gamma)) / (1 - ext(gamma)));
+}
+
+arm_parts one_part(double ohms) {
+    return single_arm(ohms);
+}
+
+}  // namespace
+
+pad_arm resistor_arm(const arm_parts& parts) {
+    return {arm_kind::resistor, parts};
+}
+pad_arm link_arm() {
+    return {arm_kind::link, one_part(0)};
+}
+pad_arm open_arm() {
+    return {arm_kind::open, one_part(OPEN_OHMS)};
+}
+
+double pad_arm_ohms(const pad_arm& arm) {
+    return arm.kind == arm_kind::none ? NaN : arm_ohms(arm.parts);
+}
+
+pad_performance analyse_circuit(const circuit& c, double z1, double z2) {
+    pad_performance p;
+    const parasitics ideal;
+    const cplx zin1 = port_impedance(c, 0, z2, 0, ideal);
+    const cplx zin2 = port_impedance(c, 1, z1, 0, ideal);
+    p.z_port1 = narrow_fp<double>(zin1.real());
+    p.z_port2 = narrow_fp<double>(zin2.real());
+    p.gamma1 = reflection(zin1, z1);
+    p.gamma2 = reflection(zin2, z2);
+    p.return_loss1_db = return_loss_db(p.gamma1);
+    p.return_loss2_db = return_loss_db(p.gamma2);
+    p.vswr1 = vswr(p.gamma1);
+    p.vswr2 = vswr(p.gamma2);
+    // An ideal 1 V source at port 1: the power it delivers over the power into Z2.
+    const circuit_state st = solve_circuit(c, {0, 1, 0, z2}, 0, ideal);
+    if (!st.solved) {
+        p.loss_db = p.insertion_loss_db = NaN;
+        return p;
+    }
+    const ext p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
+    const ext p_out = std::norm(st.port_voltage[1]) / z2;
+    p.loss_db = narrow_fp<double>(10 * std::log10(p_in / p_out));
+    const s_params s = scattering(c, z1, z2, 0, ideal);
+    p.insertion_loss_db = narrow_fp<double>(-10 * std::log10(std::norm(s.s[1][0])));
+    return p;
+}
+
+pad_performance as_matched(pad_performance p) {
+    p.gamma1 = p.gamma2 = 0;
+    p.return_loss1_db = p.return_loss2_db = std::numeric_limits<double>::infinity();
+    p.vswr1 = p.vswr2 = 1;
+    return p;
+}
+
+circuit_power power_split(const circuit& c, double z2, double watts) {
+    circuit_power out;
+    const circuit_state st = solve_circuit(c, {0, 1, 0, z2}, 0, {});
+    if (!st.solved) {
+        out.part_w.assign(c.parts.size(), NaN);
+        out.load_w = NaN;
+        return out;
+    }
+    const ext p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
+    const ext scale = watts / p_in;
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+        const ext w = (st.part_voltage[i] * std::conj(st.part_current[i])).real();
+        out.part_w.push_back(narrow_fp<double>(w * scale));
+    }
+    out.load_w = narrow_fp<double>(std::norm(st.port_voltage[1]) / z2 * scale);
+    return out;
+}
+
+double minimum_loss_db(double z1, double z2) {
+    const ext ratio = ext(std::max(z1, z2)) / std::min(z1, z2);
+    return narrow_fp<double>(20 * std::log10(std::sqrt(ratio) + std::sqrt(ratio - 1)));
+}
+
+l_pad minimum_loss_pad(double z1, double z2) {
+    const ext high = std::max(z1, z2), low = std::min(z1, z2);
+    const ext series = std::sqrt(high * (high - low));
+    return {narrow_fp<double>(series), narrow_fp<double>(high * low / series)};
+}

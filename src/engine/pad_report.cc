@@ -1,0 +1,417 @@
+#include "engine/pad_report.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "engine/number_format.h"
+#include "engine/pad_spice.h"
+#include "engine/standard_choice.h"
+
+namespace {
+
+constexpr int ALTERNATIVES = 2;     // sets shown after the chosen one
+constexpr double LOW_PART_OHM = 1;  // parts outside these carry a warning
+constexpr double HIGH_PART_OHM = 1e7;
+constexpr double HIGH_LOSS_DB = 40;  // the warnings suggest cascaded pads from here on
+
+}  // namespace
+
+std::string lower_ascii(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int part_count(const pad_arm& a) {
+    return a.parts.join == arm_join::single ? 1 : 2;
+}
+
+// The parts of arm i in the pad's circuit: both legs of a balanced arm, each of one or two
+// parts (the arms are added in order, the legs of an arm one after the other).
+int arm_part_count(const column& c, const pad_report& p, int i) {
+    return arm_legs(p.d, i) * part_count(c.arm[i]);
+}
+
+int first_part(const column& c, const pad_report& p, int i) {
+    int first = 0;
+    for (int k = 0; k < i; ++k)
+        first += arm_part_count(c, p, k);
+    return first;
+}
+
+double arm_power(const column& c, const pad_report& p, int i) {
+    double w = 0;
+    for (int k = 0; k < arm_part_count(c, p, i); ++k)
+        w += c.power.part_w[static_cast<std::size_t>(first_part(c, p, i) + k)];
+    return w;
+}
+
+std::string arm_name(int i) {
+    return "R" + std::to_string(i + 1);
+}
+
+// The name of an arm's kind, as the text and the JSON reports give it.
+const char* kind_name(arm_kind k) {
+    switch (k) {
+        case arm_kind::resistor:
+            return "resistor";
+        case arm_kind::link:
+            return "link";
+        case arm_kind::open:
+            return "open";
+        case arm_kind::none:
+            break;
+    }
+    return "none";
+}
+
+std::string arm_cell(const column& c, int i) {
+    if (c.arm[i].kind != arm_kind::resistor) return kind_name(c.arm[i].kind);
+    return text_number(arm_ohms(c.arm[i].parts)) +
+           (c.arm[i].parts.join == arm_join::single ? "" : "*");
+}
+
+// How far a resistor is from its exact value; NaN for a link or an open arm, which stand for
+// a limit, not a value.
+double deviation_pct(const column& c, const pad_report& p, int i) {
+    if (c.key == "exact") return 0;
+    if (c.arm[i].kind != arm_kind::resistor) return std::nan("");
+    return (pad_arm_ohms(c.arm[i]) / p.d.arm[i] - 1) * 100;
+}
+
+std::string warning_text(const design_request& req, double min_loss) {
+    if (req.z1 == req.z2 || req.level_db >= min_loss) return "";
+    // Six digits, unless they would show the two as equal.
+    std::string level = text_number(req.level_db), least = text_number(min_loss);
+    if (level == least) {
+        level = shortest_number(req.level_db);
+        least = shortest_number(min_loss);
+    }
+    return level + " dB is below the minimum loss of " + least +
+           " dB: some resistors are negative, and the pad cannot be built from passive "
+           "resistors";
+}
+
+namespace {
+
+// The power entering port 1 with --power: as given, or what enters from a Z1 source that makes it
+// available, less what the mismatch reflects.
+double entering_w(const column& c, const design_request& req) {
+    if (req.analysis.source == drive_reference::entering) return req.power_w;
+    return req.power_w * (1 - c.perf.gamma1 * c.perf.gamma1);
+}
+
+void analyse(column& c, const pad_report& p, const design_request& req) {
+    if (!c.buildable) return;
+    const circuit circ = built_network(p.d, c.arm).c;
+    c.perf = analyse_circuit(circ, req.z1, req.z2);
+    c.loss_error_db = design_loss_db(p.d, c.perf) - p.level_db;
+    if (req.power_w > 0) c.power = power_split(circ, req.z2, entering_w(c, req));
+}
+
+// The exact pad as it is by construction: no reflection at a matched port, whatever rounding
+// leaves in the port impedances.
+pad_performance matched_by_construction(const pad_design& d, const pad_performance& perf) {
+    const pad_performance m = as_matched(perf);
+    if (d.matched_port == 0) return m;
+    pad_performance p = perf;
+    if (d.matched_port == 1) {
+        p.gamma1 = m.gamma1;
+        p.return_loss1_db = m.return_loss1_db;
+        p.vswr1 = m.vswr1;
+    } else {
+        p.gamma2 = m.gamma2;
+        p.return_loss2_db = m.return_loss2_db;
+        p.vswr2 = m.vswr2;
+    }
+    return p;
+}
+
+column from_set(const standard_set& s, const std::string& key, const std::string& title,
+                const std::string& spice, int rank) {
+    column c;
+    c.key = key;
+    c.title = title;
+    c.spice = spice;
+    c.rank = rank;
+    for (int i = 0; i < MAX_ARMS; ++i)
+        c.arm[i] = s.arm[i];
+    c.score = s.score;
+    c.scored = rank > 0;
+    return c;
+}
+
+void standard_columns(pad_report& p, const design_request& req) {
+    const choice_options& opt = req.choice;
+    const std::string series = opt.series->name;
+    const std::string base = std::string("velt_") + p.key + "_" + lower_ascii(series);
+    const standard_pads single =
+        choose_standard(p.d, req.z1, req.z2, p.level_db, opt, false, 1 + ALTERNATIVES);
+    if (!single.buildable) {
+        // The nearest values of the arms that have one, and none for the others; no set is
+        // chosen.
+        column nearest = from_set(single.nearest, "nearest", series + " nearest", "", 0);
+        nearest.buildable = false;
+        column chosen = nearest;
+        chosen.key = "chosen";
+        chosen.title = series + " chosen";
+        p.columns.push_back(nearest);
+        p.columns.push_back(chosen);
+        for (int i = 0; i < p.d.arm_count; ++i) {
+            const double x = p.d.arm[i];
+            if (!(std::fabs(x) < opt.min_r_ohm || std::fabs(x) > opt.max_r_ohm) && !(x > 0)) {
+                p.notes.push_back("Note: " + arm_name(i) + " (" + text_number(x) +
+                                  " ohm) has no standard value: no passive part stands for it.");
+            }
+        }
+        return;
+    }
+    p.columns.push_back(
+        from_set(single.nearest, "nearest", series + " nearest", base + "_nearest", 0));
+    for (std::size_t k = 0; k < single.ranked.size(); ++k) {
+        if (k == 0) {
+            p.columns.push_back(
+                from_set(single.ranked[0], "chosen", series + " chosen", base + "_chosen", 1));
+        } else {
+            p.next_sets.push_back(from_set(single.ranked[k], "alternative",
+                                           series + " alternative " + std::to_string(k),
+                                           base + "_alt" + std::to_string(k), int(k) + 1));
+        }
+    }
+    if (req.two_parts) {
+        const standard_pads pairs = choose_standard(p.d, req.z1, req.z2, p.level_db, opt, true, 1);
+        if (!pairs.ranked.empty())
+            p.columns.push_back(
+                from_set(pairs.ranked[0], "two_part", series + " x2", base + "_x2", 1));
+    }
+    if (single.ranked.empty()) {
+        p.notes.push_back("Note: no set of " + series + " values has a finite score under " +
+                          "--optimize " + objective_name(opt.goal) + ", so none is chosen.");
+    }
+    if (single.degenerate) {
+        for (int i = 0; i < p.d.arm_count; ++i) {
+            const pad_arm& a = single.nearest.arm[i];
+            if (a.kind == arm_kind::link) {
+                p.notes.push_back("Note: " + arm_name(i) + " (" + text_number(p.d.arm[i]) +
+                                  " ohm) is below --min-r and is built as a link (0 ohm).");
+            } else if (a.kind == arm_kind::open) {
+                p.notes.push_back("Note: " + arm_name(i) + " (" + text_number(p.d.arm[i]) +
+                                  " ohm) is above --max-r and is left open.");
+            }
+        }
+        const bool near_minimum =
+            req.z1 != req.z2 && std::fabs(req.level_db - minimum_loss_db(req.z1, req.z2)) < 1;
+        if (near_minimum) {
+            p.notes.push_back(
+                "Note: the standard columns are the L-pad of that circuit, and are "
+                "analysed as such; see 'velt minloss " +
+                text_number(req.z1) + " " + text_number(req.z2) + "'.");
+        } else {
+            p.notes.push_back(
+                "Note: the standard columns are analysed as built with that arm; a "
+                "loss this high is better split over cascaded pads.");
+        }
+    }
+}
+
+// Parts outside 1 ohm to 10 Mohm are hard to buy and to trust.
+void part_warnings(pad_report& p, double level_db) {
+    for (const column& c : p.columns) {
+        if (c.key == "exact" || !c.buildable) continue;
+        for (int i = 0; i < p.d.arm_count; ++i) {
+            if (c.arm[i].kind != arm_kind::resistor) continue;
+            for (int k = 0; k < part_count(c.arm[i]); ++k) {
+                const double v = c.arm[i].parts.part[k];
+                if (v >= LOW_PART_OHM && v <= HIGH_PART_OHM) continue;
+                const bool low = v < LOW_PART_OHM;
+                // Tiny shunt arms and huge series arms come from very high losses.
+                const bool high_loss = level_db >= HIGH_LOSS_DB;
+                p.notes.push_back(
+                    "Warning: " + arm_name(i) + " of the " + c.title + " set has a " +
+                    text_number(v) + " ohm part, " + (low ? "below 1 ohm" : "above 10 Mohm") +
+                    (high_loss ? "; a loss this high is better split over cascaded pads."
+                     : low     ? "; leads and tracks add to it."
+                               : "; leakage and capacitance change it."));
+            }
+        }
+    }
+}
+
+// What the arms of a pad are, in the heading of its table: the T and Pi as they always read,
+// the other types from their roles.
+std::string arms_text(const pad_design& d) {
+    if (d.type == pad_topology::t)
+        return "R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm";
+    if (d.type == pad_topology::pi)
+        return "R1 shunt arm at port 1, R2 shunt arm at port 2, R3 series arm";
+    std::string s;
+    for (int k = 0; k < d.arm_count; ++k)
+        s += (k ? ", " : "") + arm_label(d, k) + " " + arm_role(d, k);
+    return s;
+}
+
+// The tolerance, Monte Carlo and fault analyses of the columns they are asked for.
+void analyse_columns(pad_report& p, const design_request& req) {
+    const design_request::analyses& a = req.analysis;
+    if (!a.corners && !a.ratings) return;
+    const struct {
+        const char* key;
+        unsigned bit;
+    } keys[] = {{"exact", COLUMN_EXACT},
+                {"nearest", COLUMN_NEAREST},
+                {"chosen", COLUMN_CHOSEN},
+                {"two_part", COLUMN_TWO_PART}};
+    for (column& c : p.columns) {
+        bool wanted = false;
+        for (const auto& k : keys)
+            wanted = wanted || (c.key == k.key && (a.columns & k.bit));
+        if (!wanted) continue;
+        const std::string title = c.key == "exact" ? "exact" : c.title;
+        // Only passive parts of finite value make a pad that can be built.
+        bool passive = c.buildable;
+        for (int i = 0; passive && i < p.d.arm_count; ++i) {
+            if (c.arm[i].kind != arm_kind::resistor) continue;
+            for (int k = 0; k < part_count(c.arm[i]); ++k) {
+                const double v = c.arm[i].parts.part[k];
+                passive = passive && std::isfinite(v) && v >= 0;
+            }
+        }
+        if (!passive) {
+            p.notes.push_back("Note: the " + title +
+                              " column cannot be built; it has no tolerance or fault analysis.");
+            continue;
+        }
+        // The circuit as built, its parts named as the network names them: both legs of a
+        // balanced arm, both parts of a pair.
+        const pad_network net = built_network(p.d, c.arm);
+        std::string about = p.name + ", " + title + ":";
+        for (int i = 0; i < p.d.arm_count; ++i)
+            about += (i ? ", " : " ") + arm_name(i) + " " + arm_cell(c, i);
+        column_analysis ca = analyse_column(req, net.c, net.part_name, about + " ohm");
+        // An analysis that cannot be made for this column is a note of the column.
+        const std::string why = !ca.corners.error.empty() ? ca.corners.error
+                                : !ca.mc.error.empty()    ? ca.mc.error
+                                                          : ca.faults.error;
+        if (!why.empty()) {
+            p.notes.push_back("Note: the " + title +
+                              " column has no tolerance or fault analysis: " + why + ".");
+            continue;
+        }
+        c.analysis.push_back(std::move(ca));
+    }
+}
+
+}  // namespace
+
+std::vector<pad_report> make_pads(const design_request& req) {
+    std::vector<pad_report> pads;
+    for (pad_topology type : req.types) {
+        pad_report p;
+        p.d = design_topology(type, req.z1, req.z2, req.level_db, req.orient);
+        p.name = topology_name(type);
+        p.key = topology_key(type);
+        p.arms = arms_text(p.d);
+        p.level_db = design_level_db(type, req.z1, req.z2, req.level_db);
+        if (p.d.matched_port != 0) {
+            p.notes.push_back("Note: matched at port " + std::to_string(p.d.matched_port) +
+                              " only; port " + std::to_string(3 - p.d.matched_port) +
+                              " is not matched; loss is the insertion loss.");
+        }
+        pads.push_back(p);
+    }
+    for (pad_report& p : pads) {
+        column e;
+        e.key = e.title = "exact";
+        e.spice = std::string("velt_") + p.key;
+        bool finite = true;
+        for (int i = 0; i < p.d.arm_count; ++i) {
+            e.arm[i] = resistor_arm(single_arm(p.d.arm[i]));
+            finite = finite && std::isfinite(p.d.arm[i]);
+        }
+        p.columns.push_back(e);
+        if (req.choice.series) standard_columns(p, req);
+        for (column& c : p.columns)
+            analyse(c, p, req);
+        for (column& c : p.next_sets)
+            analyse(c, p, req);
+        // The exact pad is matched by construction; rounding leaves some 300 dB.
+        if (finite) p.columns[0].perf = matched_by_construction(p.d, p.columns[0].perf);
+        part_warnings(p, req.level_db);
+        analyse_columns(p, req);
+    }
+    return pads;
+}
+
+namespace {
+
+std::string subcircuit(const pad_report& p, const column& c, const design_request& req) {
+    const std::string about = std::string(p.name) + ", " + c.title + " values, " +
+                              text_number(req.z1) + " ohm to " + text_number(req.z2) + " ohm, " +
+                              text_number(p.level_db) + " dB";
+    if (!c.buildable) return "* " + about + ": no standard value for every arm, no subcircuit\n";
+    // The other types, and every type with the parasitic model of --parasitics, as the card
+    // of its circuit; the ideal T and Pi keep their own layout.
+    const bool t_or_pi = p.d.type == pad_topology::t || p.d.type == pad_topology::pi;
+    if (!t_or_pi || req.model.cp_farad > 0 || req.model.ls_henry > 0)
+        return spice_card(built_network(p.d, c.arm), c.spice, about, req.model);
+    for (const pad_arm& a : c.arm) {
+        // No simulator reads "inf" or "nan" as a resistance.
+        if (a.kind == arm_kind::resistor &&
+            (!std::isfinite(a.parts.part[0]) || !std::isfinite(a.parts.part[1])))
+            return "* " + about + ": not every resistor is finite, no subcircuit\n";
+    }
+    std::string s = "* " + about + "; ports p1, p2 and com, the common terminal\n";
+    s += ".subckt " + c.spice + " p1 p2 com\n";
+    const char* ends[2][3][2] = {{{"p1", "mid"}, {"mid", "p2"}, {"mid", "com"}},
+                                 {{"p1", "com"}, {"p2", "com"}, {"p1", "p2"}}};
+    const int layout = p.d.type == pad_topology::t ? 0 : 1;
+    for (int i = 0; i < 3; ++i) {
+        const std::string a = ends[layout][i][0], b = ends[layout][i][1];
+        const pad_arm& arm = c.arm[i];
+        const std::string name = arm_name(i);
+        if (arm.kind == arm_kind::link) {
+            s += "* " + name + " is a link\nV" + name + " " + a + " " + b + " 0\n";
+        } else if (arm.kind == arm_kind::open) {
+            s += "* " + name + " is open: no part\n";
+        } else if (arm.parts.join == arm_join::single) {
+            s += name + " " + a + " " + b + " " + shortest_number(arm.parts.part[0]) + "\n";
+        } else if (arm.parts.join == arm_join::series) {
+            const std::string m = lower_ascii(name) + "m";
+            s += name + "a " + a + " " + m + " " + shortest_number(arm.parts.part[0]) + "\n";
+            s += name + "b " + m + " " + b + " " + shortest_number(arm.parts.part[1]) + "\n";
+        } else {
+            s += name + "a " + a + " " + b + " " + shortest_number(arm.parts.part[0]) + "\n";
+            s += name + "b " + a + " " + b + " " + shortest_number(arm.parts.part[1]) + "\n";
+        }
+    }
+    return s + ".ends " + c.spice + "\n";
+}
+
+}  // namespace
+
+std::string subcircuits(const pad_report& p, const design_request& req) {
+    std::string s;
+    for (const column& c : p.columns)
+        s += subcircuit(p, c, req);
+    for (const column& c : p.next_sets)
+        s += subcircuit(p, c, req);
+    return s;
+}
+
+// The sweep of each pad: the chosen set when standard values are asked for and one is chosen,
+// else the exact pad.
+std::vector<pad_sweep> make_sweeps(const design_request& req, const std::vector<pad_report>& pads) {
+    std::vector<pad_sweep> sweeps;
+    if (!req.sparams) return sweeps;
+    for (const pad_report& p : pads) {
+        const column* swept = &p.columns[0];
+        for (const column& c : p.columns)
+            if (c.key == "chosen" && c.buildable) swept = &c;
+        const std::string heading = p.name + ", " + swept->title + " values, " +
+                                    text_number(req.z1) + " ohm to " + text_number(req.z2) +
+                                    " ohm, " + text_number(p.level_db) + " dB";
+        sweeps.push_back(
+            sweep_pad(req, p.key, swept->key, heading, built_network(p.d, swept->arm)));
+    }
+    return sweeps;
+}

@@ -1,0 +1,46 @@
+#include "engine/pad_spice.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/number_format.h"
+
+std::string spice_card(const pad_network& n, const std::string& name, const std::string& title,
+                       const parasitics& model) {
+    for (const circuit_part& p : n.c.parts) {
+        if (std::isnan(p.ohms) || p.ohms < 0)
+            return "* " + title + ": not every resistor is 0 or more, no subcircuit\n";
+    }
+    const bool with_model = model.cp_farad > 0 || model.ls_henry > 0;
+    std::string s = "* " + title + "\n";
+    s += n.balanced ? "* ports: p1p p1n port 1, p2p p2n port 2 (balanced, no common terminal)\n"
+                    : "* ports: p1 port 1, p2 port 2, com the common terminal of both ports\n";
+    if (with_model) {
+        s += "* each part: R in series with Ls = " + shortest_number(model.ls_henry) +
+             " H, in parallel with Cp = " + shortest_number(model.cp_farad) + " F\n";
+    }
+    s += ".subckt " + name + (n.balanced ? " p1p p1n p2p p2n\n" : " p1 p2 com\n");
+    for (std::size_t i = 0; i < n.c.parts.size(); ++i) {
+        const circuit_part& p = n.c.parts[i];
+        const std::string& part = n.part_name[i];
+        const std::string a = n.node_name[static_cast<std::size_t>(p.a)];
+        const std::string b = n.node_name[static_cast<std::size_t>(p.b)];
+        if (p.ohms == 0) {
+            s += "* " + part + " is a link\nV_" + part + " " + a + " " + b + " 0\n";
+            continue;
+        }
+        if (std::isinf(p.ohms)) {
+            s += "* " + part + " is open\n";
+        } else if (model.ls_henry > 0) {
+            const std::string x = part + "_x";
+            s += part + " " + a + " " + x + " " + shortest_number(p.ohms) + "\n";
+            s += "L_" + part + " " + x + " " + b + " " + shortest_number(model.ls_henry) + "\n";
+        } else {
+            s += part + " " + a + " " + b + " " + shortest_number(p.ohms) + "\n";
+        }
+        if (model.cp_farad > 0)
+            s += "C_" + part + " " + a + " " + b + " " + shortest_number(model.cp_farad) + "\n";
+    }
+    return s + ".ends " + name + "\n";
+}

@@ -1,0 +1,68 @@
+#include "engine/pad_sweeps.h"
+
+#include "engine/number_format.h"
+#include "engine/rf_report.h"
+
+namespace {
+
+constexpr int TEXT_ROWS = 21;
+
+}  // namespace
+
+pad_sweep sweep_pad(const design_request& req, const std::string& type, const std::string& column,
+                    const std::string& heading, const pad_network& network) {
+    pad_sweep s;
+    s.type = type;
+    s.column = column;
+    s.heading = heading;
+    s.network = network;
+    s.sweep = sweep_sparams(network.c, req.z1, req.z2, req.grid, req.model);
+    return s;
+}
+
+std::string sweeps_text(const std::vector<pad_sweep>& sweeps) {
+    std::string s;
+    for (const pad_sweep& sw : sweeps) {
+        // The title's first line (the pad and its values); rf_text_section names the model.
+        const std::string title = plot_title(sw.heading, sw.network, sw.sweep.model);
+        s += "\n" + wrap_at_commas("Sweep of the " + title.substr(0, title.find('\n')), 80, 2) +
+             rf_text_section(sw.sweep, TEXT_ROWS);
+    }
+    return s;
+}
+
+nlohmann::json sweeps_json(const std::vector<pad_sweep>& sweeps) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const pad_sweep& sw : sweeps) {
+        nlohmann::json j = rf_json_section(sw.sweep);
+        j["type"] = sw.type;
+        j["column"] = sw.column;
+        j["title"] = plot_title(sw.heading, sw.network, sw.sweep.model);
+        list.push_back(std::move(j));
+    }
+    return list;
+}
+
+std::string sweep_csv(const pad_sweep& sw, std::size_t from, std::size_t to) {
+    const std::string table = rf_csv_section(sw.sweep, from, to);
+    std::string s;
+    bool header = from == 0;
+    for (std::size_t at = 0; at < table.size();) {
+        std::size_t end = table.find('\n', at);
+        if (end == std::string::npos) end = table.size();
+        s += (header ? std::string("type,column,") : sw.type + "," + sw.column + ",") +
+             table.substr(at, end - at) + "\n";
+        header = false;
+        at = end + 1;
+    }
+    return s;
+}
+
+std::string sweeps_csv(const std::vector<pad_sweep>& sweeps) {
+    std::string s;
+    for (const pad_sweep& sw : sweeps) {
+        if (!s.empty()) s += "\n";
+        s += sweep_csv(sw, 0, SIZE_MAX);
+    }
+    return s;
+}

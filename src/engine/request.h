@@ -1,0 +1,61 @@
+// What the command line asks of the engine: plain data, filled by the argument parser of a face
+// and read by the engine's analyses and reports.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/faults.h"
+#include "engine/rf_sweep.h"
+#include "engine/standard_choice.h"
+#include "engine/tolerance.h"
+#include "engine/topologies.h"
+
+struct design_request {
+    enum { DESIGN, MINLOSS } command = DESIGN;
+    double z1 = 0, z2 = 0, level_db = 0;
+    choice_options choice;   // choice.series is null without --series
+    bool two_parts = false;  // --combine 2
+    double power_w = 0;      // 0 without --power
+    bool spice = false;
+    bool json = false;
+
+    // Pad types and S-parameter sweeps.
+    std::vector<pad_topology> types = {pad_topology::t, pad_topology::pi};  // of --type
+    bool all_types = false;                                                 // --type all
+    std::vector<std::string> left_out;  // with all: the types that do not exist, and why
+    bool level_given = true;            // false: DB left out (the L-pad between unequal ports)
+    int orient = 1;                     // --orient: the matched port of the L-pad of equal ports
+    bool sparams = false;
+    bool freq_given = false;
+    std::string freq_text;  // --freq, read once --log is known
+    freq_grid grid;
+    parasitics model;
+    std::string model_text = "none";
+    std::string touchstone_path;
+    std::string plot_path;
+    bool csv = false;  // --format csv: the sweep tables, then the corner and sample tables
+
+    // The tolerance, Monte Carlo and fault analyses of the columns named in `analyse`.
+    struct analyses {
+        unsigned columns = 0;      // COLUMN_* bits; 0 until parsed: every column of the table
+        double tolerance_pct = 0;  // 0: none given, the series' own with --series
+        mc_options mc;             // mc.samples 0: no Monte Carlo run
+        std::string mc_dump;       // the file of the samples; empty: none
+        drive_reference source = drive_reference::available;
+        bool corners = false;  // the corners (--tolerance, --mc, or --analyse with --series)
+        bool ratings = false;  // the fault and ratings section (--faults, --derate, --ratings)
+        fault_options faults;
+    } analysis;
+};
+
+// The columns the analyses run on.
+enum : unsigned {
+    COLUMN_EXACT = 1,
+    COLUMN_NEAREST = 2,
+    COLUMN_CHOSEN = 4,
+    COLUMN_TWO_PART = 8,
+};
+
+// The tolerance that applies: the one given, else the series' own; 0 when there is none.
+double analysis_tolerance_pct(const design_request& req);

@@ -1,0 +1,142 @@
+#include "engine/rf_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/number_format.h"
+
+namespace {
+
+nlohmann::json pair(std::complex<double> z) {
+    return nlohmann::json::array({json_value(z.real()), json_value(z.imag())});
+}
+
+std::string right(const std::string& text, std::size_t width) {
+    return std::string(text.size() < width ? width - text.size() : 1, ' ') + text;
+}
+
+const char* const S_NAMES[2][2] = {{"s11", "s12"}, {"s21", "s22"}};
+
+}  // namespace
+
+std::string rf_text_section(const rf_sweep& sw, int max_rows) {
+    const std::size_t n = sw.points.size();
+    std::size_t step = 1;
+    if (max_rows > 1 && n > static_cast<std::size_t>(max_rows))
+        step = (n - 1 + static_cast<std::size_t>(max_rows) - 2) /
+               (static_cast<std::size_t>(max_rows) - 1);
+    std::string s = "S-parameters, port 1 referred to Z1 = " + text_number(sw.z_ref[0]) +
+                    " ohm, port 2 to Z2 = " + text_number(sw.z_ref[1]) + " ohm\n";
+    s += "Parts: " + parasitics_text(sw.model) + "\n";
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < n; i += step)
+        ++shown;
+    if ((n - 1) % step != 0) ++shown;
+    s += std::to_string(n) + " points, " + (sw.log ? "logarithmic" : "linear") + " sweep";
+    if (shown < n)
+        s += ", " + std::to_string(shown) + " shown (one in " + std::to_string(step) +
+             " and the last)";
+    s += "\n\n";
+    const std::size_t w0 = 12, w = 9;
+    s += right("freq [Hz]", w0) + right("S11 dB", w) + right("S22 dB", w) + right("S21 dB", w) +
+         right("RL1 dB", w) + right("RL2 dB", w) + right("VSWR1", w) + right("VSWR2", w) + "\n";
+    for (std::size_t i = 0; i < n; i += step) {
+        auto row = [&](const rf_point& p) {
+            s += right(text_number(p.freq_hz), w0) + right(text_number(p.s_db[0][0]), w) +
+                 right(text_number(p.s_db[1][1]), w) + right(text_number(p.s_db[1][0]), w) +
+                 right(text_number(p.return_loss_db[0]), w) +
+                 right(text_number(p.return_loss_db[1]), w) + right(text_number(p.vswr[0]), w) +
+                 right(text_number(p.vswr[1]), w) + "\n";
+        };
+        row(sw.points[i]);
+        if (i + step >= n && i != n - 1) row(sw.points[n - 1]);
+    }
+    return s;
+}
+
+nlohmann::json rf_json_section(const rf_sweep& sw) {
+    nlohmann::json points = nlohmann::json::array();
+    for (const rf_point& p : sw.points) {
+        nlohmann::json j = nlohmann::json::object();
+        j["freq_hz"] = json_value(p.freq_hz);
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 2; ++k) {
+                j[S_NAMES[i][k]] = pair(p.s[i][k]);
+                j[std::string(S_NAMES[i][k]) + "_db"] = json_value(p.s_db[i][k]);
+            }
+        for (int i = 0; i < 2; ++i) {
+            const std::string port = std::to_string(i + 1);
+            j["return_loss" + port + "_db"] = json_value(p.return_loss_db[i]);
+            j["vswr" + port] = json_value(p.vswr[i]);
+            j["z_port" + port + "_ohm"] = pair(p.z_port[i]);
+        }
+        points.push_back(std::move(j));
+    }
+    nlohmann::json out = nlohmann::json::object();
+    out["z_ref_ohm"] = nlohmann::json::array({sw.z_ref[0], sw.z_ref[1]});
+    out["parasitics"] = {{"cp_farad", sw.model.cp_farad}, {"ls_henry", sw.model.ls_henry}};
+    out["log"] = sw.log;
+    out["points"] = std::move(points);
+    return out;
+}
+
+std::string rf_csv_section(const rf_sweep& sw, std::size_t from, std::size_t to) {
+    if (from > 0) return rf_csv_rows(sw, from, to);
+    std::string s = "freq_hz";
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k)
+            s += std::string(",") + S_NAMES[i][k] + "_re," + S_NAMES[i][k] + "_im";
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k)
+            s += std::string(",") + S_NAMES[i][k] + "_db";
+    s += ",return_loss1_db,return_loss2_db,vswr1,vswr2,z_port1_re_ohm,z_port1_im_ohm,"
+         "z_port2_re_ohm,z_port2_im_ohm\n";
+    return s + rf_csv_rows(sw, 0, to);
+}
+
+std::string rf_csv_rows(const rf_sweep& sw, std::size_t from, std::size_t to) {
+    std::string s;
+    to = std::min(to, sw.points.size());
+    for (std::size_t at = from; at < to; ++at) {
+        const rf_point& p = sw.points[at];
+        s += shortest_number(p.freq_hz);
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 2; ++k)
+                s += "," + shortest_number(p.s[i][k].real()) + "," +
+                     shortest_number(p.s[i][k].imag());
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 2; ++k)
+                s += "," + shortest_number(p.s_db[i][k]);
+        s += "," + shortest_number(p.return_loss_db[0]) + "," +
+             shortest_number(p.return_loss_db[1]) + "," + shortest_number(p.vswr[0]) + "," +
+             shortest_number(p.vswr[1]);
+        for (int i = 0; i < 2; ++i)
+            s += "," + shortest_number(p.z_port[i].real()) + "," +
+                 shortest_number(p.z_port[i].imag());
+        s += "\n";
+    }
+    return s;
+}
+
+std::string plot_title(const std::string& heading, const pad_network& network,
+                       const parasitics& model) {
+    std::string s = heading;
+    for (std::size_t i = 0; i < network.c.parts.size(); ++i) {
+        const double ohms = network.c.parts[i].ohms;
+        s += (i ? ", " : ": ") + network.part_name[i] + " = " +
+             (ohms == 0          ? std::string("link")
+              : std::isinf(ohms) ? "open"
+                                 : text_number(ohms));
+    }
+    return s + " ohm\nparts: " + parasitics_text(model);
+}
+
+std::string plot_input(const rf_sweep& sw, const std::string& title) {
+    std::string s = title + "\n--\n" + (sw.log ? "log" : "linear") + "\n";
+    for (const rf_point& p : sw.points) {
+        s += shortest_number(p.freq_hz) + " " + shortest_number(p.return_loss_db[0]) + " " +
+             shortest_number(p.return_loss_db[1]) + " " + shortest_number(-p.s_db[1][0]) + "\n";
+    }
+    return s;
+}

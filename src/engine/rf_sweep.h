@@ -1,0 +1,66 @@
+// The pad over frequency: S-parameters with port 1 referred to Z1 and port 2 to Z2, the port
+// impedances, return losses and VSWR, on a linear or logarithmic grid of frequencies.
+#pragma once
+
+#include <complex>
+#include <string>
+#include <vector>
+
+#include "engine/circuit.h"
+
+struct freq_grid {
+    double start_hz = 0;
+    double stop_hz = 0;
+    int points = 0;
+    bool log = false;
+};
+
+constexpr int MAX_FREQ_POINTS = 100000;
+
+// Reads one number of a field (engineering notation is the caller's choice); false when the
+// text is not a number.
+using number_reader = bool (*)(const std::string& text, double& value);
+
+// "START:STOP:POINTS" (START and STOP may end in "Hz"); false with one line in `error` when the
+// text or the grid is not valid.
+bool parse_freq_grid(const std::string& text, bool log, number_reader read, freq_grid& grid,
+                     std::string& error);
+// Why the grid is not valid, or empty: POINTS from 1 to MAX_FREQ_POINTS, 0 <= START <= STOP
+// (START > 0 on a logarithmic grid), START = STOP only for a single point and vice versa.
+std::string freq_grid_refusal(const freq_grid& grid);
+// The frequencies of a valid grid, from START to STOP exactly.
+std::vector<double> grid_frequencies(const freq_grid& grid);
+
+// "none", "Cp=VALUE,Ls=VALUE" (farads, henries; either may be left out and is then 0), or the
+// name of a preset optionally followed by ",Cp=..." or ",Ls=..." to change its values; false
+// with one line in `error` otherwise.
+bool parse_parasitics(const std::string& text, number_reader read, parasitics& model,
+                      std::string& error);
+struct parasitic_preset {
+    const char* name;
+    const char* about;
+    parasitics model;
+};
+// The generic presets, ending with an entry whose name is null.
+const parasitic_preset* parasitic_presets();
+// The model as text: "ideal parts" or "R + Ls = 4e-10 H, Cp = 5e-14 F across".
+std::string parasitics_text(const parasitics& model);
+
+struct rf_point {
+    double freq_hz;
+    std::complex<double> s[2][2];    // s[i][j] = b_i / a_j
+    std::complex<double> z_port[2];  // at each port, the other terminated in its reference
+    double s_db[2][2];               // 20 log10 |s[i][j]|
+    double return_loss_db[2];        // -20 log10 |S11|, -20 log10 |S22|
+    double vswr[2];                  // (1 + |Sii|) / (1 - |Sii|)
+};
+
+struct rf_sweep {
+    double z_ref[2];  // Z1, Z2
+    parasitics model;
+    bool log;
+    std::vector<rf_point> points;
+};
+
+rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& grid,
+                       const parasitics& model);

@@ -1,0 +1,72 @@
+// Pads of standard resistor values: the nearest value of each arm, and a search over the
+// neighbouring values of every arm for the set that best meets an objective.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/eseries.h"
+#include "engine/pad_analysis.h"
+#include "engine/pad_circuits.h"
+#include "engine/topologies.h"
+
+enum class objective { loss, match, balanced };
+
+struct choice_options {
+    const e_series* series = nullptr;
+    objective goal = objective::balanced;
+    int neighbours = 2;              // K: the candidates of an arm are 2K + 1 values
+    double min_rl_db = 30;           // the return loss the loss objective keeps
+    double max_loss_error_db = 0.1;  // the loss error the match objective allows
+    double min_r_ohm = 0.1;          // an arm smaller in magnitude is a link
+    double max_r_ohm = 1e8;          // an arm larger in magnitude is open
+};
+
+constexpr int MAX_ARMS = 4;  // the bridged-T; T, Pi, H and O have 3, the L-pad 2
+
+// One set of arms as built, what it does and its score under the objective (smaller is better).
+struct standard_set {
+    pad_arm arm[MAX_ARMS];  // the first arm_count of the design
+    pad_performance perf;
+    double loss_error_db;  // perf.loss_db less the level asked for
+    double score;
+};
+
+// How the exact arms become standard ones, and the sets found.
+struct standard_pads {
+    bool buildable = false;   // false when an arm has no passive part (arm_kind::none)
+    bool degenerate = false;  // an arm is a link or open: the pad is an L-pad
+    standard_set nearest;
+    // The chosen set first, then the next ones in the order of the objective (up to `keep`).
+    std::vector<standard_set> ranked;
+};
+
+// The candidates of one arm of exact value x: a link, an open arm, none, or the nearest
+// standard value and K values on each side of it; with `two_parts`, the 2K + 1 arms nearest to
+// x by ratio (|ln(value / x)|) among single values and two values in series or in parallel,
+// each part between x / 100 and 100 x (ties go to a single value, then a series pair, then the
+// smaller parts), and the nearest single value when it is not among them.
+std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool two_parts);
+
+// The nearest set, and the best `keep` sets of all combinations of the arm candidates of the
+// design's exact arms (the last arm varies fastest). A design matched at one port only is held
+// to its insertion loss, and the reflection of its other port is left out of the score (perf
+// holds 0 for it).
+standard_pads choose_standard(const pad_design& exact, double z1, double z2, double level_db,
+                              const choice_options& opt, bool two_parts, int keep);
+
+// The circuit of the design with the given arms (d.arm_count of them), as pad_network_of builds
+// it.
+pad_network built_network(const pad_design& d, const pad_arm* arm);
+
+// The loss a set is held to: the loss into Z2 of a pad matched at both ports, the insertion
+// loss (between a Z1 source and a Z2 load) of one matched at one port only.
+double design_loss_db(const pad_design& d, const pad_performance& p);
+
+// The score of a set under the objective, given the nearest set (the limits of the loss and
+// match objectives start from what plain rounding achieves); infinite when the set breaks the
+// objective's limit.
+double objective_score(const choice_options& opt, const standard_set& set,
+                       const standard_set& nearest);
+
+const char* objective_name(objective goal);

@@ -1,0 +1,168 @@
+// What the tolerance of the parts does to a pad: every tolerance corner, and a Monte Carlo run
+// over part values drawn within their limits, with percentiles and the yield against limits on
+// the loss and the return loss.
+//
+// The analysis is resistive (DC): each part of the circuit is a resistor whose value may lie
+// anywhere within nominal * (1 - t) .. nominal * (1 + t), t its tolerance as a fraction. Parts of 0
+// ohms (links) and open arms have no value to vary and take no part in the corners or draws.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/circuit.h"
+
+// What one set of part values does between a Z1 source (port 1) and a Z2 load (port 2).
+struct pad_quantities {
+    double loss_db;            // power entering port 1 over the power delivered into Z2
+    double insertion_loss_db;  // -20 log10 |S21| between a Z1 source and a Z2 load
+    double z_port1;            // seen at port 1, port 2 terminated in Z2 (ohms; Inf when open)
+    double z_port2;            // seen at port 2, port 1 terminated in Z1
+    double return_loss1_db;    // at port 1 against Z1 (Inf when matched)
+    double return_loss2_db;    // at port 2 against Z2
+};
+
+// The quantities in the order of the tables: index with the values below.
+enum pad_quantity {
+    Q_LOSS,
+    Q_INSERTION_LOSS,
+    Q_Z_PORT1,
+    Q_Z_PORT2,
+    Q_RETURN_LOSS1,
+    Q_RETURN_LOSS2,
+    Q_COUNT
+};
+double quantity(const pad_quantities& q, int which);
+extern const char* const QUANTITY_KEYS[Q_COUNT];  // "loss_db", "insertion_loss_db", ...
+
+// By the general circuit solver (three solves of the circuit with its terminations).
+pad_quantities solve_quantities(const circuit& c, double z1, double z2);
+
+// The same by one small nodal solve with both ports terminated: links merge their nodes, open
+// parts drop out. No allocation; the Monte Carlo loop runs on it. `ohms` replaces the values of
+// c.parts (same order). At most MAX_FAST_NODES nodes; beyond that it falls back to the solver.
+constexpr int MAX_FAST_NODES = 12;
+pad_quantities fast_quantities(const circuit& c, const double* ohms, double z1, double z2);
+
+// -20 log10 |(z - ref) / (z + ref)|: Inf when z equals ref, 0 for an open or shorted port.
+double return_loss_of(double z, double ref);
+
+// The tolerance that goes with a standard series, in percent: E3 and E6 20, E12 10, E24 5, E48 2,
+// E96 1, E192 0.5; 0 for a name that is none of them (any letter case).
+double series_tolerance_pct(const char* series_name);
+
+// ---- Corners ----------------------------------------------------------------------------------
+
+struct tolerance_corner {
+    std::uint32_t mask;        // bit k set: varied part k at its upper limit, else at its lower
+    std::vector<double> ohms;  // every part of the circuit, in the order of c.parts
+    pad_quantities q;
+};
+
+struct quantity_span {
+    double min, max;
+    std::uint32_t min_corner, max_corner;  // index into corners
+};
+
+struct corner_analysis {
+    std::string error;        // why there is no analysis; empty when there is one
+    std::vector<int> varied;  // indices into c.parts of the parts with a tolerance
+    pad_quantities nominal;
+    std::vector<tolerance_corner> corners;  // 2^varied.size(), corner i has mask i
+    quantity_span span[Q_COUNT];
+    // The worse of the two return losses over all corners, its corner and port (1 or 2).
+    double worst_return_loss_db;
+    std::uint32_t worst_corner;
+    int worst_port;
+};
+
+// Corners of at most MAX_CORNER_PARTS varied parts (2^16 corners).
+constexpr int MAX_CORNER_PARTS = 16;
+
+// tolerance[k] is the tolerance of c.parts[k] as a fraction (0.05 for 5 %), in [0, 1).
+// A part is varied when its tolerance is greater than 0 and its value finite and not 0.
+// For a bad tolerance or too many varied parts, `error` says why and the rest is left empty.
+corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& tolerance, double z1,
+                                  double z2);
+
+// ---- Monte Carlo ------------------------------------------------------------------------------
+
+// The draws. The generator is std::mt19937_64 seeded with the seed (its output sequence is fixed
+// by the C++ standard). A uniform number in [0, 1) is the top 53 bits of one output times 2^-53.
+// A standard normal number comes from the polar method: u, v = 2 U - 1 from two uniform numbers,
+// s = u^2 + v^2, drawn again while s >= 1 or s == 0; the pair is u m, v m with
+// m = sqrt(-2 ln(s) / s), handed out first u m, then v m. ln is portable_log below, so every step
+// is an IEEE operation with one correctly rounded result and the draws are the same bits on
+// every machine with IEEE double arithmetic.
+struct mc_generator {
+    std::mt19937_64 engine;
+    bool has_spare = false;
+    double spare = 0;
+    explicit mc_generator(std::uint64_t seed) : engine(seed) {}
+};
+double uniform01(mc_generator& g);
+double standard_normal(mc_generator& g);
+
+// The natural logarithm of a finite x > 0 by frexp and a fixed series in + - * / only (about
+// 1 ulp), the same bits wherever double is IEEE binary64.
+double portable_log(double x);
+
+enum class mc_distribution { uniform, normal };
+
+// How a part value is drawn: uniform over its limits, or normal with the limits at 3 sigma and
+// truncated to them (a draw beyond a limit is drawn again, as a part outside its tolerance would
+// not have been shipped). Part k of each sample is drawn in the order of c.parts, varied parts
+// only.
+double draw_part(mc_generator& g, mc_distribution dist, double nominal, double tolerance);
+
+struct mc_options {
+    std::uint64_t samples = 0;
+    std::uint64_t seed = 0;
+    mc_distribution dist = mc_distribution::uniform;
+    // Insertion loss within target_db +- spec_loss_db; return loss at both ports >= spec_rl_db.
+    bool spec_loss = false;
+    double target_db = 0;
+    double spec_loss_db = 0;
+    bool spec_rl = false;
+    double spec_rl_db = 0;
+    bool keep_samples = false;  // keep every sample's part values and results (for the CSV)
+};
+
+struct mc_percentiles {
+    double p1, p50, p99;
+};
+
+struct mc_result {
+    std::string error;  // why there is no run; empty when there is one
+    std::uint64_t samples = 0;
+    std::vector<int> varied;
+    // Of loss, insertion loss, return loss 1 and 2 (indices Q_LOSS, Q_INSERTION_LOSS,
+    // Q_RETURN_LOSS1, Q_RETURN_LOSS2; the impedances are left 0). Nearest rank: the p-th
+    // percentile is the ceil(p / 100 * N)-th smallest value (1-based).
+    mc_percentiles percentile[Q_COUNT] = {};
+    double min[Q_COUNT] = {}, max[Q_COUNT] = {};
+    double worst_return_loss_db = 0;  // the worse port of the worst sample
+    // With yield limits (--spec-loss, --spec-rl): the samples within them, the share, and the
+    // Wilson score interval at 95 %
+    // (z = 1.959963984540054) of the binomial proportion.
+    bool has_yield = false;
+    std::uint64_t passed = 0;
+    double yield = 0, yield_low = 0, yield_high = 0;
+    // With keep_samples: sample i's part values at ohms[i * parts .. ], every part of c.parts.
+    std::size_t parts = 0;
+    std::vector<double> ohms;
+    std::vector<pad_quantities> results;
+};
+
+// For a bad tolerance, 0 samples, or samples too many to keep, `error` says why and the rest is
+// left empty.
+mc_result monte_carlo(const circuit& c, const std::vector<double>& tolerance, double z1, double z2,
+                      const mc_options& opt);
+
+// The Wilson score interval of `passed` out of n at the normal quantile z.
+void wilson_interval(std::uint64_t passed, std::uint64_t n, double z, double& low, double& high);
+
+// The nearest-rank percentile p (0 < p <= 100) of values, reordering them.
+double nearest_rank_percentile(std::vector<double>& values, double p);

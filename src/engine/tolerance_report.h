@@ -1,0 +1,37 @@
+// The report sections of the tolerance analysis: readable text (80 columns), JSON, and CSV
+// tables of the corners and of the Monte Carlo samples. `names` names each part of the circuit,
+// in the order of its parts ("R1", "R3a", ...).
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/tolerance.h"
+
+// The span of every quantity over the corners, the corners at the extremes of the loss, and the
+// worst return loss against the nominal one.
+std::string corners_text(const corner_analysis& a, const std::vector<double>& tolerance,
+                         const std::vector<std::string>& names);
+// {"corner_count", "varied_parts": [names], "tolerance_pct": {name: pct},
+//  "nominal": {quantities}, "span": {quantity: {"min", "max", "min_corner", "max_corner"}},
+//  "worst_return_loss": {"db", "port", "corner", "nominal_db"},
+//  "corners": [{"corner", "ohm": {name: value}, quantities...}]}
+// A corner is named by its index; its parts at the upper limit are the bits set.
+nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>& tolerance,
+                            const std::vector<std::string>& names);
+// One line per corner: corner, the value of every part, the six quantities.
+std::string corners_csv(const corner_analysis& a, const std::vector<std::string>& names);
+
+// Percentiles, extremes, the worst return loss and the yield. With the corners, the worst return
+// loss of the samples is shown beside that of the corners.
+std::string mc_text(const mc_result& r, const mc_options& opt, const corner_analysis* corners);
+// {"samples", "seed", "distribution": "uniform"|"normal", "percentile_rule",
+//  "percentiles": {quantity: {"p1", "p50", "p99", "min", "max"}}, "worst_return_loss_db",
+//  "yield": null | {"spec_loss_db", "target_db", "spec_rl_db", "passed", "fraction",
+//  "wilson95_low", "wilson95_high"}}
+nlohmann::json mc_json(const mc_result& r, const mc_options& opt);
+// One line per kept sample: sample, the value of every part, the six quantities.
+std::string mc_samples_csv(const mc_result& r, const std::vector<std::string>& names,
+                           std::size_t from = 0, std::size_t to = SIZE_MAX);

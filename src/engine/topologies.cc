@@ -1,0 +1,185 @@
+#include "engine/topologies.h"
+
+#include <cmath>
+
+#include "engine/narrow.h"
+#include "engine/number_format.h"
+#include "engine/pad_analysis.h"
+#include "engine/pad_synthesis.h"
+
+namespace {
+
+using ext = long double;
+
+struct topology_names {
+    pad_topology type;
+    const char* key;
+    const char* name;
+};
+
+constexpr topology_names NAMES[] = {
+    {pad_topology::t, "t", "T-pad"},
+    {pad_topology::pi, "pi", "Pi-pad"},
+    {pad_topology::bridged_t, "bt", "Bridged-T pad"},
+    {pad_topology::h, "h", "H-pad"},
+    {pad_topology::o, "o", "O-pad"},
+    {pad_topology::l, "l", "L-pad"},
+};
+
+const topology_names& names(pad_topology type) {
+    for (const topology_names& n : NAMES)
+        if (n.type == type) return n;
+    return NAMES[0];
+}
+
+// The voltage ratio of a loss between equal impedances: 10^(dB/20).
+ext voltage_ratio(double level_db) {
+    return std::pow(ext(10), ext(level_db) / 20);
+}
+
+pad_design make(pad_topology type, int arms, ext a0, ext a1, ext a2 = 0, ext a3 = 0) {
+    pad_design d{};
+    d.type = type;
+    d.arm_count = arms;
+    d.arm[0] = narrow_fp<double>(a0);
+    d.arm[1] = narrow_fp<double>(a1);
+    d.arm[2] = narrow_fp<double>(a2);
+    d.arm[3] = narrow_fp<double>(a3);
+    d.l_shunt_port = 0;
+    d.matched_port = 0;
+    return d;
+}
+
+}  // namespace
+
+const char* topology_key(pad_topology type) {
+    return names(type).key;
+}
+
+const char* topology_name(pad_topology type) {
+    return names(type).name;
+}
+
+bool topology_of_key(const std::string& key, pad_topology& type) {
+    for (const topology_names& n : NAMES) {
+        if (key == n.key) {
+            type = n.type;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string arm_label(const pad_design& d, int arm) {
+    (void)d;
+    return "R" + std::to_string(arm + 1);
+}
+
+std::string arm_role(const pad_design& d, int arm) {
+    switch (d.type) {
+        case pad_topology::t:
+            return arm == 2 ? "shunt arm" : "series arm at port " + std::to_string(arm + 1);
+        case pad_topology::pi:
+            return arm == 2 ? "series arm" : "shunt arm across port " + std::to_string(arm + 1);
+        case pad_topology::bridged_t: {
+            const char* roles[] = {"series arm at port 1", "series arm at port 2",
+                                   "bridge from port 1 to port 2", "shunt arm"};
+            return roles[arm];
+        }
+        case pad_topology::h:
+            return arm == 2 ? "across the junctions of the legs"
+                            : "each leg at port " + std::to_string(arm + 1);
+        case pad_topology::o:
+            return arm == 2 ? "each leg between the ports"
+                            : "across port " + std::to_string(arm + 1);
+        case pad_topology::l:
+            return arm == 1 ? "shunt arm across port " + std::to_string(d.l_shunt_port)
+                            : "series arm at port " + std::to_string(3 - d.l_shunt_port);
+    }
+    return "";
+}
+
+int arm_legs(const pad_design& d, int arm) {
+    if (d.type == pad_topology::h) return arm == 2 ? 1 : 2;
+    if (d.type == pad_topology::o) return arm == 2 ? 2 : 1;
+    return 1;
+}
+
+std::string topology_refusal(pad_topology type, double z1, double z2, double level_db,
+                             bool level_given) {
+    const bool equal = z1 == z2;
+    if (type == pad_topology::bridged_t && !equal)
+        return "the bridged-T pad needs equal port impedances (Z1 = Z2)";
+    if (type == pad_topology::l && !equal) {
+        const double least = minimum_loss_db(z1, z2);
+        if (level_given && text_number(level_db) != text_number(least))
+            return "between unequal ports the matched L-pad exists only at the minimum loss of " +
+                   text_number(least) + " dB; leave out DB or give that loss";
+        return "";
+    }
+    if (!level_given) return "DB is required for the " + std::string(topology_name(type));
+    if ((type == pad_topology::bridged_t || type == pad_topology::l) && !(level_db > 0))
+        return "the " + std::string(topology_name(type)) + " needs a loss above 0 dB";
+    return "";
+}
+
+std::vector<pad_topology> all_topologies(double z1, double z2, double level_db, bool level_given,
+                                         std::vector<std::string>& left_out) {
+    std::vector<pad_topology> types;
+    for (const topology_names& n : NAMES) {
+        const std::string why = topology_refusal(n.type, z1, z2, level_db, level_given);
+        if (why.empty()) {
+            types.push_back(n.type);
+        } else {
+            left_out.push_back(std::string("no ") + n.name + ": " + why);
+        }
+    }
+    return types;
+}
+
+pad_design design_topology(pad_topology type, double z1, double z2, double level_db, int orient) {
+    switch (type) {
+        case pad_topology::t:
+        case pad_topology::h: {
+            const arm_triple r = t_pad_arms(z1, z2, level_db);
+            if (type == pad_topology::t) return make(type, 3, r.r[0], r.r[1], r.r[2]);
+            return make(type, 3, ext(r.r[0]) / 2, ext(r.r[1]) / 2, r.r[2]);
+        }
+        case pad_topology::pi:
+        case pad_topology::o: {
+            const arm_triple r = pi_pad_arms(z1, z2, level_db);
+            if (type == pad_topology::pi) return make(type, 3, r.r[0], r.r[1], r.r[2]);
+            return make(type, 3, r.r[0], r.r[1], ext(r.r[2]) / 2);
+        }
+        case pad_topology::bridged_t: {
+            // Z0 series arms; the bridge Z0 (K - 1) and the shunt arm Z0 / (K - 1) are duals
+            // (their product is Z0^2), which makes the input Z0 at every loss.
+            const ext z0 = z1, k1 = voltage_ratio(level_db) - 1;
+            return make(type, 4, z0, z0, z0 * k1, z0 / k1);
+        }
+        case pad_topology::l: {
+            pad_design d;
+            if (z1 != z2) {
+                // Series arm at the higher impedance, shunt arm across the lower.
+                const l_pad l = minimum_loss_pad(z1, z2);
+                d = make(type, 2, l.series, l.shunt);
+                d.l_shunt_port = z1 > z2 ? 2 : 1;
+                return d;
+            }
+            // Matched at one port: series Z0 (K - 1) / K at that port, shunt Z0 / (K - 1)
+            // across the other. The matched port sees Z0 and the voltage falls by K; the pad's
+            // loss between a Z0 source and a Z0 load is the same either way round.
+            const ext z0 = z1, k = voltage_ratio(level_db);
+            d = make(type, 2, z0 * (k - 1) / k, z0 / (k - 1));
+            d.matched_port = orient == 2 ? 2 : 1;
+            d.l_shunt_port = 3 - d.matched_port;
+            return d;
+        }
+    }
+    return make(type, 3, 0, 0, 0);
+}
+
+double design_level_db(pad_topology type, double z1, double z2, double level_db) {
+    if (type == pad_topology::l && z1 != z2) return minimum_loss_db(z1, z2);
+    return level_db;
+}

@@ -1,0 +1,31 @@
+#include "engine/topology_report.h"
+
+std::string topology_summary(const pad_design& d) {
+    std::string s = topology_name(d.type);
+    for (int k = 0; k < d.arm_count; ++k)
+        s += (k ? ", " : ": ") + arm_label(d, k) + " " + arm_role(d, k);
+    s += "\n";
+    if (d.matched_port != 0) {
+        s += "Matched at port " + std::to_string(d.matched_port) + " only; port " +
+             std::to_string(3 - d.matched_port) + " is not matched\n";
+    }
+    return s;
+}
+
+nlohmann::json topology_json(const pad_design& d) {
+    nlohmann::json j = nlohmann::json::object();
+    j["type"] = topology_key(d.type);
+    j["name"] = topology_name(d.type);
+    nlohmann::json arms = nlohmann::json::array();
+    for (int k = 0; k < d.arm_count; ++k) {
+        arms.push_back({{"name", arm_label(d, k)},
+                        {"role", arm_role(d, k)},
+                        {"legs", arm_legs(d, k)},
+                        {"ohm", d.arm[k]}});
+    }
+    j["arms"] = std::move(arms);
+    j["matched_ports"] = d.matched_port == 0 ? nlohmann::json::array({1, 2})
+                                             : nlohmann::json::array({d.matched_port});
+    j["l_shunt_port"] = d.type == pad_topology::l ? nlohmann::json(d.l_shunt_port) : nullptr;
+    return j;
+}
