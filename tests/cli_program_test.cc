@@ -101,8 +101,8 @@ Bridged-T pad: R1 series arm at port 1, R2 series arm at port 2,
 .subckt velt_bt p1 p2 com
 R1 p1 mid 50
 R2 mid p2 50
-R3 p1 p2 108.11388300841897
-R4 mid com 23.12376477871322
+R3 p1 p2 108.11388300841898
+R4 mid com 23.123764778713216
 .ends velt_bt
 * Bridged-T pad, E24 nearest values, 50 ohm to 50 ohm, 10 dB
 * ports: p1 port 1, p2 port 2, com the common terminal of both ports
@@ -179,8 +179,8 @@ T-pad: R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm
 
 * T-pad, exact values, 50 ohm to 50 ohm, 10 dB; ports p1, p2 and com, the common terminal
 .subckt velt_t p1 p2 com
-R1 p1 mid 25.974692664795786
-R2 mid p2 25.974692664795786
+R1 p1 mid 25.974692664795768
+R2 mid p2 25.974692664795768
 R3 mid com 35.136418446315325
 .ends velt_t
 * T-pad, E24 nearest values, 50 ohm to 50 ohm, 10 dB; ports p1, p2 and com, the common terminal

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "common/output.h"
+#include "engine/number_format.h"
+#include "engine/pad_synthesis.h"
 
 namespace {
 
@@ -191,6 +193,32 @@ TEST(Synthesis, SharedPowerRatioGivesTheBitsOfEachPadsOwn) {
         ++compared;
     }
     EXPECT_EQ(compared, 200000);
+}
+
+// The command line's engine computes the T and Pi in double, the interactive design in extended
+// precision: printed at six digits, the two agree on random designs above the minimum loss and
+// below it, over impedances from 1 mohm to 1 Gohm and losses from 0.01 to 150 dB.
+TEST(Synthesis, EngineArmsAgreeWithTheInteractiveDesignAtSixDigits) {
+    std::mt19937_64 rng(21);
+    std::uniform_real_distribution<double> level_dist(0.01, 150.0);
+    std::uniform_real_distribution<double> log_z(-3.0, 9.0);
+    int differ = 0, compared = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double level = level_dist(rng);
+        const double z1 = std::pow(10.0, log_z(rng)), z2 = std::pow(10.0, log_z(rng));
+        const r_triple t = t_design(z1, z2, level), pi = pi_design(z1, z2, level);
+        const arm_triple te = t_pad_arms(z1, z2, level), pie = pi_pad_arms(z1, z2, level);
+        for (int k = 0; k < 3; ++k) {
+            ++compared;
+            if (g(t.r[k]) != text_number(te.r[k]) || g(pi.r[k]) != text_number(pie.r[k])) {
+                if (++differ <= 5)
+                    ADD_FAILURE() << "z1 " << z1 << " z2 " << z2 << " level " << level << " arm "
+                                  << k + 1 << ": T " << g(t.r[k]) << " / " << text_number(te.r[k])
+                                  << ", Pi " << g(pi.r[k]) << " / " << text_number(pie.r[k]);
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0) << "of " << compared;
 }
 
 }  // namespace

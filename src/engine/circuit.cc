@@ -5,11 +5,14 @@
 
 namespace {
 
-using ext = long double;
+constexpr double TWO_PI = 6.283185307179586476925286766559;
 
 bool is_open(cplx z) {
     return std::isinf(z.real()) || std::isinf(z.imag());
 }
+
+double magnitude_order(cplx z);
+cplx residual(const std::vector<cplx>& row, cplx b, const std::vector<cplx>& x);
 
 // The linear system of modified nodal analysis: node voltages 1 .. n-1, then one current for each
 // branch of zero impedance (links, an ideal source, a shorted port).
@@ -64,7 +67,9 @@ struct mna {
         return k;
     }
 
-    // Gaussian elimination with partial pivoting; false when the system is singular.
+    // Gaussian elimination with partial pivoting and one step of iterative refinement with a
+    // residual summed without rounding error, so that the solution is as accurate as a double
+    // holds it, as far as the system's condition allows; false when the system is singular.
     bool solve(std::vector<cplx>& x) {
         const int n = unknowns();
         // A node that nothing touches (the far port of an open arm, left open) is held at 0 V.
@@ -74,39 +79,115 @@ struct mna {
                 touched = at(row, col) != cplx(0);
             if (!touched) at(row, row) = 1;
         }
+        const std::vector<std::vector<cplx>> a0 = a;
+        const std::vector<cplx> b0 = rhs;
+        std::vector<int> perm(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            perm[static_cast<std::size_t>(i)] = i;
+        // LU factors in place: the multipliers below the diagonal.
         for (int col = 0; col < n; ++col) {
             int pivot = col;
             for (int row = col + 1; row < n; ++row)
-                if (std::abs(at(row, col)) > std::abs(at(pivot, col))) pivot = row;
-            if (!(std::abs(at(pivot, col)) > 0)) return false;
+                if (magnitude_order(at(row, col)) > magnitude_order(at(pivot, col))) pivot = row;
+            if (!(magnitude_order(at(pivot, col)) > 0)) return false;
             std::swap(a[static_cast<std::size_t>(col)], a[static_cast<std::size_t>(pivot)]);
-            std::swap(rhs[static_cast<std::size_t>(col)], rhs[static_cast<std::size_t>(pivot)]);
+            std::swap(perm[static_cast<std::size_t>(col)], perm[static_cast<std::size_t>(pivot)]);
             for (int row = col + 1; row < n; ++row) {
-                cplx f = at(row, col) / at(col, col);
+                const cplx f = fp_cdiv(at(row, col), at(col, col));
+                at(row, col) = f;
                 if (f == cplx(0)) continue;
-                for (int k = col; k < n; ++k)
+                for (int k = col + 1; k < n; ++k)
                     at(row, k) -= f * at(col, k);
-                rhs[static_cast<std::size_t>(row)] -= f * rhs[static_cast<std::size_t>(col)];
             }
         }
-        x.assign(static_cast<std::size_t>(n), cplx(0));
-        for (int row = n - 1; row >= 0; --row) {
-            cplx sum = rhs[static_cast<std::size_t>(row)];
-            for (int k = row + 1; k < n; ++k)
-                sum -= at(row, k) * x[static_cast<std::size_t>(k)];
-            x[static_cast<std::size_t>(row)] = sum / at(row, row);
+        x = lu_solve(b0, perm);
+        std::vector<cplx> r(static_cast<std::size_t>(n));
+        bool refinable = true;
+        for (int row = 0; row < n && refinable; ++row) {
+            r[static_cast<std::size_t>(row)] =
+                residual(a0[static_cast<std::size_t>(row)], b0[static_cast<std::size_t>(row)], x);
+            refinable = std::isfinite(r[static_cast<std::size_t>(row)].real()) &&
+                        std::isfinite(r[static_cast<std::size_t>(row)].imag());
+        }
+        if (refinable) {
+            const std::vector<cplx> d = lu_solve(r, perm);
+            for (int k = 0; k < n; ++k)
+                x[static_cast<std::size_t>(k)] += d[static_cast<std::size_t>(k)];
         }
         for (const cplx& v : x)
             if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return false;
         return true;
     }
+
+    // The solution of the factored system for the right-hand side b.
+    std::vector<cplx> lu_solve(const std::vector<cplx>& b, const std::vector<int>& perm) {
+        const int n = unknowns();
+        std::vector<cplx> y(static_cast<std::size_t>(n));
+        for (int row = 0; row < n; ++row) {
+            cplx sum = b[static_cast<std::size_t>(perm[static_cast<std::size_t>(row)])];
+            for (int k = 0; k < row; ++k)
+                sum -= at(row, k) * y[static_cast<std::size_t>(k)];
+            y[static_cast<std::size_t>(row)] = sum;
+        }
+        for (int row = n - 1; row >= 0; --row) {
+            cplx sum = y[static_cast<std::size_t>(row)];
+            for (int k = row + 1; k < n; ++k)
+                sum -= at(row, k) * y[static_cast<std::size_t>(k)];
+            y[static_cast<std::size_t>(row)] = fp_cdiv(sum, at(row, row));
+        }
+        return y;
+    }
 };
+
+// The pivot's measure: |re| + |im|, which orders the candidates as well as the magnitude does
+// for this purpose and is exact.
+double magnitude_order(cplx z) {
+    return std::fabs(z.real()) + std::fabs(z.imag());
+}
+
+// Sums of products carried as an unevaluated pair hi + lo (error-free transformations, without
+// fused multiply-add), so that b - A x of a row is rounded once.
+struct exact_sum {
+    double hi = 0, lo = 0;
+    void add(double v) {
+        const double s = hi + v;
+        const double bp = s - hi;
+        lo += (hi - (s - bp)) + (v - bp);
+        hi = s;
+    }
+    void add_product(double p, double q) {
+        // Veltkamp's split and Dekker's product: p q = h + e exactly.
+        constexpr double SPLIT = 134217729.0;  // 2^27 + 1
+        const double cp = SPLIT * p, ph = cp - (cp - p), pl = p - ph;
+        const double cq = SPLIT * q, qh = cq - (cq - q), ql = q - qh;
+        const double h = p * q;
+        const double e = ((ph * qh - h) + ph * ql + pl * qh) + pl * ql;
+        add(h);
+        lo += e;
+    }
+    double value() const { return hi + lo; }
+};
+
+cplx residual(const std::vector<cplx>& row, cplx b, const std::vector<cplx>& x) {
+    exact_sum re, im;
+    re.add(b.real());
+    im.add(b.imag());
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        const cplx a = row[k];
+        if (a == cplx(0)) continue;
+        re.add_product(-a.real(), x[k].real());
+        re.add_product(a.imag(), x[k].imag());
+        im.add_product(-a.real(), x[k].imag());
+        im.add_product(-a.imag(), x[k].real());
+    }
+    return {re.value(), im.value()};
+}
 
 // Admittance of one part: 1 / (R + jwL) + jwC.
 cplx part_admittance(double ohms, double freq_hz, const parasitics& model) {
-    const ext w = 2 * ext(M_PIl) * freq_hz;
+    const double w = TWO_PI * freq_hz;
     cplx y = cplx(0, w * model.cp_farad);
-    if (!std::isinf(ohms)) y += cplx(1) / cplx(ohms, w * model.ls_henry);
+    if (!std::isinf(ohms)) y += fp_cdiv(1, cplx(ohms, w * model.ls_henry));
     return y;
 }
 
@@ -115,8 +196,8 @@ cplx part_admittance(double ohms, double freq_hz, const parasitics& model) {
 cplx part_impedance(double ohms, double freq_hz, const parasitics& model) {
     if (ohms == 0) return 0;
     cplx y = part_admittance(ohms, freq_hz, model);
-    if (y == cplx(0)) return cplx(std::numeric_limits<ext>::infinity(), 0);
-    return cplx(1) / y;
+    if (y == cplx(0)) return cplx(std::numeric_limits<double>::infinity(), 0);
+    return fp_cdiv(1, y);
 }
 
 circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double freq_hz,
@@ -131,7 +212,7 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
     // is stamped as an admittance beside its branch.) An open part without parasitics adds
     // nothing.
     std::vector<int> link_branch(c.parts.size(), -1);
-    const ext w = 2 * ext(M_PIl) * freq_hz;
+    const double w = TWO_PI * freq_hz;
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
         const circuit_part& p = c.parts[i];
         if (std::fabs(p.ohms) < 1) {
@@ -148,17 +229,22 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
     int source_branch = -1;
     if (drive.zs == cplx(0)) {
         source_branch = m.voltage_branch(src.pos, src.neg, drive.emf);
+    } else if (is_open(drive.zs)) {
+        // A current source of emf amperes.
+        m.inject(src.pos, drive.emf);
+        m.inject(src.neg, -drive.emf);
     } else {
         // Norton form of the source.
-        m.admittance(src.pos, src.neg, cplx(1) / drive.zs);
-        m.inject(src.pos, drive.emf / drive.zs);
-        m.inject(src.neg, -drive.emf / drive.zs);
+        const cplx norton = fp_cdiv(drive.emf, drive.zs);
+        m.admittance(src.pos, src.neg, fp_cdiv(1, drive.zs));
+        m.inject(src.pos, norton);
+        m.inject(src.neg, -norton);
     }
     int load_branch = -1;
     if (drive.zl == cplx(0)) {
         load_branch = m.voltage_branch(ld.pos, ld.neg, 0);
     } else if (!is_open(drive.zl)) {
-        m.admittance(ld.pos, ld.neg, cplx(1) / drive.zl);
+        m.admittance(ld.pos, ld.neg, fp_cdiv(1, drive.zl));
     }
 
     std::vector<cplx> x;
@@ -181,37 +267,44 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
     st.port_voltage[l] = v(ld.pos) - v(ld.neg);
     // The current the source drives into the pad, and the current the pad drives into the load
     // counted as flowing into the load port's pos node.
-    st.port_current[s] = source_branch >= 0 ? -x[static_cast<std::size_t>(source_branch)]
-                                            : (drive.emf - st.port_voltage[s]) / drive.zs;
+    st.port_current[s] = source_branch >= 0  ? -x[static_cast<std::size_t>(source_branch)]
+                         : is_open(drive.zs) ? drive.emf
+                                             : fp_cdiv(drive.emf - st.port_voltage[s], drive.zs);
     if (load_branch >= 0) {
         st.port_current[l] = -x[static_cast<std::size_t>(load_branch)];
     } else if (is_open(drive.zl)) {
         st.port_current[l] = 0;
     } else {
-        st.port_current[l] = -st.port_voltage[l] / drive.zl;
+        st.port_current[l] = fp_cdiv(-st.port_voltage[l], drive.zl);
     }
     return st;
 }
 
 cplx port_impedance(const circuit& c, int port, cplx load, double freq_hz,
                     const parasitics& model) {
-    circuit_state st = solve_circuit(c, {port, 1, 1, load}, freq_hz, model);
-    const ext nan = std::numeric_limits<ext>::quiet_NaN();
-    if (!st.solved) return cplx(nan, nan);
-    if (st.port_current[port] == cplx(0)) return cplx(std::numeric_limits<ext>::infinity(), 0);
-    return st.port_voltage[port] / st.port_current[port];
+    // Driven by 1 A, the port's voltage is its impedance, without the cancellation of a current
+    // taken as the difference of two voltages. A port that takes no current (an open arm) makes
+    // that system singular while a source of 1 ohm across the port makes it solvable: its
+    // impedance is infinite.
+    const double inf = std::numeric_limits<double>::infinity();
+    const circuit_state by_current = solve_circuit(c, {port, 1, inf, load}, freq_hz, model);
+    if (by_current.solved) return by_current.port_voltage[port];
+    const circuit_state by_voltage = solve_circuit(c, {port, 1, 1, load}, freq_hz, model);
+    if (by_voltage.solved) return cplx(inf, 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return cplx(nan, nan);
 }
 
 s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
                     const parasitics& model) {
-    const ext z[2] = {z1, z2};
+    const double z[2] = {z1, z2};
     s_params sp;
     for (int j = 0; j < 2; ++j) {
         // a_j = emf / (2 sqrt(z_j)) with a source of impedance z_j; b_i = (V_i - z_i I_i) / (2
         // sqrt(z_i)).
         circuit_state st = solve_circuit(c, {j, 1, z[j], z[1 - j]}, freq_hz, model);
         for (int i = 0; i < 2; ++i) {
-            const ext nan = std::numeric_limits<ext>::quiet_NaN();
+            const double nan = std::numeric_limits<double>::quiet_NaN();
             sp.s[i][j] = st.solved ? (st.port_voltage[i] - z[i] * st.port_current[i]) *
                                          std::sqrt(z[j] / z[i])
                                    : cplx(nan, nan);

@@ -10,7 +10,17 @@
 #include <limits>
 #include <vector>
 
-using cplx = std::complex<long double>;
+#include "engine/fp_math.h"
+
+// Values of the analyses. Complex division and magnitude go through the engine's own routines
+// (fp_cdiv, fp_cabs), which give the same bits with every C++ library; the library's own differ
+// in their last bits.
+using cplx = std::complex<double>;
+
+// |z|^2, as re^2 + im^2 (the library's std::norm may square its own magnitude instead).
+inline double norm2(cplx z) {
+    return z.real() * z.real() + z.imag() * z.imag();
+}
 
 constexpr double OPEN_OHMS = std::numeric_limits<double>::infinity();
 
@@ -42,7 +52,8 @@ struct parasitics {
 };
 
 // A source at one port (0 for port 1, 1 for port 2): an EMF (rms volts) behind the impedance zs,
-// and a load zl at the other port. zl = 0 shorts that port, an infinite zl leaves it open.
+// and a load zl at the other port. zl = 0 shorts that port, an infinite zl leaves it open; an
+// infinite zs is a current source of emf amperes.
 struct circuit_drive {
     int port;
     cplx emf;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/fp_math.h"
+
 namespace {
 
 const e_series all_series[] = {{"E3", 3},   {"E6", 6},   {"E12", 12},  {"E24", 24},
@@ -39,7 +41,7 @@ std::vector<int> series_decade(const e_series& s) {
     // E48 to E192: three digits, the geometric sequence rounded; E192 alone has one value
     // that departs from it (920 instead of 919).
     for (int i = 0; i < s.per_decade; ++i) {
-        int v = static_cast<int>(std::lround(100.0 * std::pow(10.0, double(i) / s.per_decade)));
+        int v = static_cast<int>(std::lround(100.0 * fp_exp10(double(i) / s.per_decade)));
         if (s.per_decade == 192 && v == 919) v = 920;
         values.push_back(v);
     }
@@ -51,11 +53,11 @@ std::vector<double> standard_values(const e_series& s, double lo, double hi) {
     if (!(lo > 0) || !(hi >= lo) || !std::isfinite(hi)) return out;
     const std::vector<int> decade = series_decade(s);
     // A decade's values are v * 10^(k) for v in [100, 1000).
-    const int first = static_cast<int>(std::floor(std::log10(lo))) - 3;
-    const int last = static_cast<int>(std::floor(std::log10(hi))) - 1;
+    const int first = static_cast<int>(std::floor(fp_log10(lo))) - 3;
+    const int last = static_cast<int>(std::floor(fp_log10(hi))) - 1;
     for (int k = first; k <= last; ++k) {
         // Dividing by a power of ten keeps values such as 27 exact (270 * 0.1 would not be).
-        const double scale = std::pow(10.0, std::abs(k));
+        const double scale = fp_exp10(std::abs(k));
         for (int v : decade) {
             const double candidate = k >= 0 ? v * scale : v / scale;
             if (candidate >= lo && candidate <= hi) out.push_back(candidate);
@@ -72,8 +74,8 @@ double nearest_standard(const e_series& s, double x) {
         if (around[i] > x) {
             // x lies between around[i - 1] and around[i]: compare x^2 with their product, in
             // extended precision so that the product of two doubles is exact enough.
-            const long double lower = around[i - 1], upper = around[i];
-            return (static_cast<long double>(x) * x < lower * upper) ? around[i - 1] : around[i];
+            const double lower = around[i - 1], upper = around[i];
+            return (static_cast<double>(x) * x < lower * upper) ? around[i - 1] : around[i];
         }
         best = around[i];
     }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/narrow.h"
 #include "engine/number_format.h"
 
 namespace {
@@ -24,15 +23,15 @@ fault_case run_case(const circuit& c, const std::string& name, int driven_port, 
     if (!st.solved) return fc;
     for (std::size_t k = 0; k < c.parts.size(); ++k) {
         const cplx v = st.part_voltage[k], i = st.part_current[k];
-        fc.voltage_v.push_back(narrow_fp<double>(std::abs(v)));
-        fc.current_a.push_back(narrow_fp<double>(std::abs(i)));
-        fc.power_w.push_back(narrow_fp<double>((v * std::conj(i)).real()));
+        fc.voltage_v.push_back(fp_cabs(v));
+        fc.current_a.push_back(fp_cabs(i));
+        fc.power_w.push_back(((v * std::conj(i)).real()));
         fc.total_w += fc.power_w.back();
     }
     const int s = driven_port - 1, l = 1 - s;
-    fc.entering_w = narrow_fp<double>((st.port_voltage[s] * std::conj(st.port_current[s])).real());
+    fc.entering_w = ((st.port_voltage[s] * std::conj(st.port_current[s])).real());
     // The current into the load's pos node flows out of the pad through the load.
-    fc.load_w = narrow_fp<double>(-(st.port_voltage[l] * std::conj(st.port_current[l])).real());
+    fc.load_w = (-(st.port_voltage[l] * std::conj(st.port_current[l])).real());
     if (fc.load_w == 0) fc.load_w = 0;  // no "-0" for an open or shorted load
     return fc;
 }

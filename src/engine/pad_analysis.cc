@@ -4,27 +4,24 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/narrow.h"
 #include "engine/pad_circuits.h"
 
 namespace {
-
-using ext = long double;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 double reflection(cplx z, double reference) {
     if (std::isinf(z.real())) return 1;
-    return narrow_fp<double>(std::abs((z - cplx(reference)) / (z + cplx(reference))));
+    return fp_cabs(fp_cdiv(z - cplx(reference), z + cplx(reference)));
 }
 
 double return_loss_db(double gamma) {
     if (gamma == 0) return std::numeric_limits<double>::infinity();
-    return narrow_fp<double>(-20 * std::log10(ext(gamma)));
+    return (-20 * fp_log10(double(gamma)));
 }
 
 double vswr(double gamma) {
-    return narrow_fp<double>((1 + ext(gamma)) / (1 - ext(gamma)));
+    return ((1 + double(gamma)) / (1 - double(gamma)));
 }
 
 arm_parts one_part(double ohms) {
@@ -52,8 +49,8 @@ pad_performance analyse_circuit(const circuit& c, double z1, double z2) {
     const parasitics ideal;
     const cplx zin1 = port_impedance(c, 0, z2, 0, ideal);
     const cplx zin2 = port_impedance(c, 1, z1, 0, ideal);
-    p.z_port1 = narrow_fp<double>(zin1.real());
-    p.z_port2 = narrow_fp<double>(zin2.real());
+    p.z_port1 = (zin1.real());
+    p.z_port2 = (zin2.real());
     p.gamma1 = reflection(zin1, z1);
     p.gamma2 = reflection(zin2, z2);
     p.return_loss1_db = return_loss_db(p.gamma1);
@@ -66,11 +63,11 @@ pad_performance analyse_circuit(const circuit& c, double z1, double z2) {
         p.loss_db = p.insertion_loss_db = NaN;
         return p;
     }
-    const ext p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
-    const ext p_out = std::norm(st.port_voltage[1]) / z2;
-    p.loss_db = narrow_fp<double>(10 * std::log10(p_in / p_out));
+    const double p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
+    const double p_out = norm2(st.port_voltage[1]) / z2;
+    p.loss_db = (10 * fp_log10(p_in / p_out));
     const s_params s = scattering(c, z1, z2, 0, ideal);
-    p.insertion_loss_db = narrow_fp<double>(-10 * std::log10(std::norm(s.s[1][0])));
+    p.insertion_loss_db = (-10 * fp_log10(norm2(s.s[1][0])));
     return p;
 }
 
@@ -89,23 +86,23 @@ circuit_power power_split(const circuit& c, double z2, double watts) {
         out.load_w = NaN;
         return out;
     }
-    const ext p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
-    const ext scale = watts / p_in;
+    const double p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
+    const double scale = watts / p_in;
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
-        const ext w = (st.part_voltage[i] * std::conj(st.part_current[i])).real();
-        out.part_w.push_back(narrow_fp<double>(w * scale));
+        const double w = (st.part_voltage[i] * std::conj(st.part_current[i])).real();
+        out.part_w.push_back((w * scale));
     }
-    out.load_w = narrow_fp<double>(std::norm(st.port_voltage[1]) / z2 * scale);
+    out.load_w = (norm2(st.port_voltage[1]) / z2 * scale);
     return out;
 }
 
 double minimum_loss_db(double z1, double z2) {
-    const ext ratio = ext(std::max(z1, z2)) / std::min(z1, z2);
-    return narrow_fp<double>(20 * std::log10(std::sqrt(ratio) + std::sqrt(ratio - 1)));
+    const double ratio = double(std::max(z1, z2)) / std::min(z1, z2);
+    return (20 * fp_log10(std::sqrt(ratio) + std::sqrt(ratio - 1)));
 }
 
 l_pad minimum_loss_pad(double z1, double z2) {
-    const ext high = std::max(z1, z2), low = std::min(z1, z2);
-    const ext series = std::sqrt(high * (high - low));
-    return {narrow_fp<double>(series), narrow_fp<double>(high * low / series)};
+    const double high = std::max(z1, z2), low = std::min(z1, z2);
+    const double series = std::sqrt(high * (high - low));
+    return {(series), (high * low / series)};
 }

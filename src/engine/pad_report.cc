@@ -334,8 +334,12 @@ std::vector<pad_report> make_pads(const design_request& req) {
             analyse(c, p, req);
         for (column& c : p.next_sets)
             analyse(c, p, req);
-        // The exact pad is matched by construction; rounding leaves some 300 dB.
-        if (finite) p.columns[0].perf = matched_by_construction(p.d, p.columns[0].perf);
+        // The exact pad is matched by construction (rounding leaves some 300 dB of return loss)
+        // and loses the loss it is made for; rounding leaves a few 1e-15 dB.
+        if (finite) {
+            p.columns[0].perf = matched_by_construction(p.d, p.columns[0].perf);
+            p.columns[0].loss_error_db = 0;
+        }
         part_warnings(p, req.level_db);
         analyse_columns(p, req);
     }

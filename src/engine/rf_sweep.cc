@@ -4,12 +4,9 @@
 #include <cstddef>
 #include <limits>
 
-#include "engine/narrow.h"
 #include "engine/number_format.h"
 
 namespace {
-
-using ext = long double;
 
 std::vector<std::string> split(const std::string& text, char sep) {
     std::vector<std::string> fields;
@@ -37,14 +34,6 @@ const parasitic_preset PRESETS[] = {
     {"axial", "leaded resistor, short leads", {0.3e-12, 8e-9}},
     {nullptr, nullptr, {0, 0}},
 };
-
-double to_double(ext v) {
-    return narrow_fp<double>(v);
-}
-
-std::complex<double> to_double(cplx z) {
-    return {narrow_fp<double>(z.real()), narrow_fp<double>(z.imag())};
-}
 
 }  // namespace
 
@@ -101,11 +90,11 @@ bool parse_freq_grid(const std::string& text, bool log, number_reader read, freq
 
 std::vector<double> grid_frequencies(const freq_grid& g) {
     std::vector<double> f(static_cast<std::size_t>(g.points));
-    const ext a = g.start_hz, b = g.stop_hz;
+    const double a = g.start_hz, b = g.stop_hz;
     for (int i = 0; i < g.points; ++i) {
-        const ext t = g.points > 1 ? ext(i) / (g.points - 1) : 0;
-        const ext v = g.log ? a * std::pow(b / a, t) : a + (b - a) * t;
-        f[static_cast<std::size_t>(i)] = to_double(v);
+        const double t = g.points > 1 ? double(i) / (g.points - 1) : 0;
+        const double v = g.log ? a * fp_pow(b / a, t) : a + (b - a) * t;
+        f[static_cast<std::size_t>(i)] = (v);
     }
     f.front() = g.start_hz;
     f.back() = g.stop_hz;
@@ -179,17 +168,17 @@ rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& 
         p.freq_hz = f;
         for (int i = 0; i < 2; ++i) {
             for (int j = 0; j < 2; ++j) {
-                p.s[i][j] = to_double(sp.s[i][j]);
-                p.s_db[i][j] = to_double(20 * std::log10(std::abs(sp.s[i][j])));
+                p.s[i][j] = (sp.s[i][j]);
+                p.s_db[i][j] = (20 * fp_log10(fp_cabs(sp.s[i][j])));
             }
-            const ext mag = std::abs(sp.s[i][i]);
-            p.return_loss_db[i] = to_double(-20 * std::log10(mag));
+            const double mag = fp_cabs(sp.s[i][i]);
+            p.return_loss_db[i] = (-20 * fp_log10(mag));
             p.vswr[i] = std::isnan(mag) ? std::numeric_limits<double>::quiet_NaN()
-                        : mag < 1       ? to_double((1 + mag) / (1 - mag))
+                        : mag < 1       ? ((1 + mag) / (1 - mag))
                                         : std::numeric_limits<double>::infinity();
         }
-        p.z_port[0] = to_double(port_impedance(c, 0, z2, f, model));
-        p.z_port[1] = to_double(port_impedance(c, 1, z1, f, model));
+        p.z_port[0] = (port_impedance(c, 0, z2, f, model));
+        p.z_port[1] = (port_impedance(c, 1, z1, f, model));
         sw.points.push_back(p);
     }
     return sw;

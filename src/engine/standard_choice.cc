@@ -10,7 +10,7 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 double log_ratio(double v, double x) {
-    return std::fabs(std::log(v / x));
+    return std::fabs(fp_log(v / x));
 }
 
 struct candidate {
@@ -53,7 +53,7 @@ std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool tw
     // values are taken from the whole span the pairs use.
     const double decades = std::ceil(double(opt.neighbours) / opt.series->per_decade) + 2;
     const std::vector<double> singles =
-        standard_values(*opt.series, x / std::pow(10.0, decades), x * std::pow(10.0, decades));
+        standard_values(*opt.series, x / fp_exp10(decades), x * fp_exp10(decades));
     if (!two_parts) {
         // The nearest value and K on each side of it.
         const double n = nearest_standard(*opt.series, x);
@@ -96,7 +96,7 @@ double objective_score(const choice_options& opt, const standard_set& set,
     const double error = std::fabs(set.loss_error_db);
     const double gamma = worst_gamma(set.perf);
     if (std::isnan(error) || std::isnan(gamma)) return INF;
-    const double gamma_limit = std::pow(10.0, -opt.min_rl_db / 20);
+    const double gamma_limit = fp_exp10(-opt.min_rl_db / 20);
     switch (opt.goal) {
         case objective::loss:
             // Each port keeps --min-rl, or what plain rounding gives there when that is less.

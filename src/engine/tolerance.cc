@@ -5,19 +5,14 @@
 #include <limits>
 
 #include "engine/eseries.h"
-#include "engine/narrow.h"
 
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
 
-double to_double(long double x) {
-    return narrow_fp<double>(x);
-}
-
 double db10(double ratio) {
-    return 10 * std::log10(ratio);
+    return 10 * fp_log10(ratio);
 }
 
 // Checks the tolerances and lists the parts they vary.
@@ -71,7 +66,7 @@ double quantity(const pad_quantities& q, int which) {
 double return_loss_of(double z, double ref) {
     if (std::isinf(z)) return 0;
     const double gamma = std::fabs((z - ref) / (z + ref));
-    return gamma == 0 ? INF : -20 * std::log10(gamma);
+    return gamma == 0 ? INF : -20 * fp_log10(gamma);
 }
 
 pad_quantities solve_quantities(const circuit& c, double z1, double z2) {
@@ -79,12 +74,12 @@ pad_quantities solve_quantities(const circuit& c, double z1, double z2) {
     pad_quantities q;
     const cplx zin1 = port_impedance(c, 0, z2, 0, ideal);
     const cplx zin2 = port_impedance(c, 1, z1, 0, ideal);
-    q.z_port1 = to_double(zin1.real());
-    q.z_port2 = to_double(zin2.real());
+    q.z_port1 = (zin1.real());
+    q.z_port2 = (zin2.real());
     q.return_loss1_db = return_loss_of(q.z_port1, z1);
     q.return_loss2_db = return_loss_of(q.z_port2, z2);
     const s_params sp = scattering(c, z1, z2, 0, ideal);
-    q.insertion_loss_db = to_double(-20 * std::log10(std::abs(sp.s[1][0])));
+    q.insertion_loss_db = (-20 * fp_log10(fp_cabs(sp.s[1][0])));
     // Driven from a Z1 source into a Z2 load: the power the pad takes at port 1 over the power
     // in the load.
     const circuit_state st = solve_circuit(c, {0, 1, z1, z2}, 0, ideal);
@@ -92,9 +87,9 @@ pad_quantities solve_quantities(const circuit& c, double z1, double z2) {
         q.loss_db = NAN_VALUE;
         return q;
     }
-    const long double p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
-    const long double p_out = std::norm(st.port_voltage[1]) / z2;
-    q.loss_db = to_double(10 * std::log10(p_in / p_out));
+    const double p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
+    const double p_out = norm2(st.port_voltage[1]) / z2;
+    q.loss_db = (10 * fp_log10(p_in / p_out));
     return q;
 }
 
@@ -210,7 +205,7 @@ pad_quantities fast_quantities(const circuit& c, const double* ohms, double z1, 
     q.return_loss2_db = return_loss_of(q.z_port2, z2);
     q.loss_db = db10(p_in1 / p_out1);
     // S21 = 2 V2 / E sqrt(Z1 / Z2) with E = Z1 for the 1 A Norton source of Z1.
-    q.insertion_loss_db = -20 * std::log10(std::fabs(2 * w21 / std::sqrt(z1 * z2)));
+    q.insertion_loss_db = -20 * fp_log10(std::fabs(2 * w21 / std::sqrt(z1 * z2)));
     return q;
 }
 

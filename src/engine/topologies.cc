@@ -2,14 +2,11 @@
 
 #include <cmath>
 
-#include "engine/narrow.h"
 #include "engine/number_format.h"
 #include "engine/pad_analysis.h"
 #include "engine/pad_synthesis.h"
 
 namespace {
-
-using ext = long double;
 
 struct topology_names {
     pad_topology type;
@@ -33,18 +30,18 @@ const topology_names& names(pad_topology type) {
 }
 
 // The voltage ratio of a loss between equal impedances: 10^(dB/20).
-ext voltage_ratio(double level_db) {
-    return std::pow(ext(10), ext(level_db) / 20);
+double voltage_ratio(double level_db) {
+    return fp_exp10(double(level_db) / 20);
 }
 
-pad_design make(pad_topology type, int arms, ext a0, ext a1, ext a2 = 0, ext a3 = 0) {
+pad_design make(pad_topology type, int arms, double a0, double a1, double a2 = 0, double a3 = 0) {
     pad_design d{};
     d.type = type;
     d.arm_count = arms;
-    d.arm[0] = narrow_fp<double>(a0);
-    d.arm[1] = narrow_fp<double>(a1);
-    d.arm[2] = narrow_fp<double>(a2);
-    d.arm[3] = narrow_fp<double>(a3);
+    d.arm[0] = (a0);
+    d.arm[1] = (a1);
+    d.arm[2] = (a2);
+    d.arm[3] = (a3);
     d.l_shunt_port = 0;
     d.matched_port = 0;
     return d;
@@ -143,18 +140,18 @@ pad_design design_topology(pad_topology type, double z1, double z2, double level
         case pad_topology::h: {
             const arm_triple r = t_pad_arms(z1, z2, level_db);
             if (type == pad_topology::t) return make(type, 3, r.r[0], r.r[1], r.r[2]);
-            return make(type, 3, ext(r.r[0]) / 2, ext(r.r[1]) / 2, r.r[2]);
+            return make(type, 3, double(r.r[0]) / 2, double(r.r[1]) / 2, r.r[2]);
         }
         case pad_topology::pi:
         case pad_topology::o: {
             const arm_triple r = pi_pad_arms(z1, z2, level_db);
             if (type == pad_topology::pi) return make(type, 3, r.r[0], r.r[1], r.r[2]);
-            return make(type, 3, r.r[0], r.r[1], ext(r.r[2]) / 2);
+            return make(type, 3, r.r[0], r.r[1], double(r.r[2]) / 2);
         }
         case pad_topology::bridged_t: {
             // Z0 series arms; the bridge Z0 (K - 1) and the shunt arm Z0 / (K - 1) are duals
             // (their product is Z0^2), which makes the input Z0 at every loss.
-            const ext z0 = z1, k1 = voltage_ratio(level_db) - 1;
+            const double z0 = z1, k1 = voltage_ratio(level_db) - 1;
             return make(type, 4, z0, z0, z0 * k1, z0 / k1);
         }
         case pad_topology::l: {
@@ -169,7 +166,7 @@ pad_design design_topology(pad_topology type, double z1, double z2, double level
             // Matched at one port: series Z0 (K - 1) / K at that port, shunt Z0 / (K - 1)
             // across the other. The matched port sees Z0 and the voltage falls by K; the pad's
             // loss between a Z0 source and a Z0 load is the same either way round.
-            const ext z0 = z1, k = voltage_ratio(level_db);
+            const double z0 = z1, k = voltage_ratio(level_db);
             d = make(type, 2, z0 * (k - 1) / k, z0 / (k - 1));
             d.matched_port = orient == 2 ? 2 : 1;
             d.l_shunt_port = 3 - d.matched_port;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/fp_math.h"
+
 const char OHMS_SPELLING[] = "a decimal number or engineering notation such as 4k7, 2.2M or 0R5";
 const char POWER_SPELLING[] = "watts such as 2, 250mW or 1W, or a level such as 30dBm";
 
@@ -106,7 +108,7 @@ unit_error parse_power(const char* text, double& watts) {
         if (!starts_number(number[0])) return unit_error::not_a_number;
         double db = read_decimal(number.c_str(), &end);
         if (end == number.c_str() || *end != '\0') return unit_error::not_a_number;
-        double w = std::pow(10.0, db / 10 + level.second);
+        double w = fp_exp10(db / 10 + level.second);
         if (!std::isfinite(w)) return unit_error::not_finite;
         watts = w;
         return unit_error::none;
