@@ -178,11 +178,6 @@ VELT_HOT char* put_unsigned(char* p, unsigned v) {
     return p;
 }
 
-void out_g(out_stream s, double v) {
-    char num[16];
-    out_write(s, num, format_g(num, v));
-}
-
 void out_unsigned(out_stream s, unsigned v) {
     char num[10];
     out_write(s, num, static_cast<std::size_t>(put_unsigned(num, v) - num));

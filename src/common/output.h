@@ -23,9 +23,7 @@ enum out_stream : std::uint8_t {
 void out_write(out_stream s, const char* p, std::size_t n);
 void out_str(out_stream s, const char* text);
 
-// A number as %g writes it (six significant digits; "Inf", "-Inf", "NaN"), and an unsigned
-// number in decimal.
-void out_g(out_stream s, double v);
+// An unsigned number in decimal.
 void out_unsigned(out_stream s, unsigned v);
 
 // The stream of a report destination.
@@ -68,7 +66,7 @@ inline char* put_text(char* p, const char (&text)[N]) {
     return p + N - 1;
 }
 char* put_g_special(char* p, double v);  // "Inf", "-Inf" or "NaN"
-// As out_g, at most 16 bytes.
+// A number as %g writes it (six significant digits; "Inf", "-Inf", "NaN"), at most 16 bytes.
 inline char* put_g(char* p, double v) {
     if (!std::isfinite(v)) return put_g_special(p, v);
     return std::to_chars(p, p + 16, v, std::chars_format::general, 6).ptr;

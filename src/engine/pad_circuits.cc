@@ -2,35 +2,6 @@
 
 namespace {
 
-circuit single_ended(int nodes) {
-    circuit c;
-    c.node_count = nodes;
-    c.port[0] = {NODE_P1, NODE_COM};
-    c.port[1] = {NODE_P2, NODE_COM};
-    return c;
-}
-
-}  // namespace
-
-circuit t_pad_circuit(const arm_parts (&arm)[3]) {
-    constexpr int mid = 3;
-    circuit c = single_ended(4);
-    add_arm(c, NODE_P1, mid, arm[0]);
-    add_arm(c, mid, NODE_P2, arm[1]);
-    add_arm(c, mid, NODE_COM, arm[2]);
-    return c;
-}
-
-circuit pi_pad_circuit(const arm_parts (&arm)[3]) {
-    circuit c = single_ended(3);
-    add_arm(c, NODE_P1, NODE_COM, arm[0]);
-    add_arm(c, NODE_P2, NODE_COM, arm[1]);
-    add_arm(c, NODE_P1, NODE_P2, arm[2]);
-    return c;
-}
-
-namespace {
-
 // Where one arm goes: between nodes a and b, with the suffix of its leg ("p", "n") when the arm
 // is built twice, once in each leg of a balanced pad.
 struct arm_place {
@@ -142,20 +113,12 @@ circuit circuit_of(pad_topology type, const arm_parts* arms, int shunt_port = 0)
 
 }  // namespace
 
-circuit bridged_t_pad_circuit(const arm_parts (&arm)[4]) {
-    return circuit_of(pad_topology::bridged_t, arm);
+circuit t_pad_circuit(const arm_parts (&arm)[3]) {
+    return circuit_of(pad_topology::t, arm);
 }
 
-circuit l_pad_circuit(const arm_parts (&arm)[2], int shunt_port) {
-    return circuit_of(pad_topology::l, arm, shunt_port);
-}
-
-circuit h_pad_circuit(const arm_parts (&arm)[3]) {
-    return circuit_of(pad_topology::h, arm);
-}
-
-circuit o_pad_circuit(const arm_parts (&arm)[3]) {
-    return circuit_of(pad_topology::o, arm);
+circuit pi_pad_circuit(const arm_parts (&arm)[3]) {
+    return circuit_of(pad_topology::pi, arm);
 }
 
 pad_network pad_network_of(const pad_design& d, const arm_parts* arms) {

@@ -1,17 +1,5 @@
 #include "engine/topology_report.h"
 
-std::string topology_summary(const pad_design& d) {
-    std::string s = topology_name(d.type);
-    for (int k = 0; k < d.arm_count; ++k)
-        s += (k ? ", " : ": ") + arm_label(d, k) + " " + arm_role(d, k);
-    s += "\n";
-    if (d.matched_port != 0) {
-        s += "Matched at port " + std::to_string(d.matched_port) + " only; port " +
-             std::to_string(3 - d.matched_port) + " is not matched\n";
-    }
-    return s;
-}
-
 nlohmann::json topology_json(const pad_design& d) {
     nlohmann::json j = nlohmann::json::object();
     j["type"] = topology_key(d.type);
