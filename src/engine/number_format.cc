@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 
+// Every report prints 0 for a zero, never -0.
 std::string text_number(double v) {
+    if (v == 0) v = 0;
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
     // The general format with precision 6 is %g's rule: the same digits, exponent and
@@ -15,6 +17,7 @@ std::string text_number(double v) {
 }
 
 std::string shortest_number(double v) {
+    if (v == 0) v = 0;
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     char buf[32];

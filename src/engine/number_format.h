@@ -19,6 +19,7 @@ std::string shortest_number(double v);
 // analyses in the library's order.
 template <class json_type = nlohmann::json>
 json_type json_value(double v) {
+    if (v == 0) return 0.0;  // never -0
     if (std::isfinite(v)) return v;
     return shortest_number(v);
 }

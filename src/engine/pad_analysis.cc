@@ -5,24 +5,12 @@
 #include <limits>
 
 #include "engine/pad_circuits.h"
+#include "engine/reflection.h"
+#include "engine/tolerance.h"
 
 namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-double reflection(cplx z, double reference) {
-    if (std::isinf(z.real())) return 1;
-    return fp_cabs(fp_cdiv(z - cplx(reference), z + cplx(reference)));
-}
-
-double return_loss_db(double gamma) {
-    if (gamma == 0) return std::numeric_limits<double>::infinity();
-    return (-20 * fp_log10(double(gamma)));
-}
-
-double vswr(double gamma) {
-    return ((1 + double(gamma)) / (1 - double(gamma)));
-}
 
 arm_parts one_part(double ohms) {
     return single_arm(ohms);
@@ -45,29 +33,18 @@ double pad_arm_ohms(const pad_arm& arm) {
 }
 
 pad_performance analyse_circuit(const circuit& c, double z1, double z2) {
+    const pad_quantities q = solve_quantities(c, z1, z2);
     pad_performance p;
-    const parasitics ideal;
-    const cplx zin1 = port_impedance(c, 0, z2, 0, ideal);
-    const cplx zin2 = port_impedance(c, 1, z1, 0, ideal);
-    p.z_port1 = (zin1.real());
-    p.z_port2 = (zin2.real());
-    p.gamma1 = reflection(zin1, z1);
-    p.gamma2 = reflection(zin2, z2);
-    p.return_loss1_db = return_loss_db(p.gamma1);
-    p.return_loss2_db = return_loss_db(p.gamma2);
-    p.vswr1 = vswr(p.gamma1);
-    p.vswr2 = vswr(p.gamma2);
-    // An ideal 1 V source at port 1: the power it delivers over the power into Z2.
-    const circuit_state st = solve_circuit(c, {0, 1, 0, z2}, 0, ideal);
-    if (!st.solved) {
-        p.loss_db = p.insertion_loss_db = NaN;
-        return p;
-    }
-    const double p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
-    const double p_out = norm2(st.port_voltage[1]) / z2;
-    p.loss_db = (10 * fp_log10(p_in / p_out));
-    const s_params s = scattering(c, z1, z2, 0, ideal);
-    p.insertion_loss_db = (-10 * fp_log10(norm2(s.s[1][0])));
+    p.z_port1 = q.z_port1;
+    p.z_port2 = q.z_port2;
+    p.gamma1 = reflection_of(q.z_port1, z1);
+    p.gamma2 = reflection_of(q.z_port2, z2);
+    p.return_loss1_db = q.return_loss1_db;
+    p.return_loss2_db = q.return_loss2_db;
+    p.vswr1 = vswr_of(p.gamma1);
+    p.vswr2 = vswr_of(p.gamma2);
+    p.loss_db = q.loss_db;
+    p.insertion_loss_db = q.insertion_loss_db;
     return p;
 }
 
@@ -80,6 +57,13 @@ pad_performance as_matched(pad_performance p) {
 
 circuit_power power_split(const circuit& c, double z2, double watts) {
     circuit_power out;
+    // No power enters a port that reflects all of it (an open or shorted port): every part and
+    // the load take 0 W, whether or not the circuit with an ideal source has a solution.
+    if (watts == 0) {
+        out.part_w.assign(c.parts.size(), 0);
+        out.load_w = 0;
+        return out;
+    }
     const circuit_state st = solve_circuit(c, {0, 1, 0, z2}, 0, {});
     if (!st.solved) {
         out.part_w.assign(c.parts.size(), NaN);

@@ -32,7 +32,8 @@ struct pad_performance {
     double insertion_loss_db;  // -20 log10 |S21| between a Z1 source and a Z2 load
 };
 
-// The performance of the circuit between Z1 and Z2; NaN where it has no solution.
+// The performance of the circuit between Z1 and Z2, from the same analysis as the tolerance
+// corners (solve_quantities); NaN where it has no solution.
 pad_performance analyse_circuit(const circuit& c, double z1, double z2);
 
 // The same for a matched pad: the reflections are exactly 0 (return losses infinite, VSWR 1)

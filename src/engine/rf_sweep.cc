@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/number_format.h"
+#include "engine/reflection.h"
 
 namespace {
 
@@ -167,15 +168,16 @@ rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& 
         rf_point p;
         p.freq_hz = f;
         for (int i = 0; i < 2; ++i) {
+            // The raw S-parameters are data, as computed; the reflections' figures follow the
+            // resolution of reflection.h.
             for (int j = 0; j < 2; ++j) {
-                p.s[i][j] = (sp.s[i][j]);
-                p.s_db[i][j] = (20 * fp_log10(fp_cabs(sp.s[i][j])));
+                p.s[i][j] = sp.s[i][j];
+                const double mag = i == j ? resolved_magnitude(sp.s[i][j]) : fp_cabs(sp.s[i][j]);
+                p.s_db[i][j] = 20 * fp_log10(mag);
             }
-            const double mag = fp_cabs(sp.s[i][i]);
-            p.return_loss_db[i] = (-20 * fp_log10(mag));
-            p.vswr[i] = std::isnan(mag) ? std::numeric_limits<double>::quiet_NaN()
-                        : mag < 1       ? ((1 + mag) / (1 - mag))
-                                        : std::numeric_limits<double>::infinity();
+            const double mag = resolved_magnitude(sp.s[i][i]);
+            p.return_loss_db[i] = return_loss_db(mag);
+            p.vswr[i] = vswr_of(mag);
         }
         p.z_port[0] = (port_impedance(c, 0, z2, f, model));
         p.z_port[1] = (port_impedance(c, 1, z1, f, model));

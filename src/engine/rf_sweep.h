@@ -58,7 +58,7 @@ struct rf_point {
 struct rf_sweep {
     double z_ref[2];  // Z1, Z2
     parasitics model;
-    bool log;
+    bool log = false;
     std::vector<rf_point> points;
 };
 

@@ -5,15 +5,12 @@
 #include <limits>
 
 #include "engine/eseries.h"
+#include "engine/reflection.h"
 
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
-
-double db10(double ratio) {
-    return 10 * fp_log10(ratio);
-}
 
 // Checks the tolerances and lists the parts they vary.
 std::vector<int> varied_parts(const circuit& c, const std::vector<double>& tolerance,
@@ -64,9 +61,7 @@ double quantity(const pad_quantities& q, int which) {
 }
 
 double return_loss_of(double z, double ref) {
-    if (std::isinf(z)) return 0;
-    const double gamma = std::fabs((z - ref) / (z + ref));
-    return gamma == 0 ? INF : -20 * fp_log10(gamma);
+    return return_loss_db(reflection_of(z, ref));
 }
 
 pad_quantities solve_quantities(const circuit& c, double z1, double z2) {
@@ -89,7 +84,7 @@ pad_quantities solve_quantities(const circuit& c, double z1, double z2) {
     }
     const double p_in = (st.port_voltage[0] * std::conj(st.port_current[0])).real();
     const double p_out = norm2(st.port_voltage[1]) / z2;
-    q.loss_db = (10 * fp_log10(p_in / p_out));
+    q.loss_db = power_loss_db(p_in, p_out);
     return q;
 }
 
@@ -203,7 +198,7 @@ pad_quantities fast_quantities(const circuit& c, const double* ohms, double z1, 
     q.z_port2 = w22 == 0 ? 0 : (p_in2 == 0 ? INF : w22 * w22 / p_in2);
     q.return_loss1_db = return_loss_of(q.z_port1, z1);
     q.return_loss2_db = return_loss_of(q.z_port2, z2);
-    q.loss_db = db10(p_in1 / p_out1);
+    q.loss_db = power_loss_db(p_in1, p_out1);
     // S21 = 2 V2 / E sqrt(Z1 / Z2) with E = Z1 for the 1 A Norton source of Z1.
     q.insertion_loss_db = -20 * fp_log10(std::fabs(2 * w21 / std::sqrt(z1 * z2)));
     return q;

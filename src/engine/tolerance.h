@@ -46,7 +46,8 @@ pad_quantities solve_quantities(const circuit& c, double z1, double z2);
 constexpr int MAX_FAST_NODES = 12;
 pad_quantities fast_quantities(const circuit& c, const double* ohms, double z1, double z2);
 
-// -20 log10 |(z - ref) / (z + ref)|: Inf when z equals ref, 0 for an open or shorted port.
+// -20 log10 |(z - ref) / (z + ref)| (see reflection.h): Inf when z equals ref within the
+// resolution, 0 for an open or shorted port.
 double return_loss_of(double z, double ref);
 
 // The tolerance that goes with a standard series, in percent: E3 and E6 20, E12 10, E24 5, E48 2,

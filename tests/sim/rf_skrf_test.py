@@ -389,9 +389,10 @@ def check_svg(path, points, log, name, errors):
     except ET.ParseError as e:
         errors.append("%s: the SVG is not well-formed: %s" % (name, e))
         return
-    values = {"rl1": [p["return_loss1_db"] for p in points],
-              "rl2": [p["return_loss2_db"] for p in points],
-              "il": [-p["s21_db"] for p in points]}
+    # A return loss past the resolution of the arithmetic is the string "inf" in the JSON.
+    values = {"rl1": [float(p["return_loss1_db"]) for p in points],
+              "rl2": [float(p["return_loss2_db"]) for p in points],
+              "il": [-float(p["s21_db"]) for p in points]}
     xs = [math.log10(p["freq_hz"]) if log else p["freq_hz"] for p in points]
     lines = {}
     for key in TRACES:

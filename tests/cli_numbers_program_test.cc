@@ -1,0 +1,143 @@
+// What the command line's numbers mean at their edges: the zeros that are zero by
+// construction, never -0; reflections below what the arithmetic resolves; losses through a
+// shorted or broken path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/run_velt.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+velt_run cli(const std::vector<std::string>& args) {
+    run_options o;
+    o.args = args;
+    return run_velt("", o);
+}
+
+json cli_json(std::vector<std::string> args) {
+    args.insert(args.end(), {"--format", "json"});
+    const velt_run r = cli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return json::parse(r.out);
+}
+
+// A JSON number or one of the strings "inf", "-inf", "nan".
+double value(const json& v) {
+    if (v.is_string()) return std::stod(v.get<std::string>());
+    return v.get<double>();
+}
+
+// Degenerate pads in every format: links and open arms in the standard columns, a pad at the
+// minimum loss, sweeps of exact pads, corners of a column without varied parts.
+const std::vector<std::vector<std::string>> DEGENERATE = {
+    {"design", "50", "50", "1", "--series", "E24", "--min-r", "1e6", "--type", "t", "--power", "1",
+     "--analyse", "nearest", "--faults", "short,open"},
+    {"design", "50", "50", "1", "--series", "E24", "--max-r", "100", "--type", "pi", "--power", "1",
+     "--faults", "open,short,reverse"},
+    {"design", "50", "75", "5.719475475333594", "--series", "E24", "--spice"},
+    {"design", "50", "50", "10", "--type", "all", "--sparams", "--freq", "0:1GHz:5"},
+    {"design", "50", "75", "10", "--type", "pi", "--series", "E24", "--tolerance", "5", "--mc",
+     "50"},
+};
+
+TEST(CliNumbers, NoNegativeZeroInAnyFormat) {
+    const std::regex negative_zero(R"((^|[\s,:\[(])-0(\.0*)?(e[-+]?\d+)?($|[\s,\])]))");
+    for (const auto& args : DEGENERATE) {
+        for (const char* format : {"text", "json", "csv"}) {
+            std::vector<std::string> a = args;
+            a.insert(a.end(), {"--format", format});
+            const velt_run r = cli(a);
+            if (r.status == 2) continue;  // the format does not go with these options
+            SCOPED_TRACE(a[2] + " " + a[3] + " " + format);
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::smatch m;
+            EXPECT_FALSE(std::regex_search(r.out, m, negative_zero))
+                << "'" << m.str() << "' at " << m.position();
+        }
+    }
+}
+
+// The exact column is matched and loses its loss by construction, whatever rounding leaves.
+TEST(CliNumbers, ExactColumnIsMatchedWithoutLossError) {
+    const char* cases[][3] = {{"50", "50", "10"},
+                              {"50", "75", "10"},
+                              {"1", "1e6", "130"},
+                              {"600", "150", "20"},
+                              {"1e-3", "1e9", "200"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c[0]) + " " + c[1] + " " + c[2]);
+        const json j = cli_json({"design", c[0], c[1], c[2], "--type", "all"});
+        for (const json& pad : j["pads"]) {
+            const json& exact = pad["columns"][0];
+            ASSERT_EQ(exact["column"], "exact");
+            EXPECT_EQ(exact["loss_error_db"], 0.0) << pad["type"];
+            const bool both = pad["topology"]["matched_ports"].size() == 2;
+            EXPECT_EQ(exact["return_loss1_db"], "inf") << pad["type"];
+            if (both) {
+                EXPECT_EQ(exact["return_loss2_db"], "inf") << pad["type"];
+            }
+            EXPECT_EQ(exact["vswr1"], 1.0);
+        }
+    }
+}
+
+// Every arm a link: both ports are shorted, no power reaches the load.
+TEST(CliNumbers, ShortedPathLosesInfAndItsPartsTakeNoPower) {
+    const json j = cli_json({"design", "50", "50", "1", "--series", "E24", "--min-r", "1e6",
+                             "--type", "t", "--power", "1"});
+    const json& nearest = j["pads"][0]["columns"][1];
+    ASSERT_EQ(nearest["column"], "nearest");
+    EXPECT_EQ(nearest["loss_db"], "inf");
+    EXPECT_EQ(nearest["insertion_loss_db"], "inf");
+    EXPECT_EQ(nearest["return_loss1_db"], 0.0);
+    EXPECT_EQ(nearest["vswr1"], "inf");
+    for (const json& arm : nearest["arms"])
+        EXPECT_EQ(arm["power_w"], 0.0) << arm["name"];
+    EXPECT_EQ(nearest["load_power_w"], 0.0);
+}
+
+// The raw S-parameters are data; the return loss, VSWR and |S11| in dB derived from them are
+// Inf, 1 and -Inf below a reflection of 1e-15 (300 dB), and computed as such above it.
+TEST(CliNumbers, ReflectionsBelowTheResolutionAreNone) {
+    int unresolved = 0, resolved = 0;
+    for (const char* db : {"10", "3", "40"}) {
+        const json j = cli_json({"design", "50", "50", db, "--type", "all", "--series", "E24",
+                                 "--sparams", "--freq", "1MHz:6GHz:7", "--parasitics", "chip0402"});
+        for (const json& sweep : j["sweeps"]) {
+            for (const json& p : sweep["points"]) {
+                for (int port = 1; port <= 2; ++port) {
+                    const std::string s = port == 1 ? "s11" : "s22";
+                    const double mag = std::hypot(value(p[s][0]), value(p[s][1]));
+                    const double rl = value(p["return_loss" + std::to_string(port) + "_db"]);
+                    const double vswr = value(p["vswr" + std::to_string(port)]);
+                    if (mag < 1e-15) {
+                        ++unresolved;
+                        EXPECT_EQ(rl, INFINITY);
+                        EXPECT_EQ(vswr, 1.0);
+                        EXPECT_EQ(value(p[s + "_db"]), -INFINITY);
+                    } else {
+                        ++resolved;
+                        EXPECT_NEAR(rl, -20 * std::log10(mag), 1e-9 * rl);
+                        EXPECT_LT(rl, 300.5);
+                    }
+                }
+            }
+        }
+        const json exact =
+            cli_json({"design", "50", "50", db, "--type", "t", "--sparams", "--freq", "0:0:1"});
+        const json& p = exact["sweeps"][0]["points"][0];
+        EXPECT_EQ(p["return_loss1_db"], "inf") << db;
+        ++unresolved;
+    }
+    EXPECT_GT(resolved, 0);
+    EXPECT_GT(unresolved, 0);
+}
+
+}  // namespace
