@@ -17,6 +17,7 @@
 #include "cli/units.h"
 #include "common/numconv.h"
 #include "common/output.h"
+#include "common/shown.h"
 
 namespace {
 
@@ -146,34 +147,6 @@ struct bad_arguments {
 
 [[noreturn]] void fail(const std::string& what) {
     throw bad_arguments{what};
-}
-
-// An argument as a message shows it: control and non-ASCII bytes escaped, cut to 40
-// characters, so that one message is one line and echoes no terminal control.
-std::string shown(const char* text) {
-    constexpr std::size_t LIMIT = 40;
-    std::string s = "'";
-    for (const char* p = text; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        std::string piece;
-        if (c == '\n') {
-            piece = "\\n";
-        } else if (c == '\t') {
-            piece = "\\t";
-        } else if (c == '\r') {
-            piece = "\\r";
-        } else if (c == '\\') {
-            piece = "\\\\";
-        } else if (c < 0x20 || c >= 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            piece = std::string("\\x") + hex[c >> 4] + hex[c & 15];
-        } else {
-            piece = std::string(1, static_cast<char>(c));
-        }
-        if (s.size() - 1 + piece.size() > LIMIT) return s + "'...";
-        s += piece;
-    }
-    return s + "'";
 }
 
 struct command_row {
