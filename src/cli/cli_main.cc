@@ -311,6 +311,20 @@ double positive_ohms(const std::string& what, const char* text) {
     return v;
 }
 
+// The port impedances and the power whose results stay finite. Beyond 1e12 ohm (or below 1e-12)
+// the analysis of even the exact pad loses the port impedances at high losses (they come out
+// infinite or not a number), and above 1e290 W the source's EMF squared, 4 P Z, overflows at the
+// largest impedance, with room for the mismatch of a standard pad and the VSWR loads.
+constexpr double LEAST_OHMS = 1e-12, MOST_OHMS = 1e12;
+constexpr double MOST_WATTS = 1e290;
+
+double port_impedance(const std::string& what, const char* text) {
+    const double v = positive_ohms(what, text);
+    if (!(v >= LEAST_OHMS && v <= MOST_OHMS))
+        fail(what + " " + shown(text) + " is not from 1e-12 to 1e12 ohm");
+    return v;
+}
+
 void one_of(const std::string& what, const char* text, const char* choices) {
     std::vector<std::string> names;
     std::string list(choices);
@@ -437,6 +451,7 @@ void set_option(cli_request& req, int code, const char* name, const char* value,
                     break;
             }
             if (!(req.power_w > 0)) fail("power " + shown(value) + " is not greater than 0");
+            if (req.power_w > MOST_WATTS) fail("power " + shown(value) + " is above 1e290 W");
             return;
         case OPT_SPICE:
             req.spice = true;
@@ -798,7 +813,7 @@ outcome parse_command(const command_row& c, int argc, char** argv, cli_request& 
         if (name == "DB") {
             req.level_db = positive_decimal(name, word);
         } else {
-            (name == "Z1" ? req.z1 : req.z2) = positive_ohms(name, word);
+            (name == "Z1" ? req.z1 : req.z2) = port_impedance(name, word);
         }
     };
     opterr = 0;  // the messages are Velt's own
