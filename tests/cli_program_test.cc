@@ -632,6 +632,15 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "10", "--sparams", "--freq", "0:6G:11", "--log"},
          "--freq '0:6G:11': a logarithmic sweep needs START above 0 Hz",
          design},
+        // Points closer than the steps of the numbers would repeat a frequency in every file.
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1GHz:1.000000000000001GHz:50"},
+         "--freq '1GHz:1.000000000000001GHz:50': the span from START to STOP holds fewer than "
+         "POINTS distinct frequencies",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--log", "--freq", "1:1.0000000000000004:5"},
+         "--freq '1:1.0000000000000004:5': the span from START to STOP holds fewer than POINTS "
+         "distinct frequencies",
+         design},
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--parasitics", "Cp=x"},
          "--parasitics 'Cp=x': Cp 'x' is not a value of 0 or more",
          design},

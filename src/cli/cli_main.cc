@@ -417,6 +417,13 @@ void check_sweep_options(cli_request& req) {
     const bool log = req.grid.log;
     if (!parse_freq_grid(req.freq_text, log, hertz, req.grid, error))
         fail("--freq " + shown(req.freq_text.c_str()) + ": " + error);
+    // The reports and files carry every digit of a frequency, so each point must be a number of
+    // its own: a span only a few steps of the numbers wide holds fewer than POINTS of them.
+    const std::vector<double> f = grid_frequencies(req.grid);
+    for (std::size_t i = 1; i < f.size(); ++i)
+        if (!(f[i] > f[i - 1]))
+            fail("--freq " + shown(req.freq_text.c_str()) + ": the span from START to STOP holds " +
+                 "fewer than POINTS distinct frequencies");
     if ((!req.touchstone_path.empty() || !req.plot_path.empty()) && req.types.size() != 1)
         fail(std::string(!req.touchstone_path.empty() ? "--touchstone" : "--plot") +
              " needs a single pad type (--type t, pi, bt, h, o or l)");
