@@ -608,13 +608,41 @@ TEST(Cli, BadArgumentsNameTheFault) {
          "--sparams needs --freq START:STOP:POINTS",
          design},
         {{"design", "50", "75", "10", "--sparams", "--freq", "1MHz:6GHz"},
-         "--freq '1MHz:6GHz': expected START:STOP:POINTS, not \"1MHz:6GHz\"",
+         "--freq '1MHz:6GHz': expected START:STOP:POINTS, not '1MHz:6GHz'",
+         design},
+        // The pieces of --freq and --parasitics are echoed as the whole argument is: escaped and
+        // cut to 40 characters.
+        {{"design", "50", "75", "10", "--sparams", "--freq", "\x1b[2J\a\n:2M:3"},
+         "--freq '\\x1b[2J\\x07\\n:2M:3': START '\\x1b[2J\\x07\\n' is not a frequency",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:" + std::string(100000, '9')},
+         "--freq '1M:2M:" + std::string(34, '9') + "'...: POINTS '" + std::string(40, '9') +
+             "'... is not a whole number",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--parasitics",
+          "Cp=" + std::string(100000, 'x')},
+         "--parasitics 'Cp=" + std::string(37, 'x') + "'...: Cp '" + std::string(40, 'x') +
+             "'... is not a value of 0 or more",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--parasitics",
+          "Rs=\x1b]0;x\a"},
+         "--parasitics 'Rs=\\x1b]0;x\\x07': 'Rs=\\x1b]0;x\\x07' is neither Cp=VALUE, Ls=VALUE nor "
+         "a preset (none, chip0402, chip0603, chip1206, axial)",
          design},
         {{"design", "50", "75", "10", "--sparams", "--freq", "0:6G:11", "--log"},
          "--freq '0:6G:11': a logarithmic sweep needs START above 0 Hz",
          design},
+        // Points closer than the steps of the numbers would repeat a frequency in every file.
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1GHz:1.000000000000001GHz:50"},
+         "--freq '1GHz:1.000000000000001GHz:50': the span from START to STOP holds fewer than "
+         "POINTS distinct frequencies",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--log", "--freq", "1:1.0000000000000004:5"},
+         "--freq '1:1.0000000000000004:5': the span from START to STOP holds fewer than POINTS "
+         "distinct frequencies",
+         design},
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--parasitics", "Cp=x"},
-         "--parasitics 'Cp=x': Cp \"x\" is not a value of 0 or more",
+         "--parasitics 'Cp=x': Cp 'x' is not a value of 0 or more",
          design},
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--touchstone", "x.s2p"},
          "--touchstone needs a single pad type (--type t, pi, bt, h, o or l)",
@@ -701,6 +729,25 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "10", "--tolerance", "5", "--mc", "9", "--mc-dump", "x.csv"},
          "--mc-dump needs one pad: --type t, pi, bt, h, o or l",
          design},
+        // Beyond these ranges the results are no longer finite.
+        {{"design", "1e307", "1e307", "10", "--series", "E24", "--max-r", "1e308", "--type", "t"},
+         "Z1 '1e307' is not from 1e-12 to 1e12 ohm",
+         design},
+        {{"design", "1e-317", "1e-317", "10", "--series", "E3", "--neighbours", "10", "--min-r",
+          "0", "--type", "t"},
+         "Z1 '1e-317' is not from 1e-12 to 1e12 ohm",
+         design},
+        {{"design", "50", "2T", "10"}, "Z2 '2T' is not from 1e-12 to 1e12 ohm", design},
+        {{"minloss", "0.9p", "50"}, "Z1 '0.9p' is not from 1e-12 to 1e12 ohm", minloss},
+        {{"design", "50", "50", "10", "--power", "1e308", "--faults", "open"},
+         "power '1e308' is above 1e290 W",
+         design},
+        {{"design", "50", "50", "10", "--power", "3000dBm"},
+         "power '3000dBm' is above 1e290 W",
+         design},
+        {{"design", "50", "50", "10", "--power", "1e306", "--ratings", "1,2"},
+         "power '1e306' is above 1e290 W",
+         design},
         {{"minloss", "50", "75", "--format", "csv"},
          "unknown format 'csv' (text or json)",
          minloss},
@@ -715,6 +762,32 @@ TEST(Cli, BadArgumentsNameTheFault) {
         EXPECT_EQ(v.out, "");
         EXPECT_EQ(v.err, "velt: " + r.what + "; see '" + r.help + "'\n");
     }
+}
+
+// The ends of the accepted ranges give finite numbers; an arm whose standard values would lie
+// beyond the range of numbers has none, and a note says so.
+TEST(Cli, EndsOfTheRanges) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"design", "1T", "1p", "300", "--power", "1e290", "--faults",
+                                   "open,short,reverse,vswr=3", "--format", "json"},
+          std::vector<std::string>{"design", "1p", "1p", "10", "--power", "1e290", "--source",
+                                   "entering", "--faults", "open", "--format", "json"},
+          std::vector<std::string>{"minloss", "1T", "1e-12", "--format", "json"}}) {
+        velt_run r = cli(args);
+        EXPECT_EQ(r.status, 0) << args[1] << " " << r.err;
+        EXPECT_EQ(r.out.find("\"nan\""), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("\"-inf\""), std::string::npos) << r.out;
+    }
+    velt_run r = cli({"design", "50", "50", "6052", "--type", "pi", "--series", "E3",
+                      "--neighbours", "10", "--max-r", "1e308"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  R3 [ohm]                9.95268e+303          none          none\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Note: R3 (9.95268e+303 ohm) has no standard value: the values of the "
+                         "series around it are beyond the range of numbers.\n"),
+              std::string::npos)
+        << r.out;
 }
 
 // Options may be abbreviated, stand anywhere after the command, and take their value after

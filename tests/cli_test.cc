@@ -6,6 +6,7 @@
 #include "engine/eseries.h"
 #include "engine/pad_analysis.h"
 #include "engine/pad_circuits.h"
+#include "engine/standard_choice.h"
 #include "engine/topologies.h"
 #include "engine/units.h"
 
@@ -111,6 +112,53 @@ TEST(PadAnalysis, ClosedFormWhereTheStepsAreSingular) {
     EXPECT_EQ(o.arm[0], pi.arm[0]);
     EXPECT_EQ(o.arm[1], pi.arm[1]);
     EXPECT_EQ(o.arm[2], pi.arm[2] / 2);
+}
+
+// Near the ends of the range of a double the span of values around an arm overflows or
+// underflows: such an arm has no standard value, while one just inside has all its candidates,
+// the nearest value in the middle of 2K + 1 rising ones.
+TEST(StandardChoice, CandidatesNearTheEndsOfTheRangeOfNumbers) {
+    struct row {
+        const char* series;
+        int k;
+        double x;
+        bool has_values;
+    };
+    const row rows[] = {
+        {"E24", 2, 5.19494e306, false},  {"E3", 10, 9.95268e303, false},
+        {"E3", 10, 5.19494e-318, false}, {"E192", 2, 1e-310, false},
+        {"E24", 2, 1e300, true},         {"E3", 10, 1e-290, true},
+        {"E192", 10, 3e-300, true},
+    };
+    for (const row& r : rows) {
+        for (bool two_parts : {false, true}) {
+            SCOPED_TRACE(std::string(r.series) + " " + std::to_string(r.x) +
+                         (two_parts ? " two parts" : ""));
+            choice_options opt;
+            opt.series = find_series(r.series);
+            opt.neighbours = r.k;
+            opt.min_r_ohm = 0;
+            opt.max_r_ohm = HUGE_VAL;
+            const std::vector<pad_arm> c = arm_candidates(r.x, opt, two_parts);
+            if (!r.has_values) {
+                ASSERT_EQ(c.size(), 1u);
+                EXPECT_EQ(c[0].kind, arm_kind::none);
+                continue;
+            }
+            ASSERT_GE(c.size(), static_cast<std::size_t>(2 * r.k + 1));
+            for (const pad_arm& a : c) {
+                EXPECT_EQ(a.kind, arm_kind::resistor);
+                EXPECT_GE(arm_ohms(a.parts), r.x / 1e6);
+                EXPECT_LE(arm_ohms(a.parts), r.x * 1e6);
+            }
+            if (two_parts) continue;
+            ASSERT_EQ(c.size(), static_cast<std::size_t>(2 * r.k + 1));
+            EXPECT_EQ(c[static_cast<std::size_t>(r.k)].parts.part[0],
+                      nearest_standard(*opt.series, r.x));
+            for (std::size_t i = 1; i < c.size(); ++i)
+                EXPECT_LT(c[i - 1].parts.part[0], c[i].parts.part[0]);
+        }
+    }
 }
 
 // Engineering notation: what an engineer writes is accepted, anything else refused whole.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -288,7 +290,7 @@ TEST(Plotter, ReportsWhyNoPlotWasWritten) {
     const std::string svg = ::testing::TempDir() + "velt_rf_test.svg";
     struct row {
         const char* plotter;
-        const char* input;
+        std::string input;
         const char* says;
     } rows[] = {
         {"/nonexistent/velt-plot", "t\n--\nlog\n1 1 1 1\n2 2 2 2\n", "cannot run"},
@@ -296,13 +298,42 @@ TEST(Plotter, ReportsWhyNoPlotWasWritten) {
         {VELT_PLOT_BINARY, "t\n--\nsideways\n", "log"},
         {VELT_PLOT_BINARY, "t\n--\nlog\n1 1 1 1\n", "two frequencies"},
         {VELT_PLOT_BINARY, "t\n--\nlog\n0 1 1 1\n10 1 1 1\n", "above 0 Hz"},
+        {VELT_PLOT_BINARY, "t\n--\nlinear\n1 1 1 1\n1 2 2 2\n",
+         "point line 2: the frequencies must rise"},
+        {VELT_PLOT_BINARY, "t\n--\nlinear\n2 1 1 1\n1 2 2 2\n",
+         "point line 2: the frequencies must rise"},
+        {VELT_PLOT_BINARY, "t\n--\nlinear\n1 1 1 1\n2x 2 2 2\n",
+         "point line 2 is not four numbers"},
+        {VELT_PLOT_BINARY, "t\n--\nlinear\n1 1 1 1 1\n", "point line 1 is not four numbers"},
+        {VELT_PLOT_BINARY, "t\n--\nlinear\nnan 1 1 1\n2 1 1 1\n", "must be finite"},
+        {VELT_PLOT_BINARY, "t\n--\nlinear\n1 1 1 1\ninf 1 1 1\n", "must be finite"},
+        {VELT_PLOT_BINARY, std::string(17, '\n') + "--\nlinear\n1 1 1 1\n2 1 1 1\n",
+         "more than 16 title lines"},
     };
     for (const row& r : rows) {
         const std::string why = run_plotter(r.plotter, svg, r.input);
         EXPECT_NE(why.find(r.says), std::string::npos) << r.plotter << ": " << why;
         EXPECT_EQ(why.find('\n'), std::string::npos) << why;
     }
+    EXPECT_EQ(run_plotter(VELT_PLOT_BINARY, ::testing::TempDir() + "no-such-dir/p.svg",
+                          "t\n--\nlinear\n0 1 2 3\n10 1 2 3\n"),
+              "velt-plot: cannot open the SVG file: No such file or directory");
     EXPECT_EQ(run_plotter(VELT_PLOT_BINARY, svg, "t\n--\nlinear\n0 1 2 3\n10 1 2 3\n"), "");
+}
+
+// The drawing ends on every span: one only a few steps of the numbers wide (2^-22 Hz at 1 GHz)
+// gets an axis and traces like any other.
+TEST(Plotter, DrawsASpanOfAFewStepsOfTheNumbers) {
+    const std::string svg = ::testing::TempDir() + "velt_rf_test_narrow.svg";
+    std::remove(svg.c_str());
+    EXPECT_EQ(run_plotter(VELT_PLOT_BINARY, svg,
+                          "t\n--\nlinear\n1e9 10 20 30\n1.0000000000000002e9 11 21 31\n"),
+              "");
+    std::ifstream in(svg);
+    const std::string drawn((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(drawn.find("</svg>"), std::string::npos);
+    EXPECT_LT(drawn.size(), 1000000u);
+    std::remove(svg.c_str());
 }
 #endif
 

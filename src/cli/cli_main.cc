@@ -15,6 +15,7 @@
 #include "common/output.h"
 #include "engine/pad_analysis.h"
 #include "engine/rf_sweep.h"
+#include "engine/shown.h"
 #include "engine/topologies.h"
 #include "engine/units.h"
 
@@ -146,34 +147,6 @@ struct bad_arguments {
 
 [[noreturn]] void fail(const std::string& what) {
     throw bad_arguments{what};
-}
-
-// An argument as a message shows it: control and non-ASCII bytes escaped, cut to 40
-// characters, so that one message is one line and echoes no terminal control.
-std::string shown(const char* text) {
-    constexpr std::size_t LIMIT = 40;
-    std::string s = "'";
-    for (const char* p = text; *p; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        std::string piece;
-        if (c == '\n') {
-            piece = "\\n";
-        } else if (c == '\t') {
-            piece = "\\t";
-        } else if (c == '\r') {
-            piece = "\\r";
-        } else if (c == '\\') {
-            piece = "\\\\";
-        } else if (c < 0x20 || c >= 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            piece = std::string("\\x") + hex[c >> 4] + hex[c & 15];
-        } else {
-            piece = std::string(1, static_cast<char>(c));
-        }
-        if (s.size() - 1 + piece.size() > LIMIT) return s + "'...";
-        s += piece;
-    }
-    return s + "'";
 }
 
 struct command_row {
@@ -338,6 +311,20 @@ double positive_ohms(const std::string& what, const char* text) {
     return v;
 }
 
+// The port impedances and the power whose results stay finite. Beyond 1e12 ohm (or below 1e-12)
+// the analysis of even the exact pad loses the port impedances at high losses (they come out
+// infinite or not a number), and above 1e290 W the source's EMF squared, 4 P Z, overflows at the
+// largest impedance, with room for the mismatch of a standard pad and the VSWR loads.
+constexpr double LEAST_OHMS = 1e-12, MOST_OHMS = 1e12;
+constexpr double MOST_WATTS = 1e290;
+
+double port_impedance(const std::string& what, const char* text) {
+    const double v = positive_ohms(what, text);
+    if (!(v >= LEAST_OHMS && v <= MOST_OHMS))
+        fail(what + " " + shown(text) + " is not from 1e-12 to 1e12 ohm");
+    return v;
+}
+
 void one_of(const std::string& what, const char* text, const char* choices) {
     std::vector<std::string> names;
     std::string list(choices);
@@ -430,6 +417,13 @@ void check_sweep_options(design_request& req) {
     const bool log = req.grid.log;
     if (!parse_freq_grid(req.freq_text, log, hertz, req.grid, error))
         fail("--freq " + shown(req.freq_text.c_str()) + ": " + error);
+    // The reports and files carry every digit of a frequency, so each point must be a number of
+    // its own: a span only a few steps of the numbers wide holds fewer than POINTS of them.
+    const std::vector<double> f = grid_frequencies(req.grid);
+    for (std::size_t i = 1; i < f.size(); ++i)
+        if (!(f[i] > f[i - 1]))
+            fail("--freq " + shown(req.freq_text.c_str()) + ": the span from START to STOP holds " +
+                 "fewer than POINTS distinct frequencies");
     if ((!req.touchstone_path.empty() || !req.plot_path.empty()) && req.types.size() != 1)
         fail(std::string(!req.touchstone_path.empty() ? "--touchstone" : "--plot") +
              " needs a single pad type (--type t, pi, bt, h, o or l)");
@@ -464,6 +458,7 @@ void set_option(design_request& req, int code, const char* name, const char* val
                     break;
             }
             if (!(req.power_w > 0)) fail("power " + shown(value) + " is not greater than 0");
+            if (req.power_w > MOST_WATTS) fail("power " + shown(value) + " is above 1e290 W");
             return;
         case OPT_SPICE:
             req.spice = true;
@@ -825,7 +820,7 @@ outcome parse_command(const command_row& c, int argc, char** argv, design_reques
         if (name == "DB") {
             req.level_db = positive_decimal(name, word);
         } else {
-            (name == "Z1" ? req.z1 : req.z2) = positive_ohms(name, word);
+            (name == "Z1" ? req.z1 : req.z2) = port_impedance(name, word);
         }
     };
     opterr = 0;  // the messages are Velt's own

@@ -159,9 +159,14 @@ void standard_columns(pad_report& p, const design_request& req) {
         p.columns.push_back(chosen);
         for (int i = 0; i < p.d.arm_count; ++i) {
             const double x = p.d.arm[i];
-            if (!(std::fabs(x) < opt.min_r_ohm || std::fabs(x) > opt.max_r_ohm) && !(x > 0)) {
+            if (std::fabs(x) < opt.min_r_ohm || std::fabs(x) > opt.max_r_ohm) continue;
+            if (!(x > 0)) {
                 p.notes.push_back("Note: " + arm_name(i) + " (" + text_number(x) +
                                   " ohm) has no standard value: no passive part stands for it.");
+            } else if (single.nearest.arm[i].kind == arm_kind::none) {
+                p.notes.push_back("Note: " + arm_name(i) + " (" + text_number(x) +
+                                  " ohm) has no standard value: the values of the series around "
+                                  "it are beyond the range of numbers.");
             }
         }
         return;

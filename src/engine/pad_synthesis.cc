@@ -40,20 +40,22 @@ void closed_form_where_infinite(arm_triple& r, const double (&closed)[3]) {
 
 }  // namespace
 
+// The closed forms are written with the voltage ratio K = 10^(dB/20) and its inverse, so that
+// they stay finite where the power ratio K^2 overflows (above some 3080 dB).
 arm_triple t_pad_arms(double z1, double z2, double level_db) {
     arm_triple r = t_steps(z1, z2, power_ratio(level_db));
-    // Closed forms with the power ratio n = 10^(dB/10).
-    const double n = fp_exp10(level_db / 10);
-    const double r3 = 2 * std::sqrt(n * z1 * z2) / (n - 1);
-    closed_form_where_infinite(r, {z1 * (n + 1) / (n - 1) - r3, z2 * (n + 1) / (n - 1) - r3, r3});
+    const double k = fp_exp10(level_db / 20), q = 1 / k;
+    const double r3 = 2 * std::sqrt(z1 * z2) / (k - q);
+    const double f = (1 + q * q) / (1 - q * q);  // (K^2 + 1) / (K^2 - 1)
+    closed_form_where_infinite(r, {z1 * f - r3, z2 * f - r3, r3});
     return r;
 }
 
 arm_triple pi_pad_arms(double z1, double z2, double level_db) {
     arm_triple r = pi_steps(z1, z2, power_ratio(level_db));
-    const double n = fp_exp10(level_db / 10);
-    closed_form_where_infinite(r, {z1 * (n - 1) / (n + 1 - 2 * std::sqrt(n * z1 / z2)),
-                                   z2 * (n - 1) / (n + 1 - 2 * std::sqrt(n * z2 / z1)),
-                                   (n - 1) / 2 * std::sqrt(z1 * z2 / n)});
+    const double k = fp_exp10(level_db / 20), q = 1 / k;
+    closed_form_where_infinite(r, {z1 * (1 - q * q) / (1 + q * q - 2 * q * std::sqrt(z1 / z2)),
+                                   z2 * (1 - q * q) / (1 + q * q - 2 * q * std::sqrt(z2 / z1)),
+                                   (k - q) / 2 * std::sqrt(z1 * z2)});
     return r;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/number_format.h"
 #include "engine/reflection.h"
+#include "engine/shown.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ bool parse_freq_grid(const std::string& text, bool log, number_reader read, freq
                      std::string& error) {
     const std::vector<std::string> f = split(text, ':');
     if (f.size() != 3) {
-        error = "expected START:STOP:POINTS, not \"" + text + "\"";
+        error = "expected START:STOP:POINTS, not " + shown(text.c_str());
         return false;
     }
     freq_grid g;
@@ -65,8 +66,8 @@ bool parse_freq_grid(const std::string& text, bool log, number_reader read, freq
         std::string v = f[static_cast<std::size_t>(i)];
         if (ends_with_hz(v)) v.resize(v.size() - 2);
         if (v.empty() || !read(v, bound[i])) {
-            error = std::string(i == 0 ? "START" : "STOP") + " \"" +
-                    f[static_cast<std::size_t>(i)] + "\" is not a frequency";
+            error = std::string(i == 0 ? "START " : "STOP ") +
+                    shown(f[static_cast<std::size_t>(i)].c_str()) + " is not a frequency";
             return false;
         }
     }
@@ -79,7 +80,7 @@ bool parse_freq_grid(const std::string& text, bool log, number_reader read, freq
         digits = digits && c >= '0' && c <= '9';
     if (digits) points = std::stol(n);
     if (!digits) {
-        error = "POINTS \"" + n + "\" is not a whole number";
+        error = "POINTS " + shown(n.c_str()) + " is not a whole number";
         return false;
     }
     g.points = static_cast<int>(points);
@@ -129,7 +130,7 @@ bool parse_parasitics(const std::string& text, number_reader read, parasitics& m
         int which = key == "Cp" || key == "cp" ? 0 : key == "Ls" || key == "ls" ? 1 : -1;
         double v = 0;
         if (which < 0 || eq == std::string::npos) {
-            error = "\"" + item + "\" is neither Cp=VALUE, Ls=VALUE nor a preset (none";
+            error = shown(item.c_str()) + " is neither Cp=VALUE, Ls=VALUE nor a preset (none";
             for (const parasitic_preset* p = PRESETS; p->name; ++p)
                 error += std::string(", ") + p->name;
             error += ")";
@@ -141,7 +142,7 @@ bool parse_parasitics(const std::string& text, number_reader read, parasitics& m
         }
         seen[which] = true;
         if (!read(item.substr(eq + 1), v) || !std::isfinite(v) || v < 0) {
-            error = key + " \"" + item.substr(eq + 1) + "\" is not a value of 0 or more";
+            error = key + " " + shown(item.substr(eq + 1).c_str()) + " is not a value of 0 or more";
             return false;
         }
         (which == 0 ? m.cp_farad : m.ls_henry) = v;

@@ -54,10 +54,13 @@ std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool tw
     const double decades = std::ceil(double(opt.neighbours) / opt.series->per_decade) + 2;
     const std::vector<double> singles =
         standard_values(*opt.series, x / fp_exp10(decades), x * fp_exp10(decades));
+    // The nearest value and K on each side of it. Near the ends of the range of a double the
+    // span around x overflows or underflows and holds no such values: no standard value then.
+    const double nearest = nearest_standard(*opt.series, x);
+    const auto at = std::find(singles.begin(), singles.end(), nearest) - singles.begin();
+    if (at < opt.neighbours || at + opt.neighbours >= static_cast<std::ptrdiff_t>(singles.size()))
+        return {pad_arm{}};
     if (!two_parts) {
-        // The nearest value and K on each side of it.
-        const double n = nearest_standard(*opt.series, x);
-        const auto at = std::find(singles.begin(), singles.end(), n) - singles.begin();
         std::vector<pad_arm> out;
         for (auto i = at - opt.neighbours; i <= at + opt.neighbours; ++i)
             out.push_back(resistor_arm(single_arm(singles[static_cast<std::size_t>(i)])));
@@ -80,7 +83,6 @@ std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool tw
     std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(), closer);
     std::vector<pad_arm> out;
     bool has_nearest = false;
-    const double nearest = nearest_standard(*opt.series, x);
     for (std::size_t i = 0; i < n; ++i) {
         out.push_back(resistor_arm(all[i].parts));
         has_nearest = has_nearest || (all[i].join_rank == 0 && all[i].parts.part[0] == nearest);

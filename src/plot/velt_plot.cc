@@ -1,13 +1,17 @@
 // velt-plot SVG_FILE: draws the return loss at both ports and the insertion loss of a pad
 // against frequency with cairo's SVG surface. velt runs it for --plot and writes on its
-// standard input the title lines, a line "--", "log" or "linear", then one line per point:
-// frequency in Hz, return loss at port 1, at port 2, insertion loss, in dB ("inf" allowed).
-// Status 0 when the file was written, else 1 with one line on standard error.
+// standard input the title lines (at most 16), a line "--", "log" or "linear", then one line per
+// point (at most 100000): frequency in Hz, return loss at port 1, at port 2, insertion loss, in
+// dB ("inf" allowed). The frequencies are finite and rise strictly. Status 0 when the file was
+// written whole, else 1 with one line on standard error that names the reason.
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,11 @@
 #include <vector>
 
 namespace {
+
+// What velt sends at most; every loop of the drawing is bounded by these or by constants.
+constexpr std::size_t MAX_TITLE_LINES = 16;
+constexpr std::size_t MAX_POINTS = 100000;
+constexpr double MAX_LINEAR_TICKS = 40;
 
 struct sample {
     double f, rl1, rl2, il;
@@ -95,11 +104,20 @@ void frequency_axis(cairo_t* cr, const axes& a) {
             }
         }
     } else {
+        // Ticks at whole multiples of a step of 2, 5 or 10 times a power of ten, counted as whole
+        // numbers: over a span only a few steps of the numbers wide, adding the step to the
+        // frequency would not move it.
         const double span = a.fmax - a.fmin, raw = span / 8;
         const double mag = std::pow(10.0, std::floor(std::log10(raw)));
         const double step = raw / mag < 2 ? 2 * mag : raw / mag < 5 ? 5 * mag : 10 * mag;
-        for (double f = std::ceil(a.fmin / step) * step; f <= a.fmax + step * 1e-9; f += step)
-            ticks.emplace_back(f, true);
+        const double first = std::ceil(a.fmin / step), last = std::floor(a.fmax / step + 1e-9);
+        if (std::isfinite(first) && std::isfinite(last) && last - first < MAX_LINEAR_TICKS) {
+            for (int i = 0; i <= static_cast<int>(last - first); ++i) {
+                const double f = (first + i) * step;
+                if (f >= a.fmin - step * 1e-9 && f <= a.fmax + step * 1e-9)
+                    ticks.emplace_back(f, true);
+            }
+        }
     }
     for (const auto& t : ticks) {
         const double x = a.x(t.first);
@@ -146,38 +164,74 @@ void trace(cairo_t* cr, const axes& a, const std::vector<sample>& pts, double sa
     cairo_set_line_width(cr, 1);
 }
 
+// Reads one number of a point line whole: a decimal number, "inf", "-inf" or "nan".
+bool number_of(const std::string& word, double& v) {
+    char* end = nullptr;
+    v = std::strtod(word.c_str(), &end);
+    return !word.empty() && end == word.c_str() + word.size();
+}
+
+// The SVG goes to a descriptor of the plotter's own, so that a failed write (a full disk, the
+// file size limit) is seen with its reason.
+struct svg_file {
+    int fd = -1;
+    int error = 0;  // errno of the first failed write
+};
+
+cairo_status_t write_svg(void* closure, const unsigned char* data, unsigned int length) {
+    svg_file& out = *static_cast<svg_file*>(closure);
+    while (length > 0) {
+        const ssize_t n = ::write(out.fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            out.error = n < 0 ? errno : ENOSPC;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        data += n;
+        length -= static_cast<unsigned int>(n);
+    }
+    return CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return fail("usage: velt-plot SVG_FILE (the sweep on standard input)");
     std::vector<std::string> title;
     std::string text;
-    while (std::getline(std::cin, text) && text != "--")
+    while (std::getline(std::cin, text) && text != "--") {
+        if (title.size() == MAX_TITLE_LINES)
+            return fail("more than " + std::to_string(MAX_TITLE_LINES) + " title lines");
         title.push_back(text);
+    }
     std::string scale;
     if (!std::getline(std::cin, scale) || (scale != "log" && scale != "linear"))
         return fail("expected the title, a line \"--\" and \"log\" or \"linear\"");
+    const bool log = scale == "log";
     std::vector<sample> pts;
     while (std::getline(std::cin, text)) {
+        if (pts.size() == MAX_POINTS)
+            return fail("more than " + std::to_string(MAX_POINTS) + " frequencies");
+        const std::string line = "point line " + std::to_string(pts.size() + 1);
         std::istringstream in(text);
-        std::string w[4];
-        if (!(in >> w[0] >> w[1] >> w[2] >> w[3])) return fail("bad point line: " + text);
+        std::string w[4], more;
         sample s;
-        s.f = std::strtod(w[0].c_str(), nullptr);
-        s.rl1 = std::strtod(w[1].c_str(), nullptr);
-        s.rl2 = std::strtod(w[2].c_str(), nullptr);
-        s.il = std::strtod(w[3].c_str(), nullptr);
+        if (!(in >> w[0] >> w[1] >> w[2] >> w[3]) || (in >> more) || !number_of(w[0], s.f) ||
+            !number_of(w[1], s.rl1) || !number_of(w[2], s.rl2) || !number_of(w[3], s.il))
+            return fail(line + " is not four numbers");
+        if (!std::isfinite(s.f) || s.f < 0 || (log && !(s.f > 0)))
+            return fail(line + ": the frequency must be finite and 0 Hz or more (above 0 Hz on a " +
+                        "logarithmic axis)");
+        if (!pts.empty() && !(s.f > pts.back().f))
+            return fail(line + ": the frequencies must rise");
         pts.push_back(s);
     }
     if (pts.size() < 2) return fail("a plot needs at least two frequencies");
-    const bool log = scale == "log";
 
     axes a;
     a.log = log;
     a.fmin = pts.front().f;
     a.fmax = pts.back().f;
-    if (!(a.fmax > a.fmin) || (log && !(a.fmin > 0)))
-        return fail("the frequencies must rise (and be above 0 Hz on a logarithmic axis)");
     // The level axis reaches the next 10 dB above the highest finite value, 10 to 100 dB; higher
     // return losses run along the top edge.
     double top = 0;
@@ -191,9 +245,15 @@ int main(int argc, char** argv) {
     a.y0 = title_height + 10;
     a.y1 = HEIGHT - BOTTOM;
 
-    cairo_surface_t* surface = cairo_svg_surface_create(argv[1], WIDTH, HEIGHT);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-        return fail(std::string("cannot write ") + argv[1]);
+    svg_file out;
+    out.fd = ::open(argv[1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out.fd < 0) return fail(std::string("cannot open the SVG file: ") + std::strerror(errno));
+    cairo_surface_t* surface = cairo_svg_surface_create_for_stream(write_svg, &out, WIDTH, HEIGHT);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        ::close(out.fd);
+        return fail(std::string("cannot draw: ") +
+                    cairo_status_to_string(cairo_surface_status(surface)));
+    }
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -258,7 +318,11 @@ int main(int argc, char** argv) {
     // what this program left.
     cairo_debug_reset_static_data();
     FcFini();
+    const bool closed = ::close(out.fd) == 0;
+    if (out.error != 0)
+        return fail(std::string("cannot write the SVG file: ") + std::strerror(out.error));
     if (status != CAIRO_STATUS_SUCCESS)
-        return fail(std::string("cannot write ") + argv[1] + ": " + cairo_status_to_string(status));
+        return fail(std::string("cannot draw: ") + cairo_status_to_string(status));
+    if (!closed) return fail(std::string("cannot write the SVG file: ") + std::strerror(errno));
     return 0;
 }
