@@ -161,6 +161,56 @@ TEST(StandardChoice, CandidatesNearTheEndsOfTheRangeOfNumbers) {
     }
 }
 
+// With two parts the candidates are 2K + 1 distinct values, each made in one way: a single
+// part when one has the value, else the pair that shares the power most evenly, in series
+// before in parallel, else the smaller parts. 590 ohm is 390 + 200, 430 + 160, 470 + 120 and
+// 560 + 30 in E24: 390 + 200 shares it most evenly.
+TEST(StandardChoice, TwoPartCandidatesAreDistinctValuesEachMadeOnce) {
+    choice_options opt;
+    opt.series = find_series("E24");
+    for (int k : {2, 5, 10}) {
+        opt.neighbours = k;
+        for (double x : {590.24, 25.9747, 35.1364, 0.287, 4.7e6}) {
+            SCOPED_TRACE(std::to_string(x) + " K " + std::to_string(k));
+            const std::vector<pad_arm> c = arm_candidates(x, opt, true);
+            ASSERT_GE(c.size(), static_cast<std::size_t>(2 * k + 1));
+            for (std::size_t i = 0; i < c.size(); ++i)
+                for (std::size_t j = 0; j < i; ++j)
+                    EXPECT_NE(arm_ohms(c[i].parts), arm_ohms(c[j].parts)) << i << " " << j;
+        }
+    }
+    opt.neighbours = 2;
+    bool found = false;
+    for (const pad_arm& a : arm_candidates(590.24, opt, true)) {
+        if (arm_ohms(a.parts) != 590) continue;
+        found = true;
+        EXPECT_EQ(a.parts.join, arm_join::series);
+        EXPECT_EQ(a.parts.part[0], 390);
+        EXPECT_EQ(a.parts.part[1], 200);
+    }
+    EXPECT_TRUE(found);
+    // 13.5 ohm is 27 || 27 and 12 + 1.5: the even share before the series join.
+    found = false;
+    for (const pad_arm& a : arm_candidates(13.5, opt, true)) {
+        if (arm_ohms(a.parts) != 13.5) continue;
+        found = true;
+        EXPECT_EQ(a.parts.join, arm_join::parallel);
+        EXPECT_EQ(a.parts.part[0], 27);
+        EXPECT_EQ(a.parts.part[1], 27);
+    }
+    EXPECT_TRUE(found);
+    // 26 ohm is no E24 value: of 13 + 13, 16 + 10, 20 + 6.2 ... the even pair makes it.
+    found = false;
+    for (const pad_arm& a : arm_candidates(25.9747, opt, true)) {
+        if (arm_ohms(a.parts) != 26) continue;
+        found = true;
+        EXPECT_EQ(a.parts.join, arm_join::series);
+        EXPECT_EQ(a.parts.part[0], 13);
+        EXPECT_EQ(a.parts.part[1], 13);
+    }
+    EXPECT_TRUE(found);
+}
+
 // Engineering notation: what an engineer writes is accepted, anything else refused whole.
 TEST(Units, AcceptedAndRefusedSpellings) {
     struct row {

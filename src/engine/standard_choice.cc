@@ -14,14 +14,36 @@ double log_ratio(double v, double x) {
 }
 
 struct candidate {
-    double distance;
-    int join_rank;  // single, series, parallel
+    double distance;    // |ln(value / x)|
+    double value;       // what the arm presents
+    int join_rank;      // single, series, parallel
+    double unevenness;  // larger part over smaller (series) or conductance (parallel); 1 single
     arm_parts parts;
 };
 
+// The value an arm presents, to 40 bits: two ways of making one value (4.7 + 1.5 and
+// 3.9 + 2.3 ohm) differ in the last bits of their sums, and are one value here.
+double value_key(double v) {
+    int e = 0;
+    const double m = std::frexp(v, &e);
+    return std::ldexp(std::round(std::ldexp(m, 40)), e - 40);
+}
+
+candidate make_candidate(const arm_parts& parts, int join_rank, double x) {
+    const double v = value_key(arm_ohms(parts));
+    const double a = parts.part[0], b = join_rank == 0 ? parts.part[0] : parts.part[1];
+    return {log_ratio(v, x), v, join_rank, std::max(a, b) / std::min(a, b), parts};
+}
+
+// By distance from the exact value, then by value; among the realisations of one value a
+// single part first, then the most even share of the power between the two parts (series parts
+// share it as their values, parallel ones inversely), series before parallel, the smaller
+// parts.
 bool closer(const candidate& a, const candidate& b) {
-    return std::make_tuple(a.distance, a.join_rank, a.parts.part[0], a.parts.part[1]) <
-           std::make_tuple(b.distance, b.join_rank, b.parts.part[0], b.parts.part[1]);
+    return std::make_tuple(a.distance, a.value, a.join_rank != 0, a.unevenness, a.join_rank,
+                           a.parts.part[0], a.parts.part[1]) <
+           std::make_tuple(b.distance, b.value, b.join_rank != 0, b.unevenness, b.join_rank,
+                           b.parts.part[0], b.parts.part[1]);
 }
 
 double worst_gamma(const pad_performance& p) {
@@ -67,23 +89,30 @@ std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool tw
         return out;
     }
     for (double v : singles)
-        all.push_back({log_ratio(v, x), 0, single_arm(v)});
+        all.push_back(make_candidate(single_arm(v), 0, x));
     {
         const std::vector<double> v = standard_values(*opt.series, x / 100, x * 100);
         for (std::size_t i = 0; i < v.size(); ++i) {
             for (std::size_t j = 0; j <= i; ++j) {
                 const double a = v[i], b = v[j];
-                all.push_back({log_ratio(a + b, x), 1, two_part_arm(arm_join::series, a, b)});
-                all.push_back(
-                    {log_ratio(a * b / (a + b), x), 2, two_part_arm(arm_join::parallel, a, b)});
+                all.push_back(make_candidate(two_part_arm(arm_join::series, a, b), 1, x));
+                all.push_back(make_candidate(two_part_arm(arm_join::parallel, a, b), 2, x));
             }
         }
     }
-    const std::size_t n = std::min(count, all.size());
-    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(), closer);
+    // The 2K + 1 distinct values nearest to x, each in its first realisation. Several
+    // realisations of one value lie side by side in this order; the first `sorted` candidates
+    // are put in order, as many more as the distinct values need.
     std::vector<pad_arm> out;
     bool has_nearest = false;
-    for (std::size_t i = 0; i < n; ++i) {
+    std::size_t sorted = 0;
+    for (std::size_t i = 0; i < all.size() && out.size() < count; ++i) {
+        if (i == sorted) {
+            sorted = std::min(all.size(), std::max<std::size_t>(4 * count, 2 * sorted));
+            std::partial_sort(all.begin() + static_cast<std::ptrdiff_t>(i),
+                              all.begin() + static_cast<std::ptrdiff_t>(sorted), all.end(), closer);
+        }
+        if (i > 0 && all[i].value == all[i - 1].value) continue;
         out.push_back(resistor_arm(all[i].parts));
         has_nearest = has_nearest || (all[i].join_rank == 0 && all[i].parts.part[0] == nearest);
     }

@@ -42,10 +42,12 @@ struct standard_pads {
 };
 
 // The candidates of one arm of exact value x: a link, an open arm, none, or the nearest
-// standard value and K values on each side of it; with `two_parts`, the 2K + 1 arms nearest to
-// x by ratio (|ln(value / x)|) among single values and two values in series or in parallel,
-// each part between x / 100 and 100 x (ties go to a single value, then a series pair, then the
-// smaller parts), and the nearest single value when it is not among them.
+// standard value and K values on each side of it; with `two_parts`, the 2K + 1 distinct values
+// nearest to x by ratio (|ln(value / x)|, ties to the smaller value) among single values and two
+// values in series or in parallel, each part between x / 100 and 100 x, and the nearest single
+// value when it is not among them. A value made in several ways is made by a single part, else
+// by the two parts that share the power most evenly, in series before in parallel, else by the
+// smaller parts.
 std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool two_parts);
 
 // The nearest set, and the best `keep` sets of all combinations of the arm candidates of the

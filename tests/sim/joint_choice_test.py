@@ -126,13 +126,23 @@ def candidates(series, x, k, two_parts):
         n = around.index(nearest(series, x))
         return [("single", (v,)) for v in around[n - k:n + k + 1]]
     allowed = values_between(series, x / 100, x * 100)
-    found = [(ratio_distance(v, x), 0, v, 0, ("single", (v,))) for v in allowed]
+    # (distance, value, a pair?, unevenness, join rank, parts, arm): the 2K + 1 distinct values
+    # nearest by ratio, each made by a single part, else by the pair sharing the power most
+    # evenly, in series before in parallel, else by the smaller parts.
+    found = [(ratio_distance(v, x), v, 0, 1, 0, v, 0, ("single", (v,))) for v in allowed]
     for i, a in enumerate(allowed):
         for b in allowed[:i + 1]:
-            found.append((ratio_distance(a + b, x), 1, a, b, ("series", (a, b))))
-            found.append((ratio_distance(a * b / (a + b), x), 2, a, b, ("parallel", (a, b))))
-    found.sort(key=lambda t: t[:4])
-    chosen = [t[4] for t in found[:2 * k + 1]]
+            s, p = a + b, a * b / (a + b)
+            found.append((ratio_distance(s, x), s, 1, a / b, 1, a, b, ("series", (a, b))))
+            found.append((ratio_distance(p, x), p, 1, a / b, 2, a, b, ("parallel", (a, b))))
+    found.sort(key=lambda t: t[:7])
+    chosen, values = [], set()
+    for t in found:
+        if len(values) == 2 * k + 1:
+            break
+        if t[1] not in values:
+            values.add(t[1])
+            chosen.append(t[7])
     near = ("single", (nearest(series, x),))
     return chosen if near in chosen else chosen + [near]
 
