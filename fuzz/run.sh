@@ -15,13 +15,15 @@ cd build/fuzz
 mkdir -p findings
 rm -rf tmp && mkdir tmp
 export TMPDIR=$PWD/tmp
-for target in tokenizer session; do
+for target in tokenizer session cli; do
     work=corpus-$target
     rm -rf "$work" && mkdir -p "$work" && cp "$top/fuzz/corpus/$target"/* "$work"/
     log=$target.log
+    dict=$top/fuzz/$target.dict
+    [[ -f $dict ]] || dict=$top/fuzz/velt.dict
     echo "fuzzing $target for ${seconds}s"
     if ! fuzz/velt_fuzz_$target -max_total_time="$seconds" -timeout=10 -max_len=4096 \
-        -dict="$top/fuzz/velt.dict" -artifact_prefix="$PWD/findings/" -print_final_stats=1 \
+        -dict="$dict" -artifact_prefix="$PWD/findings/" -print_final_stats=1 \
         "$@" "$work" >"$log" 2>&1; then
         tail -n 40 "$log"
         echo "fuzzing $target: a fault was found (see build/fuzz/findings)"
