@@ -140,4 +140,72 @@ TEST(CliNumbers, ReflectionsBelowTheResolutionAreNone) {
     EXPECT_GT(unresolved, 0);
 }
 
+// Ties go to the first: the worse return loss of a symmetric pad's corners is reported at port
+// 1 when both ports reach it exactly; of the pairs that make one value the most even one (26
+// ohm in E24 is 13 + 13, not 16 + 10).
+TEST(CliTies, FirstPortAndTheEvenPair) {
+    int equal_ports = 0;
+    for (const char* type : {"t", "pi", "bt", "h", "o"}) {
+        const json j = cli_json({"design", "50", "50", "10", "--type", type, "--tolerance", "5"});
+        const json& t = j["pads"][0]["columns"][0]["tolerance"];
+        if (t["span"]["return_loss1_db"]["min"] != t["span"]["return_loss2_db"]["min"]) continue;
+        ++equal_ports;
+        EXPECT_EQ(t["worst_return_loss"]["port"], 1) << type;
+    }
+    EXPECT_GT(equal_ports, 0);
+    const velt_run r =
+        cli({"design", "50", "50", "10", "--type", "t", "--series", "E24", "--combine", "2"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("  E24 x2 R2: 13 + 13 ohm (series) = 26 ohm, 0.0974307 %\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// What each arm is, in the JSON of every pad type: its name, role and legs.
+TEST(CliTies, ArmRolesInJson) {
+    struct row {
+        std::vector<std::string> args;
+        std::vector<std::string> roles;
+        std::vector<int> legs;
+    };
+    const row rows[] = {
+        {{"50", "50", "10", "--type", "t"},
+         {"series arm at port 1", "series arm at port 2", "shunt arm"},
+         {1, 1, 1}},
+        {{"50", "50", "10", "--type", "pi"},
+         {"shunt arm across port 1", "shunt arm across port 2", "series arm"},
+         {1, 1, 1}},
+        {{"50", "50", "10", "--type", "bt"},
+         {"series arm at port 1", "series arm at port 2", "bridge from port 1 to port 2",
+          "shunt arm"},
+         {1, 1, 1, 1}},
+        {{"50", "50", "10", "--type", "h"},
+         {"each leg at port 1", "each leg at port 2", "across the junctions of the legs"},
+         {2, 2, 1}},
+        {{"50", "50", "10", "--type", "o"},
+         {"across port 1", "across port 2", "each leg between the ports"},
+         {1, 1, 2}},
+        {{"50", "50", "10", "--type", "l"},
+         {"series arm at port 1", "shunt arm across port 2"},
+         {1, 1}},
+        {{"50", "50", "10", "--type", "l", "--orient", "2"},
+         {"series arm at port 2", "shunt arm across port 1"},
+         {1, 1}},
+        {{"75", "50", "--type", "l"}, {"series arm at port 1", "shunt arm across port 2"}, {1, 1}},
+        {{"50", "75", "--type", "l"}, {"series arm at port 2", "shunt arm across port 1"}, {1, 1}},
+    };
+    for (const row& r : rows) {
+        std::vector<std::string> args = {"design"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const json j = cli_json(args);
+        const json& arms = j["pads"][0]["topology"]["arms"];
+        ASSERT_EQ(arms.size(), r.roles.size()) << args[1] << " " << args[4];
+        for (std::size_t i = 0; i < arms.size(); ++i) {
+            EXPECT_EQ(arms[i]["name"], "R" + std::to_string(i + 1));
+            EXPECT_EQ(arms[i]["role"], r.roles[i]) << args[4] << " R" << i + 1;
+            EXPECT_EQ(arms[i]["legs"], r.legs[i]) << args[4] << " R" << i + 1;
+        }
+    }
+}
+
 }  // namespace
