@@ -25,6 +25,8 @@ test       required  libgtest-dev        the unit and whole-program tests (Googl
 test       required  python3             the design checks
 test       required  python3-jsonschema  the check of the JSON report against its schema
 test       required  python3-scikit-rf   the network analysis of the printed designs
+test       required  python3-mpmath      the accuracy check of the engine functions (mpmath, 100 bits)
+test       optional  python3-gmpy2       a faster accuracy check (big numbers for mpmath)
 test       optional  ngspice             the simulation of the printed designs
 test       optional  libbenchmark-dev    the benchmarks (Google Benchmark)
 test       optional  clang               fuzzing (libFuzzer)

@@ -41,15 +41,6 @@ TEST(MonteCarloGenerator, UniformMappingOfTheDocumentedOutput) {
                      100 * (1 + 0.05 * (2 * 0.5411006783847329 - 1)));
 }
 
-TEST(MonteCarloGenerator, PortableLogWithinOneUlpOfTheLibrary) {
-    const double xs[] = {1e-300, 1e-12,    0.001, 0.1, 0.5, 0.7071067811865476, 0.999999,
-                         1,      1.000001, 2,     3,   10,  12345.678,          1e300};
-    for (double x : xs) {
-        const double want = std::log(x);
-        EXPECT_NEAR(portable_log(x), want, 2 * std::fabs(want) * 0x1p-52 + 1e-300) << x;
-    }
-}
-
 // Truncated at 3 sigma: no draw beyond the limits, mean 0, and the variance of a standard normal
 // truncated to +-3, 1 - 6 phi(3) / (2 Phi(3) - 1) = 0.973336.
 TEST(MonteCarloGenerator, NormalDrawsStayWithinTheLimits) {

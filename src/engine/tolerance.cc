@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/eseries.h"
+#include "engine/fp_math.h"
 #include "engine/reflection.h"
 
 namespace {
@@ -272,25 +273,6 @@ double uniform01(mc_generator& g) {
     return static_cast<double>(g.engine() >> 11) * 0x1p-53;
 }
 
-double portable_log(double x) {
-    // x = m 2^e with m in [sqrt(1/2), sqrt(2)); ln m = 2 atanh(s), s = (m - 1) / (m + 1),
-    // |s| <= 0.1716, summed to s^27 (the next term is below 1e-22 of the sum).
-    int e;
-    double m = std::frexp(x, &e);
-    if (m < 0.70710678118654752440) {
-        m *= 2;
-        --e;
-    }
-    const double s = (m - 1) / (m + 1), s2 = s * s;
-    double sum = 0;
-    for (int k = 27; k >= 3; k -= 2)
-        sum = (sum + 1.0 / k) * s2;
-    const double ln_m = 2 * s * (1 + sum);
-    // ln 2 split in two so that e * LN2_HIGH is exact for every exponent.
-    constexpr double LN2_HIGH = 0x1.62e42fefa3800p-1, LN2_LOW = 0x1.ef35793c76730p-45;
-    return e * LN2_HIGH + (ln_m + e * LN2_LOW);
-}
-
 double standard_normal(mc_generator& g) {
     if (g.has_spare) {
         g.has_spare = false;
@@ -302,7 +284,7 @@ double standard_normal(mc_generator& g) {
         v = 2 * uniform01(g) - 1;
         s = u * u + v * v;
     } while (s >= 1 || s == 0);
-    const double m = std::sqrt(-2 * portable_log(s) / s);
+    const double m = std::sqrt(-2 * fp_log(s) / s);
     g.spare = v * m;
     g.has_spare = true;
     return u * m;

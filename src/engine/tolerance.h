@@ -94,7 +94,7 @@ corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& t
 // by the C++ standard). A uniform number in [0, 1) is the top 53 bits of one output times 2^-53.
 // A standard normal number comes from the polar method: u, v = 2 U - 1 from two uniform numbers,
 // s = u^2 + v^2, drawn again while s >= 1 or s == 0; the pair is u m, v m with
-// m = sqrt(-2 ln(s) / s), handed out first u m, then v m. ln is portable_log below, so every step
+// m = sqrt(-2 ln(s) / s), handed out first u m, then v m. ln is fp_log, so every step
 // is an IEEE operation with one correctly rounded result and the draws are the same bits on
 // every machine with IEEE double arithmetic.
 struct mc_generator {
@@ -105,10 +105,6 @@ struct mc_generator {
 };
 double uniform01(mc_generator& g);
 double standard_normal(mc_generator& g);
-
-// The natural logarithm of a finite x > 0 by frexp and a fixed series in + - * / only (about
-// 1 ulp), the same bits wherever double is IEEE binary64.
-double portable_log(double x);
 
 enum class mc_distribution { uniform, normal };
 
