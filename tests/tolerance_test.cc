@@ -215,6 +215,14 @@ TEST(MonteCarlo, WilsonInterval) {
         EXPECT_NEAR(low, r.low, 5e-5) << r.passed << "/" << r.n;
         EXPECT_NEAR(high, r.high, 5e-5) << r.passed << "/" << r.n;
     }
+    // No pass and every pass: the bound is 0 or 1 exactly, not the formula's rounding.
+    for (std::uint64_t n : {1u, 3u, 10u, 100u, 263u, 1000000u}) {
+        double low, high;
+        wilson_interval(0, n, 1.959963984540054, low, high);
+        EXPECT_EQ(low, 0.0) << n;
+        wilson_interval(n, n, 1.959963984540054, low, high);
+        EXPECT_EQ(high, 1.0) << n;
+    }
 }
 
 TEST(MonteCarlo, NearestRankPercentile) {

@@ -303,8 +303,10 @@ void wilson_interval(std::uint64_t passed, std::uint64_t n, double z, double& lo
     const double nn = static_cast<double>(n), p = static_cast<double>(passed) / nn;
     const double z2 = z * z, centre = (p + z2 / (2 * nn)) / (1 + z2 / nn);
     const double half = z / (1 + z2 / nn) * std::sqrt(p * (1 - p) / nn + z2 / (4 * nn * nn));
-    low = std::max(0.0, centre - half);
-    high = std::min(1.0, centre + half);
+    // At no pass the lower bound is 0, at every pass the upper bound 1: the formula's own
+    // rounding would leave some 1e-18 there.
+    low = passed == 0 ? 0.0 : std::max(0.0, centre - half);
+    high = passed == n ? 1.0 : std::min(1.0, centre + half);
 }
 
 double nearest_rank_percentile(std::vector<double>& values, double p) {
