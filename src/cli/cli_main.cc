@@ -429,9 +429,9 @@ void check_sweep_options(design_request& req) {
              " needs a single pad type (--type t, pi, bt, h, o or l)");
 }
 
-// Sets one option of the request from its value.
-void set_option(design_request& req, int code, const char* name, const char* value,
-                bool& standard_options, std::string& standard_option) {
+// Sets one option of the request from its value. The options of the standard values (their
+// row's group) need --series, which the caller checks once every argument is read.
+void set_option(design_request& req, int code, const char* name, const char* value) {
     const std::string what = std::string("--") + name;
     switch (code) {
         case OPT_TYPE:
@@ -481,9 +481,6 @@ void set_option(design_request& req, int code, const char* name, const char* val
         default:
             break;
     }
-    // The options of the standard values.
-    standard_options = true;
-    standard_option = what;
     switch (code) {
         case OPT_OPTIMIZE:
             one_of("objective", value, "loss|match|balanced");
@@ -517,7 +514,9 @@ void set_option(design_request& req, int code, const char* name, const char* val
             req.choice.max_r_ohm = positive_ohms(what, value);
             return;
         default:
-            break;
+            // Every option of the table is set above: a row without its case is a fault of
+            // this program, not of the arguments.
+            fail("internal error: option " + what + " is not handled");
     }
 }
 
@@ -850,10 +849,18 @@ outcome parse_command(const command_row& c, int argc, char** argv, design_reques
         if (code == ':') fail("option " + shown(argv[optind - 1]) + " needs a value");
         if (code == '?') fail(refused_option(argv[optind - 1], c.options, c.option_count));
         const char* name = "";
-        for (std::size_t i = 0; i < c.option_count; ++i)
-            if (c.options[i].code == code) name = c.options[i].name;
+        const char* group = "";
+        for (std::size_t i = 0; i < c.option_count; ++i) {
+            if (c.options[i].code != code) continue;
+            name = c.options[i].name;
+            group = c.options[i].group;
+        }
         if (set_analysis_option(req, code, optarg, analyses)) continue;
-        set_option(req, code, name, optarg, standard_options, standard_option);
+        if (group == GROUP_STANDARD && !standard_options) {
+            standard_options = true;
+            standard_option = std::string("--") + name;
+        }
+        set_option(req, code, name, optarg);
     }
     // After "--" every word is a value.
     for (int i = optind; i < argc; ++i)
