@@ -80,7 +80,7 @@ trap 'rm -rf "$probe"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' >"$probe/f.cc"
 if command -v clang++ >/dev/null && clang++ -fsanitize=fuzzer "$probe/f.cc" -o "$probe/f" 2>/dev/null; then
     if fuzz/run.sh 30; then
-        summary+=("fuzzing: 3 targets, 30 s each, no fault found")
+        summary+=("fuzzing: 4 targets, 30 s each, no fault found")
     else
         summary+=("fuzzing: FAILED (see the output above)")
         failed_stages=$((failed_stages + 1))

@@ -15,7 +15,7 @@ cd build/fuzz
 mkdir -p findings
 rm -rf tmp && mkdir tmp
 export TMPDIR=$PWD/tmp
-for target in tokenizer session cli; do
+for target in tokenizer session cli touchstone; do
     work=corpus-$target
     rm -rf "$work" && mkdir -p "$work" && cp "$top/fuzz/corpus/$target"/* "$work"/
     log=$target.log
