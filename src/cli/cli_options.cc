@@ -1,0 +1,241 @@
+#include "cli/cli_options.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "engine/shown.h"
+
+const char GROUP_PADS[] = "Pads";
+const char GROUP_STANDARD[] = "Standard values";
+const char GROUP_POWER[] = "Power";
+const char GROUP_OUTPUT[] = "Output";
+const char GROUP_SWEEP[] = "S-parameters";
+const char GROUP_TOLERANCE[] = "Tolerance";
+
+const option_row design_options[] = {
+    {"type", 0, OPT_TYPE, "t|pi|bt|h|o|l|both|all", GROUP_PADS,
+     "the pads to compute (default both: t and pi)"},
+    {"orient", 0, OPT_ORIENT, "1|2", GROUP_PADS, "L-pad of Z1 = Z2: the matched port (default 1)"},
+    {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD,
+     "nearest values (by ratio), chosen set, next two"},
+    {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced", GROUP_STANDARD,
+     "what the chosen set is best in (default balanced)"},
+    {"neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD,
+     "nearest and K each side (2 to 10, default 2)"},
+    {"min-rl", 0, OPT_MIN_RL, "DB", GROUP_STANDARD, "return loss kept by 'loss' (default 30)"},
+    {"max-loss-error", 0, OPT_MAX_LOSS_ERROR, "DB", GROUP_STANDARD,
+     "loss error allowed by 'match' (default 0.1)"},
+    {"combine", 0, OPT_COMBINE, "1|2", GROUP_STANDARD,
+     "2: also arms of two parts, series or parallel"},
+    {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, "a smaller arm is a link, 0 ohm (default 0.1)"},
+    {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, "a larger arm is left open (default 100M)"},
+    {"power", 0, OPT_POWER, "P", GROUP_POWER,
+     "power (2, 2W, 250mW, 30dBm) by --source: W per part"},
+    // The tolerance, Monte Carlo and fault analyses.
+    {"source", 0, OPT_SOURCE, "available|entering", GROUP_POWER,
+     "--power from a Z1 source (default) or into port 1"},
+    {"faults", 0, OPT_FAULTS, "open,short,reverse,vswr=S", GROUP_POWER,
+     "worst power, voltage and current of every part"},
+    {"derate", 0, OPT_DERATE, "F", GROUP_POWER, "parts used at F of their rating (default 0.5)"},
+    {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER,
+     "power ratings offered (default 1/20 W to 5 W)"},
+    {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE,
+     "every part within +-PCT %: the 2^n corners"},
+    {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, "Monte Carlo run of N samples (1 to 10M)"},
+    {"seed", 0, OPT_SEED, "S", GROUP_TOLERANCE, "seed of the samples (default 1)"},
+    {"dist", 0, OPT_DIST, "uniform|normal", GROUP_TOLERANCE,
+     "parts drawn uniform (default) or normal, 3 sigma"},
+    {"spec-loss", 0, OPT_SPEC_LOSS, "DB", GROUP_TOLERANCE,
+     "yield: insertion loss within DB of the loss DB"},
+    {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE,
+     "yield: return loss at least DB at both ports"},
+    {"mc-dump", 0, OPT_MC_DUMP, "FILE", GROUP_TOLERANCE, "the samples as CSV into FILE"},
+    {"analyse", 0, OPT_ANALYSE, "COLUMNS", GROUP_TOLERANCE, "exact,nearest,chosen,two_part or all"},
+    {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, "S-parameters over frequency (with --freq)"},
+    {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, "the frequencies, e.g. 1MHz:6GHz:601"},
+    {"log", 0, OPT_LOG, nullptr, GROUP_SWEEP, "logarithmic steps of frequency"},
+    {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP,
+     "each part R+Ls in parallel with Cp (default none)"},
+    {"touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP,
+     "the sweep as a Touchstone 2.0 file"},
+    {"plot", 0, OPT_PLOT, "FILE.svg", GROUP_SWEEP, "return and insertion loss drawn as SVG"},
+    {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, "a SPICE subcircuit of every column"},
+    {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT,
+     "text (default), one JSON object, or CSV tables"},
+    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, "this help"},
+};
+
+const option_row minloss_options[] = {
+    {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT,
+     "readable text (default) or one JSON object"},
+    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, "this help"},
+};
+
+const option_row global_options[GLOBAL_OPTION_COUNT] = {
+    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, "the help of every command"},
+    {"version", 0, OPT_VERSION, nullptr, GROUP_OUTPUT, "the version"},
+};
+
+// How the chosen set is scored: e is the loss error in dB, G the larger magnitude of the two
+// reflection coefficients; the limits start from the nearest set where it does worse.
+const char DESIGN_MORE[] =
+    "\nObjectives (e: loss error in dB; G: the larger reflection of the two ports):\n"
+    "  loss      least |e|; each return loss >= --min-rl, or that of the nearest\n"
+    "  match     least G; |e| <= --max-loss-error, or that of the nearest\n"
+    "  balanced  least |e| / max-loss-error + G / 10^(-min-rl / 20)\n"
+    "Ohms: 50, 1.5e3, 1k, 4k7, 2.2M, 0R5, 100m (0.1 ohm). DB: a decimal number.\n"
+    "\nPad types: t, pi, bt (bridged-T, Z1 = Z2 only), h and o (balanced T and Pi), l\n"
+    "(L-pad: for Z1 != Z2 only at the minimum loss, DB may be left out; for Z1 = Z2\n"
+    "matched at the port of --orient); all: every type that exists for Z1, Z2, DB.\n"
+    "S-parameters: port 1 referred to Z1, port 2 to Z2; swept is the chosen set\n"
+    "with --series, else the exact pad. MODEL: none, Cp=0.05p,Ls=0.4n, or a preset\n"
+    "(chip0402, chip0603, chip1206, axial) with ,Cp= or ,Ls= to change it.\n"
+    "Analyses: on every column of the table, or on the columns of --analyse.\n"
+    "Corners with --tolerance, or with --mc or --analyse at the tolerance of the\n"
+    "series: E3, E6 20 %, E12 10 %, E24 5 %, E48 2 %, E96 1 %, E192 0.5 %.\n"
+    "Fault cases and ratings with --faults, --derate or --ratings.\n"
+    "--format csv writes the tables asked for, one after another, each with its\n"
+    "header line: every point of each sweep, then the corners and the samples.\n";
+
+const command_row commands[COMMAND_COUNT] = {
+    {"design",
+     design_request::DESIGN,
+     "velt design Z1 Z2 DB [options]",
+     "matched T-pad and Pi-pad (or the pads of --type) between Z1 (port 1) and\n"
+     "Z2 (port 2), in ohms, losing DB decibels of power",
+     {"Z1", "Z2", "DB"},
+     3,
+     design_options,
+     std::size(design_options),
+     DESIGN_MORE},
+    {"minloss",
+     design_request::MINLOSS,
+     "velt minloss Z1 Z2 [options]",
+     "the least loss of a matched pad between Z1 and Z2, and its L-pad",
+     {"Z1", "Z2"},
+     2,
+     minloss_options,
+     std::size(minloss_options),
+     ""},
+};
+
+namespace {
+
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+}  // namespace
+
+// "; did you mean 'X'?" for the closest of the names, when it is close enough.
+std::string suggestion(const std::string& typed, const std::vector<std::string>& names) {
+    std::string best;
+    std::size_t best_distance = 3;  // at most two letters off
+    for (const std::string& n : names) {
+        const std::size_t d = edit_distance(typed, n);
+        if (d < best_distance && d < typed.size()) {
+            best_distance = d;
+            best = n;
+        }
+    }
+    return best.empty() ? "" : " (did you mean '" + best + "'?)";
+}
+
+std::vector<std::string> long_names(const option_row* rows, std::size_t count) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i)
+        names.push_back(std::string("--") + rows[i].name);
+    return names;
+}
+
+// What is wrong with a word that getopt refused: an ambiguous abbreviation, a value given to a
+// flag, or an option this command does not have.
+std::string refused_option(const char* word, const option_row* rows, std::size_t count) {
+    std::string name(word + 2);
+    const bool has_value = name.find('=') != std::string::npos;
+    name = name.substr(0, name.find('='));
+    std::string matches;
+    int found = 0;
+    bool exact = false;
+    const option_row* match = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::strncmp(rows[i].name, name.c_str(), name.size()) != 0) continue;
+        exact = exact || name == rows[i].name;
+        matches += std::string(found++ ? " or --" : "--") + rows[i].name;
+        match = &rows[i];
+    }
+    if (found > 1 && !exact) return "ambiguous option " + shown(word) + " (" + matches + ")";
+    if (found >= 1 && has_value && !match->value)
+        return "option '--" + std::string(match->name) + "' takes no value";
+    if (found == 0) {
+        for (const command_row& c : commands) {
+            for (std::size_t i = 0; i < c.option_count; ++i) {
+                if (c.options != rows && name == c.options[i].name)
+                    return "option " + shown(word) + " is an option of " + c.name + " only";
+            }
+        }
+    }
+    return "unknown option " + shown(word) + suggestion("--" + name, long_names(rows, count));
+}
+
+std::string usage_of(const command_row& c) {
+    std::string s = "Usage: " + std::string(c.synopsis) + "\n\n" + c.about + "\n";
+    const char* group = nullptr;
+    for (std::size_t i = 0; i < c.option_count; ++i) {
+        const option_row& o = c.options[i];
+        if (!group || std::strcmp(group, o.group) != 0) {
+            group = o.group;
+            s += std::string("\n") + group + ":\n";
+        }
+        std::string left = "  ";
+        left += o.letter ? std::string("-") + o.letter + ", " : "    ";
+        left += std::string("--") + o.name + (o.value ? std::string(" ") + o.value : "");
+        if (left.size() > 27) {
+            s += left + "\n" + std::string(28, ' ');
+        } else {
+            left.resize(28, ' ');
+            s += left;
+        }
+        s += std::string(o.help) + "\n";
+    }
+    return s + c.more;
+}
+
+const char GLOBAL_USAGE[] =
+    "Usage: velt                          the interactive program\n"
+    "       velt design Z1 Z2 DB [options]\n"
+    "       velt minloss Z1 Z2 [options]\n"
+    "       velt -h | --help | --version\n"
+    "\n"
+    "Options follow their command, may be shortened while unambiguous (--ser) and\n"
+    "take their value as the next argument or after '=' (--type=pi).\n";
+
+extern const char EXIT_STATUS[];
+const char EXIT_STATUS[] =
+    "\nExit status: 0 done, 1 the report could not be written, 2 bad arguments.\n";
+
+std::string full_help() {
+    std::string s = GLOBAL_USAGE;
+    for (const command_row& c : commands)
+        s += "\n" + usage_of(c);
+    return s + EXIT_STATUS;
+}
+
+const command_row* find_command(const char* name) {
+    for (const command_row& c : commands)
+        if (std::strcmp(c.name, name) == 0) return &c;
+    return nullptr;
+}
