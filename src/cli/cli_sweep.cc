@@ -1,7 +1,5 @@
 #include "cli/cli_sweep.h"
 
-#include <unistd.h>
-
 #include "cli/plot_launch.h"
 #include "cli/rf_report.h"
 #include "cli/section_format.h"
@@ -79,12 +77,26 @@ std::string write_sweep_files(const cli_request& req, const std::vector<pad_swee
             return "cannot write '" + req.touchstone_path + "': " + error;
     }
     if (!req.plot_path.empty()) {
-        const std::string plotter = plotter_beside_program();
         // A build without the drawing library has no plotter at all.
-        if (access(plotter.c_str(), X_OK) != 0)
-            return "no plot: this Velt has no plotter (" + plotter + " is missing)";
-        const std::string why = run_plotter(plotter, req.plot_path, plot_input(sw.sweep, title));
-        if (!why.empty()) return "no plot: " + why;
+        std::string looked;
+        const std::string plotter = find_plotter(looked);
+        if (plotter.empty())
+            return "no plot: this Velt has no plotter (" + looked + "); build it with '" +
+                   PLOTTER_BUILD_STEP + "'";
+        // The plotter draws into the temporary file, which takes the place of the old plot only
+        // when it holds a whole one.
+        out_new_file f;
+        std::string error;
+        if (!out_new_file_open(req.plot_path.c_str(), f, error))
+            return "no plot: cannot write '" + req.plot_path + "': " + error;
+        std::string why = run_plotter(plotter, f.temp, plot_input(sw.sweep, title));
+        if (why.empty()) why = plot_file_refusal(f.fd);
+        if (!why.empty()) {
+            out_new_file_discard(f);
+            return "no plot: " + why;
+        }
+        if (!out_new_file_commit(f, error))
+            return "no plot: cannot write '" + req.plot_path + "': " + error;
     }
     return "";
 }
