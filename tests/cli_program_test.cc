@@ -647,6 +647,18 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--touchstone", "x.s2p"},
          "--touchstone needs a single pad type (--type t, pi, bt, h, o or l)",
          design},
+        // An empty file name is refused alike by every option that writes a file.
+        {{"design", "50", "75", "10", "--type", "pi", "--sparams", "--freq", "1M:2M:3",
+          "--touchstone", ""},
+         "--touchstone needs a file name",
+         design},
+        {{"design", "50", "75", "10", "--type", "pi", "--sparams", "--freq", "1M:2M:3", "--plot="},
+         "--plot needs a file name",
+         design},
+        {{"design", "50", "75", "10", "--type", "pi", "--tolerance", "1", "--mc", "3", "--mc-dump",
+          ""},
+         "--mc-dump needs a file name",
+         design},
         // The tolerance, Monte Carlo and fault analyses.
         {{"design", "50", "75", "10", "--tolerance", "0"},
          "--tolerance '0' is not above 0 and below 100",

@@ -1,6 +1,8 @@
 // The report file VELTOUT.ATT: what each command appends, and that the file never loses or mixes
 // what it holds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,6 +205,50 @@ TEST_F(ReportFile, PartlyWrittenBlockIsCutBack) {
     velt_run v = run_velt("design [50][75][10] -f\n!! -f\nbye\n", o);
     EXPECT_EQ(read_file(file), before);
     EXPECT_EQ(v.err, WRITE_FAILED + WRITE_FAILED + CLOSING);
+}
+
+// A session that cuts back its partly written block while another session appends: the other's
+// block stays whole. The test build waits before its cut back until the test lets it go; the
+// second session is started in that wait and has either ended or waits for the file by the time
+// the cut back goes on.
+TEST_F(ReportFile, CutBackNeverTakesAnotherSessionsBlock) {
+    const std::string control = make_temp_dir();
+    ASSERT_EQ(mkfifo((control + "/at-cut").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((control + "/go").c_str(), 0600), 0);
+    const int at_cut = open((control + "/at-cut").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(at_cut, 0);
+
+    run_options cutting;
+    cutting.dir = dir;
+    cutting.binary = VELT_IO_SEAM_BINARY;
+    cutting.env = {"VELT_SEAM_BEFORE_CUT=" + control};
+    cutting.file_size_limit = 512;  // lets in a part of its block of about 1 KB
+    velt_process a = start_velt("design [50][75][10] -f\nbye\n", cutting);
+    // It has written a part of its block when it says that the cut back is due (or it has
+    // ended, which fails the test).
+    struct pollfd wait[2] = {{at_cut, POLLIN, 0}, {a.err_fd, POLLIN, 0}};
+    ASSERT_EQ(poll(wait, 2, -1), 1);
+    ASSERT_TRUE(wait[0].revents & POLLIN) << "the session ended before its cut back";
+    char byte;
+    ASSERT_EQ(read(at_cut, &byte, 1), 1);
+    EXPECT_EQ(read_file(file).size(), 512u);
+
+    run_options appending;
+    appending.dir = dir;
+    velt_process b = start_velt("design [50][75][10] -pf\nbye\n", appending);
+    wait_until_asleep(b.pid);
+    const int go = open((control + "/go").c_str(), O_WRONLY);
+    ASSERT_GE(go, 0);
+    close(go);
+
+    std::string a_err, b_err;
+    EXPECT_EQ(finish_velt(a, &a_err), 0);
+    EXPECT_EQ(finish_velt(b, &b_err), 0);
+    close(at_cut);
+    remove_tree(control);
+    EXPECT_EQ(a_err, WRITE_FAILED + CLOSING);
+    EXPECT_EQ(b_err, CLOSING);
+    EXPECT_EQ(read_file(file), PI_FIG + rec(1, PI_SEC));
 }
 
 // Two processes appending at once: every block stays whole.

@@ -202,7 +202,7 @@ TEST(RfText, EveryNthPointAndTheLast) {
         std::size_t rows;
     } rows[] = {{601, 21, 21}, {600, 21, 21}, {10, 21, 10}, {31, 11, 11}, {32, 11, 9}};
     for (const row& r : rows) {
-        rf_sweep sw;
+        rf_sweep sw{};
         sw.z_ref[0] = 50;
         sw.z_ref[1] = 75;
         sw.model = {5e-14, 4e-10};

@@ -45,9 +45,11 @@ void set_sweep_option(design_request& req, int code, const char* value) {
             req.model_text = value;
             return;
         case OPT_TOUCHSTONE:
+            if (!*value) fail("--touchstone needs a file name");
             req.touchstone_path = value;
             return;
         case OPT_PLOT:
+            if (!*value) fail("--plot needs a file name");
             req.plot_path = value;
             return;
         default:

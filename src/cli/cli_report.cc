@@ -1,6 +1,5 @@
 // The command line's reports as written: the engine composes them, this writes the files asked
 // for and then the report to standard output, piece by piece.
-#include <unistd.h>
 
 #include <string>
 
@@ -49,15 +48,30 @@ int write_files(const design_request& req, const design_output& out) {
         }
     }
     if (!req.plot_path.empty()) {
-        const std::string plotter = plotter_beside_program();
         // A build without the drawing library has no plotter at all.
-        if (access(plotter.c_str(), X_OK) != 0) {
-            say("no plot: this Velt has no plotter (" + plotter + " is missing)");
+        std::string looked;
+        const std::string plotter = find_plotter(looked);
+        if (plotter.empty()) {
+            say("no plot: this Velt has no plotter (" + looked + "); build it with '" +
+                PLOTTER_BUILD_STEP + "'");
             return 1;
         }
-        const std::string why = run_plotter(plotter, req.plot_path, plot_file_input(out));
+        // The plotter draws into the temporary file, which takes the place of the old plot only
+        // when it holds a whole one.
+        out_new_file f;
+        if (!out_new_file_open(req.plot_path.c_str(), f, error)) {
+            say("no plot: cannot write '" + req.plot_path + "': " + error);
+            return 1;
+        }
+        std::string why = run_plotter(plotter, f.temp, plot_file_input(out));
+        if (why.empty()) why = plot_file_refusal(f.fd);
         if (!why.empty()) {
+            out_new_file_discard(f);
             say("no plot: " + why);
+            return 1;
+        }
+        if (!out_new_file_commit(f, error)) {
+            say("no plot: cannot write '" + req.plot_path + "': " + error);
             return 1;
         }
     }

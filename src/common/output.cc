@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/charset.h"
@@ -210,17 +214,194 @@ bool out_stdout_failed() {
     return stdout_failed;
 }
 
-bool out_write_file(const char* path, const std::string& bytes, std::string& error) {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+namespace {
+
+// The file being made, as the signal handler sees it: its temporary path in a buffer of its own
+// (the handler may not touch a std::string), and the helper writing it.
+constexpr std::size_t PENDING_MAX = 4096;
+char pending_path[PENDING_MAX];
+volatile sig_atomic_t pending = 0;
+volatile pid_t pending_helper = 0;
+
+constexpr int REMOVING_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+// Removes the file being made, then lets the signal end Velt as it would have.
+void remove_pending(int sig) {
+    const pid_t helper = pending_helper;
+    if (helper > 0) {
+        ::kill(helper, SIGKILL);
+        while (::waitpid(helper, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (pending) ::unlink(pending_path);
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(sig, &dfl, nullptr);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, sig);
+    ::sigprocmask(SIG_UNBLOCK, &just, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);
+}
+
+// The handlers, once, for the signals that were not ignored when Velt started.
+void catch_removing_signals() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    for (int sig : REMOVING_SIGNALS) {
+        struct sigaction was = {};
+        if (::sigaction(sig, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;
+        struct sigaction on = {};
+        on.sa_handler = remove_pending;
+        sigfillset(&on.sa_mask);
+        ::sigaction(sig, &on, nullptr);
+    }
+}
+
+void forget_pending(out_new_file& f) {
+    sigset_t old;
+    out_hold_signals(old);
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+    pending = 0;
+    out_release_signals(old);
+}
+
+}  // namespace
+
+void out_hold_signals(sigset_t& old) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : REMOVING_SIGNALS)
+        sigaddset(&set, sig);
+    ::sigprocmask(SIG_BLOCK, &set, &old);
+}
+
+void out_release_signals(const sigset_t& old) {
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void out_new_file_helper(int pid) {
+    pending_helper = pid;
+}
+
+bool out_new_file_open(const char* path, out_new_file& f, std::string& error) {
+    f = out_new_file{};
+    if (!*path) {
+        error = std::strerror(ENOENT);
+        return false;
+    }
+    // What the path names now; a symbolic link is followed, so that the link stays and the file
+    // it names is replaced.
+    std::string target = path;
+    struct stat info;
+    bool exists = ::lstat(path, &info) == 0;
+    if (!exists && errno != ENOENT) {
         error = std::strerror(errno);
         return false;
     }
-    bool ok = write_all(fd, bytes.data(), bytes.size());
-    if (!ok) error = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = std::strerror(errno);
+    if (exists && S_ISLNK(info.st_mode)) {
+        char* resolved = ::realpath(path, nullptr);
+        if (!resolved) {
+            error = std::strerror(errno);
+            return false;
+        }
+        target = resolved;
+        std::free(resolved);
+        if (::stat(target.c_str(), &info) != 0) {
+            error = std::strerror(errno);
+            return false;
+        }
     }
-    return ok;
+    if (exists && !S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // A hidden name of the same folder, so that the rename is one step of the file system.
+    const std::string stem =
+        dir + "." + base.substr(0, 200) + ".velt-" + std::to_string(::getpid());
+    catch_removing_signals();
+    for (int attempt = 0;; ++attempt) {
+        f.temp = stem + (attempt ? "-" + std::to_string(attempt) : "") + ".tmp";
+        if (f.temp.size() >= PENDING_MAX) {
+            error = std::strerror(ENAMETOOLONG);
+            return false;
+        }
+        // The name is known to the handler before the file exists.
+        sigset_t old;
+        out_hold_signals(old);
+        std::memcpy(pending_path, f.temp.c_str(), f.temp.size() + 1);
+        pending = 1;
+        f.fd = ::open(f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int open_error = errno;
+        if (f.fd < 0) pending = 0;
+        out_release_signals(old);
+        if (f.fd >= 0) break;
+        if (open_error != EEXIST || attempt == 100) {
+            error = std::strerror(open_error);
+            return false;
+        }
+    }
+    // A file replaced keeps its permissions.
+    if (exists) ::fchmod(f.fd, info.st_mode & 07777);
+    f.target = target;
+    return true;
+}
+
+bool out_new_file_write(out_new_file& f, const std::string& bytes, std::string& error) {
+    if (write_all(f.fd, bytes.data(), bytes.size())) return true;
+    error = std::strerror(errno);
+    return false;
+}
+
+void out_new_file_discard(out_new_file& f) {
+    if (f.fd < 0) return;
+    ::unlink(f.temp.c_str());
+    forget_pending(f);
+}
+
+bool out_new_file_commit(out_new_file& f, std::string& error) {
+    if (::fsync(f.fd) != 0) {
+        error = std::strerror(errno);
+        out_new_file_discard(f);
+        return false;
+    }
+    const int fd = f.fd;
+    f.fd = -1;
+    if (::close(fd) != 0) {
+        error = std::strerror(errno);
+        ::unlink(f.temp.c_str());
+        forget_pending(f);
+        return false;
+    }
+    sigset_t old;
+    out_hold_signals(old);
+    const bool renamed = ::rename(f.temp.c_str(), f.target.c_str()) == 0;
+    if (!renamed) {
+        error = std::strerror(errno);
+        ::unlink(f.temp.c_str());
+    }
+    pending = 0;
+    out_release_signals(old);
+    return renamed;
+}
+
+bool out_write_file(const char* path, const std::string& bytes, std::string& error) {
+    out_new_file f;
+    if (!out_new_file_open(path, f, error)) return false;
+    if (!out_new_file_write(f, bytes, error)) {
+        out_new_file_discard(f);
+        return false;
+    }
+    return out_new_file_commit(f, error);
 }

@@ -4,6 +4,8 @@
 // Texts are held as Shift_JIS bytes; the console may be switched to UTF-8, the report file never.
 #pragma once
 
+#include <signal.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -76,7 +78,39 @@ char* put_unsigned(char* p, unsigned v);  // at most 10 bytes
 // Formats a double as %g does, locale-free; returns the number of bytes written (at most 16).
 std::size_t format_g(char* buf, double v);
 
-// Writes a whole file of the command line (a Touchstone file, the Monte Carlo samples): created
-// or truncated, its bytes as they are. False, with the reason in `error` (the system's message),
-// when it cannot be opened, written or closed.
+// The files of the command line (--touchstone, --plot, --mc-dump) are whole or not there: a file
+// is made under a temporary name in the folder of its target and renamed over the target only
+// once it is complete and on the disk. On any failure, and on SIGHUP, SIGINT, SIGQUIT or SIGTERM
+// while it is being made (after which the signal ends Velt as it would have), the temporary file
+// is removed and the target is left as it was. One file is made at a time.
+struct out_new_file {
+    std::string target;  // the file replaced: the path, or the file a symbolic link names
+    std::string temp;    // the temporary file beside it
+    int fd = -1;         // open for reading and writing
+};
+
+// Makes the temporary file of `path`. False, with the reason in `error`, when the path names
+// something other than a regular file (a FIFO, a directory, a device: nothing is opened, so
+// nothing waits), a file that may not be written, or the temporary file cannot be made.
+bool out_new_file_open(const char* path, out_new_file& f, std::string& error);
+// Writes bytes into the temporary file; false with the system's reason.
+bool out_new_file_write(out_new_file& f, const std::string& bytes, std::string& error);
+// Puts the file in place: synced, closed and renamed over the target. False with the reason
+// when any step fails, and the temporary file is removed.
+bool out_new_file_commit(out_new_file& f, std::string& error);
+// Removes the temporary file (after a failure of its maker).
+void out_new_file_discard(out_new_file& f);
+
+// A helper process that writes the file being made (the plotter): a signal that removes the file
+// ends the helper first and waits for it. 0: none. Register it and clear it with the signals
+// held (out_hold_signals), so that the handler never meets a process number that is no longer
+// the helper's.
+void out_new_file_helper(int pid);
+// Holds the signals that remove a file being made, keeping the mask there was in `old`, and lets
+// them through again.
+void out_hold_signals(sigset_t& old);
+void out_release_signals(const sigset_t& old);
+
+// Writes a whole file of the command line (a Touchstone file, the Monte Carlo samples) by the
+// steps above. False, with the reason in `error` (the system's message), when it cannot be made.
 bool out_write_file(const char* path, const std::string& bytes, std::string& error);

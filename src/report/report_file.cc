@@ -1,6 +1,7 @@
 #include "report/report_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,10 +15,8 @@ namespace {
 
 int outfp = -1;
 
-// Appends the whole block in one write, so that blocks of two processes never interleave.
-// Returns false when it did not all reach the file.
-bool append_block(const std::string& block) {
-    if (block.empty()) return true;
+// The append of append_block, under the lock.
+bool append_locked(const std::string& block) {
     ssize_t w;
     do {
         w = ::write(outfp, block.data(), block.size());
@@ -36,6 +35,21 @@ bool append_block(const std::string& block) {
         }
     }
     return false;
+}
+
+// Appends the whole block in one write, so that blocks of two processes never interleave.
+// Returns false when it did not all reach the file.
+bool append_block(const std::string& block) {
+    if (block.empty()) return true;
+    // The append and the cut back of a partly written block are one step for the other Velt
+    // sessions: each holds the file's lock around both, so that no block of another session can
+    // land behind a part that is then cut off. A file system without locks appends as before.
+    bool locked;
+    while (!(locked = ::flock(outfp, LOCK_EX) == 0) && errno == EINTR) {
+    }
+    const bool done = append_locked(block);
+    if (locked) ::flock(outfp, LOCK_UN);
+    return done;
 }
 
 }  // namespace

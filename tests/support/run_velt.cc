@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +73,30 @@ void drain(int fd, std::string& into, bool& open) {
     }
 }
 
+// In the child, with its standard descriptors in place: the rest as velt starts from a shell.
+[[noreturn]] void exec_velt(const run_options& opt) {
+    signal(SIGPIPE, SIG_DFL);
+    for (int fd = 3; fd < 256; ++fd)
+        close(fd);
+    if (opt.file_size_limit >= 0) {
+        const rlim_t limit = static_cast<rlim_t>(opt.file_size_limit);
+        const struct rlimit r = {limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(126);
+    }
+    unsetenv("VELT_CHARSET");
+    for (const std::string& e : opt.env)
+        putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    for (const std::string& w : opt.prefix)
+        argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(opt.binary.empty() ? VELT_BINARY : opt.binary.c_str()));
+    for (const std::string& a : opt.args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 }  // namespace
 
 void ignore_sigpipe() {
@@ -106,25 +131,11 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
 
     pid_t pid = fork();
     if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);  // velt starts as from a shell
         if (chdir(dir.c_str()) != 0) _exit(126);
         dup2(opt.stdin_file || !own_stdin ? in_fd : in_pipe[0], 0);
         dup2(opt.stdout_fd >= 0 ? opt.stdout_fd : out_pipe[1], 1);
         dup2(opt.merge ? out_pipe[1] : err_pipe[1], 2);
-        for (int fd = 3; fd < 256; ++fd)
-            close(fd);
-        unsetenv("VELT_CHARSET");
-        for (const std::string& e : opt.env)
-            putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (const std::string& w : opt.prefix)
-            argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(const_cast<char*>(opt.binary.empty() ? VELT_BINARY : opt.binary.c_str()));
-        for (const std::string& a : opt.args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        exec_velt(opt);
     }
     if (opt.stdin_file) {
         close(in_fd);
@@ -183,4 +194,54 @@ velt_run run_velt(const std::string& input, const run_options& opt) {
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+velt_process start_velt(const std::string& input, const run_options& opt) {
+    ignore_sigpipe();
+    const std::string path = opt.dir + "/.stdin";
+    write_file(path, input);
+    const int in_fd = open(path.c_str(), O_RDONLY);
+    unlink(path.c_str());
+    int err_pipe[2];
+    if (in_fd < 0 || pipe(err_pipe) != 0) throw std::runtime_error("start_velt");
+    velt_process p;
+    p.pid = fork();
+    if (p.pid == 0) {
+        if (chdir(opt.dir.c_str()) != 0) _exit(126);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(in_fd, 0);
+        dup2(null_fd, 1);
+        dup2(err_pipe[1], 2);
+        exec_velt(opt);
+    }
+    close(in_fd);
+    close(err_pipe[1]);
+    p.err_fd = err_pipe[0];
+    return p;
+}
+
+int finish_velt(velt_process& p, std::string* err) {
+    std::string text;
+    bool open_ = p.err_fd >= 0;
+    while (open_)
+        drain(p.err_fd, text, open_);
+    if (p.err_fd >= 0) close(p.err_fd);
+    p.err_fd = -1;
+    int status = 0;
+    while (waitpid(p.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (err) *err = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void wait_until_asleep(int pid) {
+    const std::string stat_path = "/proc/" + std::to_string(pid) + "/stat";
+    for (;;) {
+        const std::string stat = read_file(stat_path);
+        const std::size_t at = stat.rfind(')');
+        if (at == std::string::npos || at + 2 >= stat.size()) return;
+        const char state = stat[at + 2];
+        if (state != 'R' && state != 'D') return;
+        usleep(1000);
+    }
 }

@@ -26,9 +26,23 @@ struct run_options {
     std::vector<std::string> prefix;  // command words in front of the binary (e.g. setpriv ...)
     std::vector<std::string> args;    // arguments of velt itself
     std::string binary;               // another copy of velt to run; the one built when empty
+    long long file_size_limit = -1;   // RLIMIT_FSIZE of velt in bytes (ulimit -f); -1: none
 };
 
 velt_run run_velt(const std::string& input, const run_options& opt = {});
+
+// A velt left running, for tests that act on it while it runs: standard input from a file of the
+// given bytes, standard output to /dev/null, standard error into a pipe (opt.dir is its working
+// directory; env, prefix, args, binary and file_size_limit as for run_velt).
+struct velt_process {
+    int pid = -1;
+    int err_fd = -1;  // the read end of its standard error
+};
+velt_process start_velt(const std::string& input, const run_options& opt);
+// Waits for its end and reads the rest of its standard error: the status as run_velt gives it.
+int finish_velt(velt_process& p, std::string* err = nullptr);
+// Waits until the process neither runs nor waits for the disk: it sleeps, or has ended.
+void wait_until_asleep(int pid);
 
 // A fresh empty directory that is removed by the test fixture's clean-up.
 std::string make_temp_dir();
