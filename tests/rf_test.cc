@@ -206,6 +206,7 @@ TEST(RfText, EveryNthPointAndTheLast) {
         sw.z_ref[0] = 50;
         sw.z_ref[1] = 75;
         sw.model = {5e-14, 4e-10};
+        sw.log = false;  // evenly spaced points; the report reads the field
         for (std::size_t i = 0; i < r.points; ++i)
             sw.points.push_back(point(1e6 * static_cast<double>(i + 1), 0));
         const std::vector<std::string> lines = lines_of(rf_text_section(sw, r.max_rows));
