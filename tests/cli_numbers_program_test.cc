@@ -140,6 +140,21 @@ TEST(CliNumbers, ReflectionsBelowTheResolutionAreNone) {
     EXPECT_GT(unresolved, 0);
 }
 
+// An analysis that cannot be made for a column (every arm a link: no current has a solution
+// with port 2 shorted) is a note of that column; the report goes on.
+TEST(CliNumbers, AnalysisThatCannotBeMadeIsANote) {
+    for (const char* faults : {"short", "open,short"}) {
+        const velt_run r = cli({"design", "50", "50", "1", "--series", "E24", "--min-r", "1e6",
+                                "--power", "1", "--faults", faults, "--analyse", "nearest"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("Note: the E24 nearest column has no tolerance or fault analysis: "
+                             "the matched case cannot be solved.\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
 // Ties go to the first: the worse return loss of a symmetric pad's corners is reported at port
 // 1 when both ports reach it exactly; of the pairs that make one value the most even one (26
 // ohm in E24 is 13 + 13, not 16 + 10).
