@@ -52,6 +52,13 @@ void set_sweep_option(design_request& req, int code, const char* value) {
             if (!*value) fail("--plot needs a file name");
             req.plot_path = value;
             return;
+        case OPT_TOUCHSTONE_VERSION:
+            one_of("--touchstone-version", value, "1|2");
+            req.touchstone_version = value[0] - '0';
+            return;
+        case OPT_TOUCHSTONE_REF:
+            req.touchstone_ref = port_impedance("--touchstone-ref", value);
+            return;
         default:
             return;
     }
@@ -74,6 +81,21 @@ void check_sweep_options(design_request& req) {
         }
     }
     if (!req.level_given) req.level_db = minimum_loss_db(req.z1, req.z2);
+    if ((req.touchstone_version != 2 || req.touchstone_ref > 0) && req.touchstone_path.empty())
+        fail(
+            std::string(req.touchstone_version != 2 ? "--touchstone-version" : "--touchstone-ref") +
+            " needs --touchstone");
+    if (req.touchstone_ref > 0 && req.touchstone_version != 1)
+        fail(
+            "--touchstone-ref needs --touchstone-version 1 (a version 2.0 file refers each port "
+            "to its own impedance)");
+    if (req.touchstone_version == 1 && !(req.touchstone_ref > 0)) {
+        if (req.z1 != req.z2)
+            fail(
+                "--touchstone-version 1 refers both ports to one impedance: give it with "
+                "--touchstone-ref (Z1 and Z2 differ)");
+        req.touchstone_ref = req.z1;
+    }
     const char* needs_sparams = req.freq_given                 ? "--freq"
                                 : req.grid.log                 ? "--log"
                                 : req.model_text != "none"     ? "--parasitics"
@@ -147,6 +169,8 @@ void set_option(design_request& req, int code, const char* name, const char* val
         case OPT_LOG:
         case OPT_PARASITICS:
         case OPT_TOUCHSTONE:
+        case OPT_TOUCHSTONE_VERSION:
+        case OPT_TOUCHSTONE_REF:
         case OPT_PLOT:
             set_sweep_option(req, code, value);
             return;

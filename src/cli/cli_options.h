@@ -32,6 +32,8 @@ enum option_code {
     OPT_PARASITICS,
     OPT_TOUCHSTONE,
     OPT_PLOT,
+    OPT_TOUCHSTONE_VERSION,
+    OPT_TOUCHSTONE_REF,
     // The tolerance, Monte Carlo and fault analyses.
     OPT_SOURCE,
     OPT_FAULTS,

@@ -59,9 +59,21 @@ design_output run_design(const design_request& req) {
 
 bool touchstone_file(const design_request& req, const design_output& out, std::string& text,
                      std::string& error) {
-    (void)req;
     const pad_sweep& sw = out.sweeps[0];
     const std::string title = plot_title(sw.heading, sw.network, sw.sweep.model);
+    if (req.touchstone_version == 1) {
+        // What a network analyser of the one reference impedance measures of the same circuit.
+        const double r = req.touchstone_ref;
+        const rf_sweep at_ref = sweep_sparams(sw.network.c, r, r, req.grid, req.model);
+        const std::string note = "Both ports referred to " + text_number(r) +
+                                 " ohm (the pad's own ports are Z1 = " + text_number(req.z1) +
+                                 " ohm and Z2 = " + text_number(req.z2) + " ohm)";
+        if (!touchstone_v1_text(at_ref, "Velt: " + title + "\n" + note, text)) {
+            error = "no Touchstone file: not every S-parameter is finite";
+            return false;
+        }
+        return true;
+    }
     if (!touchstone_text(sw.sweep, "Velt: " + title, text)) {
         error = "no Touchstone file: not every S-parameter is finite";
         return false;

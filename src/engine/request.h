@@ -33,6 +33,8 @@ struct design_request {
     parasitics model;
     std::string model_text = "none";
     std::string touchstone_path;
+    int touchstone_version = 2;  // 1: both ports referred to touchstone_ref
+    double touchstone_ref = 0;   // ohms; 0 until given or taken from Z1
     std::string plot_path;
     bool csv = false;  // --format csv: the sweep tables, then the corner and sample tables
 
