@@ -215,7 +215,9 @@ TEST(RfText, EveryNthPointAndTheLast) {
         std::string last;
         for (const std::string& line : lines) {
             EXPECT_LE(line.size(), 80u) << line;
-            if (in_table && !line.empty()) {
+            // The first table ends at its empty line; the phases and impedances follow.
+            if (in_table && line.empty()) break;
+            if (in_table) {
                 ++table;
                 last = line;
             }

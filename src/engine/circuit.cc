@@ -19,30 +19,43 @@ cplx residual(const std::vector<cplx>& row, cplx b, const std::vector<cplx>& x);
 struct mna {
     int nodes;
     std::vector<std::vector<cplx>> a;
+    std::vector<std::vector<cplx>> da;  // d a / d omega, stamped beside a
     std::vector<cplx> rhs;
+    std::vector<int> perm;  // the row order of the factors, once solved
 
     explicit mna(int node_count) : nodes(node_count) {}
 
     int unknowns() const { return static_cast<int>(rhs.size()); }
 
     void grow(int size) {
-        for (auto& row : a)
-            row.resize(static_cast<std::size_t>(size));
-        a.resize(static_cast<std::size_t>(size), std::vector<cplx>(static_cast<std::size_t>(size)));
+        for (auto* m : {&a, &da}) {
+            for (auto& row : *m)
+                row.resize(static_cast<std::size_t>(size));
+            m->resize(static_cast<std::size_t>(size),
+                      std::vector<cplx>(static_cast<std::size_t>(size)));
+        }
         rhs.resize(static_cast<std::size_t>(size));
     }
 
     cplx& at(int row, int col) {
         return a[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
     }
+    cplx& d_at(int row, int col) {
+        return da[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    }
 
-    // Node k is unknown k - 1; node 0 is the reference and has no unknown.
-    void admittance(int n1, int n2, cplx y) {
-        if (n1 > 0) at(n1 - 1, n1 - 1) += y;
-        if (n2 > 0) at(n2 - 1, n2 - 1) += y;
+    // Node k is unknown k - 1; node 0 is the reference and has no unknown. dy is the
+    // admittance's derivative by the angular frequency.
+    void admittance(int n1, int n2, cplx y, cplx dy = 0) {
+        auto stamp = [&](int r, int c, cplx v, cplx dv) {
+            at(r, c) += v;
+            d_at(r, c) += dv;
+        };
+        if (n1 > 0) stamp(n1 - 1, n1 - 1, y, dy);
+        if (n2 > 0) stamp(n2 - 1, n2 - 1, y, dy);
         if (n1 > 0 && n2 > 0) {
-            at(n1 - 1, n2 - 1) -= y;
-            at(n2 - 1, n1 - 1) -= y;
+            stamp(n1 - 1, n2 - 1, -y, -dy);
+            stamp(n2 - 1, n1 - 1, -y, -dy);
         }
     }
 
@@ -81,7 +94,7 @@ struct mna {
         }
         const std::vector<std::vector<cplx>> a0 = a;
         const std::vector<cplx> b0 = rhs;
-        std::vector<int> perm(static_cast<std::size_t>(n));
+        perm.assign(static_cast<std::size_t>(n), 0);
         for (int i = 0; i < n; ++i)
             perm[static_cast<std::size_t>(i)] = i;
         // LU factors in place: the multipliers below the diagonal.
@@ -100,7 +113,7 @@ struct mna {
                     at(row, k) -= f * at(col, k);
             }
         }
-        x = lu_solve(b0, perm);
+        x = lu_solve(b0);
         std::vector<cplx> r(static_cast<std::size_t>(n));
         bool refinable = true;
         for (int row = 0; row < n && refinable; ++row) {
@@ -110,7 +123,7 @@ struct mna {
                         std::isfinite(r[static_cast<std::size_t>(row)].imag());
         }
         if (refinable) {
-            const std::vector<cplx> d = lu_solve(r, perm);
+            const std::vector<cplx> d = lu_solve(r);
             for (int k = 0; k < n; ++k)
                 x[static_cast<std::size_t>(k)] += d[static_cast<std::size_t>(k)];
         }
@@ -119,8 +132,22 @@ struct mna {
         return true;
     }
 
+    // d x / d omega of the solved system, whose right-hand side does not depend on the
+    // frequency: A dx = -(dA / d omega) x, with the factors of A.
+    std::vector<cplx> derivative(const std::vector<cplx>& x) {
+        const int n = unknowns();
+        std::vector<cplx> r(static_cast<std::size_t>(n));
+        for (int row = 0; row < n; ++row) {
+            cplx sum = 0;
+            for (int k = 0; k < n; ++k)
+                sum -= d_at(row, k) * x[static_cast<std::size_t>(k)];
+            r[static_cast<std::size_t>(row)] = sum;
+        }
+        return lu_solve(r);
+    }
+
     // The solution of the factored system for the right-hand side b.
-    std::vector<cplx> lu_solve(const std::vector<cplx>& b, const std::vector<int>& perm) {
+    std::vector<cplx> lu_solve(const std::vector<cplx>& b) {
         const int n = unknowns();
         std::vector<cplx> y(static_cast<std::size_t>(n));
         for (int row = 0; row < n; ++row) {
@@ -191,6 +218,17 @@ cplx part_admittance(double ohms, double freq_hz, const parasitics& model) {
     return y;
 }
 
+// Its derivative by w: jC - jL / (R + jwL)^2.
+cplx part_admittance_derivative(double ohms, double freq_hz, const parasitics& model) {
+    const double w = TWO_PI * freq_hz;
+    cplx dy = cplx(0, model.cp_farad);
+    if (!std::isinf(ohms)) {
+        const cplx z = cplx(ohms, w * model.ls_henry);
+        dy -= fp_cdiv(cplx(0, model.ls_henry), z * z);
+    }
+    return dy;
+}
+
 }  // namespace
 
 cplx part_impedance(double ohms, double freq_hz, const parasitics& model) {
@@ -201,7 +239,7 @@ cplx part_impedance(double ohms, double freq_hz, const parasitics& model) {
 }
 
 circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double freq_hz,
-                            const parasitics& model) {
+                            const parasitics& model, bool with_derivative) {
     circuit_state st;
     mna m(c.node_count);
     m.grow(c.node_count - 1);
@@ -218,9 +256,11 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
         if (std::fabs(p.ohms) < 1) {
             link_branch[i] = m.voltage_branch(p.a, p.b, 0);
             m.at(link_branch[i], link_branch[i]) -= cplx(p.ohms, w * model.ls_henry);
-            m.admittance(p.a, p.b, cplx(0, w * model.cp_farad));
+            m.d_at(link_branch[i], link_branch[i]) -= cplx(0, model.ls_henry);
+            m.admittance(p.a, p.b, cplx(0, w * model.cp_farad), cplx(0, model.cp_farad));
         } else {
-            m.admittance(p.a, p.b, part_admittance(p.ohms, freq_hz, model));
+            m.admittance(p.a, p.b, part_admittance(p.ohms, freq_hz, model),
+                         part_admittance_derivative(p.ohms, freq_hz, model));
         }
     }
 
@@ -265,6 +305,14 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
     const int s = drive.port, l = 1 - drive.port;
     st.port_voltage[s] = v(src.pos) - v(src.neg);
     st.port_voltage[l] = v(ld.pos) - v(ld.neg);
+    if (with_derivative) {
+        const std::vector<cplx> dx = m.derivative(x);
+        auto dv = [&](int node) {
+            return node > 0 ? dx[static_cast<std::size_t>(node - 1)] : cplx(0);
+        };
+        st.port_voltage_dw[s] = dv(src.pos) - dv(src.neg);
+        st.port_voltage_dw[l] = dv(ld.pos) - dv(ld.neg);
+    }
     // The current the source drives into the pad, and the current the pad drives into the load
     // counted as flowing into the load port's pos node.
     st.port_current[s] = source_branch >= 0  ? -x[static_cast<std::size_t>(source_branch)]
@@ -302,12 +350,19 @@ s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
     for (int j = 0; j < 2; ++j) {
         // a_j = emf / (2 sqrt(z_j)) with a source of impedance z_j; b_i = (V_i - z_i I_i) / (2
         // sqrt(z_i)).
-        circuit_state st = solve_circuit(c, {j, 1, z[j], z[1 - j]}, freq_hz, model);
+        circuit_state st = solve_circuit(c, {j, 1, z[j], z[1 - j]}, freq_hz, model, j == 0);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
         for (int i = 0; i < 2; ++i) {
-            const double nan = std::numeric_limits<double>::quiet_NaN();
             sp.s[i][j] = st.solved ? (st.port_voltage[i] - z[i] * st.port_current[i]) *
                                          std::sqrt(z[j] / z[i])
                                    : cplx(nan, nan);
+        }
+        // S21 is 2 V2 sqrt(Z1 / Z2) for the unit EMF: its phase is V2's, and the group delay
+        // -d phase / d omega = -Im((dV2 / d omega) / V2).
+        if (j == 0) {
+            sp.group_delay21_s = st.solved && st.port_voltage[1] != cplx(0)
+                                     ? -fp_cdiv(st.port_voltage_dw[1], st.port_voltage[1]).imag()
+                                     : nan;
         }
     }
     return sp;

@@ -66,15 +66,17 @@ struct circuit_state {
     std::vector<cplx> part_current;  // through each part, from a to b
     std::vector<cplx> part_voltage;  // v(a) - v(b) of each part
     cplx port_voltage[2];            // across each port
+    cplx port_voltage_dw[2];         // their derivatives by the angular frequency, when asked
     cplx port_current[2];            // into the pos node of each port
 };
 
 // The impedance of one part at freq_hz (0 for DC) under the parasitic model.
 cplx part_impedance(double ohms, double freq_hz, const parasitics& model);
 
-// The voltages and currents of the driven circuit.
+// The voltages and currents of the driven circuit; with_derivative adds the derivatives of the
+// port voltages by the angular frequency (one more solve with the same factors).
 circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double freq_hz,
-                            const parasitics& model);
+                            const parasitics& model, bool with_derivative = false);
 
 // The impedance seen at one port (0 or 1) with the other terminated in `load`.
 cplx port_impedance(const circuit& c, int port, cplx load, double freq_hz, const parasitics& model);
@@ -83,6 +85,7 @@ cplx port_impedance(const circuit& c, int port, cplx load, double freq_hz, const
 // to z2 (power waves): s[i][j] is b_i / a_j.
 struct s_params {
     cplx s[2][2];
+    double group_delay21_s;  // -d arg(S21) / d omega, from the derivative of the solution
 };
 s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
                     const parasitics& model);

@@ -41,17 +41,37 @@ std::string rf_text_section(const rf_sweep& sw, int max_rows) {
     const std::size_t w0 = 12, w = 9;
     s += right("freq [Hz]", w0) + right("S11 dB", w) + right("S22 dB", w) + right("S21 dB", w) +
          right("RL1 dB", w) + right("RL2 dB", w) + right("VSWR1", w) + right("VSWR2", w) + "\n";
-    for (std::size_t i = 0; i < n; i += step) {
-        auto row = [&](const rf_point& p) {
-            s += right(text_number(p.freq_hz), w0) + right(text_number(p.s_db[0][0]), w) +
-                 right(text_number(p.s_db[1][1]), w) + right(text_number(p.s_db[1][0]), w) +
-                 right(text_number(p.return_loss_db[0]), w) +
-                 right(text_number(p.return_loss_db[1]), w) + right(text_number(p.vswr[0]), w) +
-                 right(text_number(p.vswr[1]), w) + "\n";
-        };
-        row(sw.points[i]);
-        if (i + step >= n && i != n - 1) row(sw.points[n - 1]);
-    }
+    auto rows = [&](auto row) {
+        for (std::size_t i = 0; i < n; i += step) {
+            row(sw.points[i]);
+            if (i + step >= n && i != n - 1) row(sw.points[n - 1]);
+        }
+    };
+    rows([&](const rf_point& p) {
+        s += right(text_number(p.freq_hz), w0) + right(text_number(p.s_db[0][0]), w) +
+             right(text_number(p.s_db[1][1]), w) + right(text_number(p.s_db[1][0]), w) +
+             right(text_number(p.return_loss_db[0]), w) +
+             right(text_number(p.return_loss_db[1]), w) + right(text_number(p.vswr[0]), w) +
+             right(text_number(p.vswr[1]), w) + "\n";
+    });
+    // The phases, the group delay of S21, and the port impedances as R + jX, in tables of their
+    // own within 80 columns.
+    const std::size_t wp = 13, wd = 13, wz = 14;
+    s += "\n" + right("freq [Hz]", w0) + right("S11 deg", wp) + right("S22 deg", wp) +
+         right("S21 deg", wp) + right("delay [s]", wd) + "\n";
+    rows([&](const rf_point& p) {
+        s += right(text_number(p.freq_hz), w0) + right(text_number(p.phase_deg[0][0]), wp) +
+             right(text_number(p.phase_deg[1][1]), wp) + right(text_number(p.phase_deg[1][0]), wp) +
+             right(text_number(p.group_delay_s), wd) + "\n";
+    });
+    s += "\n" + right("freq [Hz]", w0) + right("R1 [ohm]", wz) + right("X1 [ohm]", wz) +
+         right("R2 [ohm]", wz) + right("X2 [ohm]", wz) + "\n";
+    rows([&](const rf_point& p) {
+        s += right(text_number(p.freq_hz), w0) + right(text_number(p.z_port[0].real()), wz) +
+             right(text_number(p.z_port[0].imag()), wz) +
+             right(text_number(p.z_port[1].real()), wz) +
+             right(text_number(p.z_port[1].imag()), wz) + "\n";
+    });
     return s;
 }
 
@@ -64,7 +84,9 @@ nlohmann::json rf_json_section(const rf_sweep& sw) {
             for (int k = 0; k < 2; ++k) {
                 j[S_NAMES[i][k]] = pair(p.s[i][k]);
                 j[std::string(S_NAMES[i][k]) + "_db"] = json_value(p.s_db[i][k]);
+                j[std::string(S_NAMES[i][k]) + "_deg"] = json_value(p.phase_deg[i][k]);
             }
+        j["group_delay_s"] = json_value(p.group_delay_s);
         for (int i = 0; i < 2; ++i) {
             const std::string port = std::to_string(i + 1);
             j["return_loss" + port + "_db"] = json_value(p.return_loss_db[i]);
@@ -91,7 +113,11 @@ std::string rf_csv_section(const rf_sweep& sw, std::size_t from, std::size_t to)
         for (int k = 0; k < 2; ++k)
             s += std::string(",") + S_NAMES[i][k] + "_db";
     s += ",return_loss1_db,return_loss2_db,vswr1,vswr2,z_port1_re_ohm,z_port1_im_ohm,"
-         "z_port2_re_ohm,z_port2_im_ohm\n";
+         "z_port2_re_ohm,z_port2_im_ohm";
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k)
+            s += std::string(",") + S_NAMES[i][k] + "_deg";
+    s += ",group_delay_s\n";
     return s + rf_csv_rows(sw, 0, to);
 }
 
@@ -114,7 +140,10 @@ std::string rf_csv_rows(const rf_sweep& sw, std::size_t from, std::size_t to) {
         for (int i = 0; i < 2; ++i)
             s += "," + shortest_number(p.z_port[i].real()) + "," +
                  shortest_number(p.z_port[i].imag());
-        s += "\n";
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 2; ++k)
+                s += "," + shortest_number(p.phase_deg[i][k]);
+        s += "," + shortest_number(p.group_delay_s) + "\n";
     }
     return s;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "engine/fp_math.h"
 #include "engine/number_format.h"
 #include "engine/reflection.h"
 #include "engine/shown.h"
@@ -159,6 +160,7 @@ std::string parasitics_text(const parasitics& m) {
 
 rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& grid,
                        const parasitics& model) {
+    constexpr double DEGREES = 57.295779513082320876798154814105;  // per radian
     rf_sweep sw;
     sw.z_ref[0] = z1;
     sw.z_ref[1] = z2;
@@ -175,11 +177,15 @@ rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& 
                 p.s[i][j] = sp.s[i][j];
                 const double mag = i == j ? resolved_magnitude(sp.s[i][j]) : fp_cabs(sp.s[i][j]);
                 p.s_db[i][j] = 20 * fp_log10(mag);
+                // A reflection below the resolution has no phase to speak of.
+                p.phase_deg[i][j] =
+                    mag == 0 ? 0 : fp_atan2(sp.s[i][j].imag(), sp.s[i][j].real()) * DEGREES;
             }
             const double mag = resolved_magnitude(sp.s[i][i]);
             p.return_loss_db[i] = return_loss_db(mag);
             p.vswr[i] = vswr_of(mag);
         }
+        p.group_delay_s = sp.group_delay21_s;
         p.z_port[0] = (port_impedance(c, 0, z2, f, model));
         p.z_port[1] = (port_impedance(c, 1, z1, f, model));
         sw.points.push_back(p);

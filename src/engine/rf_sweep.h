@@ -53,6 +53,8 @@ struct rf_point {
     double s_db[2][2];               // 20 log10 |s[i][j]|
     double return_loss_db[2];        // -20 log10 |S11|, -20 log10 |S22|
     double vswr[2];                  // (1 + |Sii|) / (1 - |Sii|)
+    double phase_deg[2][2];          // arg s[i][j] in degrees, -180 to 180; 0 for no reflection
+    double group_delay_s;            // of S21: -d arg(S21) / d omega
 };
 
 struct rf_sweep {

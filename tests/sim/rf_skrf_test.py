@@ -261,6 +261,31 @@ def check_case(skrf, np, velt, plotter, case, tmp, errors):
         errors.append("%s: S-parameters differ from scikit-rf's by up to %g" % (name, worst))
     WORST[0] = max(WORST[0], worst)
 
+    # Phases against scikit-rf's network (0 for a reflection below 1e-15), and the group delay
+    # of S21 against a central difference of scikit-rf's phase at f (1 +- 1e-6).
+    for k, p in enumerate(points):
+        for i in range(2):
+            for j in range(2):
+                key = "s%d%d_deg" % (i + 1, j + 1)
+                sv = net.s[k, i, j]
+                want = 0.0 if i == j and abs(sv) < 1e-15 else float(np.angle(sv, deg=True))
+                diff = abs((p[key] - want + 180) % 360 - 180)
+                # S agrees to TOL absolutely, so its angle to TOL / |S| radians.
+                allowed = math.degrees(1e-12 + 2 * TOL / max(abs(sv), 1e-300))
+                if diff > allowed and not (i == j and abs(sv) < 1e-12):
+                    errors.append("%s at %g Hz: %s %r, scikit-rf %r" % (name, freqs[k], key,
+                                                                       p[key], want))
+    h = [f * 1e-6 if f > 0 else 1.0 for f in freqs]
+    above = skrf_network(skrf, np, design, [f + d for f, d in zip(freqs, h)], cp, ls, zf1, zf2)
+    below = skrf_network(skrf, np, design, [f - d for f, d in zip(freqs, h)], cp, ls, zf1, zf2)
+    for k, p in enumerate(points):
+        dphi = float(np.angle(above.s[k, 1, 0] / below.s[k, 1, 0]))
+        want = -dphi / (2 * math.pi * 2 * h[k])
+        got = float(p["group_delay_s"])
+        if abs(got - want) > 1e-5 * abs(want) + 1e-22:
+            errors.append("%s at %g Hz: group delay %r, scikit-rf's phase gives %r" % (
+                name, freqs[k], got, want))
+
     z0, ts_freqs, ts_s = read_touchstone2(ts)
     if z0 != [zf1, zf2]:
         errors.append("%s: Touchstone [Reference] %r" % (name, z0))
@@ -329,7 +354,22 @@ def check_text(text, points, name, errors):
     if head is None:
         errors.append("%s: no table in the text:\n%s" % (name, text))
         return
-    rows = [line.split() for line in lines[head + 1:] if line.strip()]
+    # Three tables, each a header and its rows, an empty line between them: the levels, the
+    # phases and delay, the port impedances.
+    tables, block = [], []
+    for line in lines[head:]:
+        if not line.strip():
+            if block:
+                tables.append(block)
+            block = []
+        else:
+            block.append(line.split())
+    if block:
+        tables.append(block)
+    if len(tables) != 3:
+        errors.append("%s: %d tables in the sweep text, expected 3" % (name, len(tables)))
+        return
+    rows = tables[0][1:]
     n = len(points)
     step = max(1, math.ceil((n - 1) / 20)) if n > 21 else 1
     want = list(range(0, n, step))
@@ -347,6 +387,24 @@ def check_text(text, points, name, errors):
             if got.lower() != ("%.6g" % float(value)).lower():
                 errors.append("%s: text row %d shows %r for %r" % (name, k, got, value))
                 return
+    for table, keys in ((tables[1], lambda p: [p["freq_hz"], p["s11_deg"], p["s22_deg"],
+                                               p["s21_deg"], p["group_delay_s"]]),
+                        (tables[2], lambda p: [p["freq_hz"], p["z_port1_ohm"][0],
+                                               p["z_port1_ohm"][1], p["z_port2_ohm"][0],
+                                               p["z_port2_ohm"][1]])):
+        if len(table) - 1 != len(want):
+            errors.append("%s: %d rows in a text table, expected %d" % (name, len(table) - 1,
+                                                                        len(want)))
+            return
+        for row, k in zip(table[1:], want):
+            expected = keys(points[k])
+            if len(row) != len(expected):
+                errors.append("%s: text row %d has %d columns" % (name, k, len(row)))
+                return
+            for got, value in zip(row, expected):
+                if got.lower() != ("%.6g" % float(value)).lower():
+                    errors.append("%s: text row %d shows %r for %r" % (name, k, got, value))
+                    return
 
 
 def check_no_plotter(velt, args, svg, name, errors):
