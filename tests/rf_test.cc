@@ -157,7 +157,7 @@ rf_point point(double f, double base) {
 // The keywords in the order of version 2.0; each line after the frequency holds S11, S21,
 // S12, S22 as [Two-Port Data Order] 21_12 says; both references kept.
 TEST(Touchstone, KeywordsReferencesAndColumnOrder) {
-    rf_sweep sw;
+    rf_sweep sw{};
     sw.z_ref[0] = 50;
     sw.z_ref[1] = 75;
     sw.points = {point(1e6, 0), point(2.5e9, 0.5)};
@@ -182,7 +182,7 @@ TEST(Touchstone, KeywordsReferencesAndColumnOrder) {
 }
 
 TEST(Touchstone, RefusesValuesThatAreNotFinite) {
-    rf_sweep sw;
+    rf_sweep sw{};
     sw.z_ref[0] = sw.z_ref[1] = 50;
     sw.points = {point(1e6, 0)};
     sw.points[0].s[1][1] = {NAN, 0};
@@ -200,7 +200,7 @@ TEST(RfText, EveryNthPointAndTheLast) {
         std::size_t rows;
     } rows[] = {{601, 21, 21}, {600, 21, 21}, {10, 21, 10}, {31, 11, 11}, {32, 11, 9}};
     for (const row& r : rows) {
-        rf_sweep sw;
+        rf_sweep sw{};
         sw.z_ref[0] = 50;
         sw.z_ref[1] = 75;
         sw.model = {5e-14, 4e-10};
