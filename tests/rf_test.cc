@@ -17,6 +17,7 @@
 #include "cli/rf_sweep.h"
 #include "cli/topologies.h"
 #include "cli/touchstone.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -285,7 +286,8 @@ TEST(Topologies, AllHoldsEveryTypeThatExists) {
 
 #ifdef VELT_PLOT_BINARY
 TEST(Plotter, ReportsWhyNoPlotWasWritten) {
-    const std::string svg = ::testing::TempDir() + "velt_rf_test.svg";
+    const temp_dir tmp;
+    const std::string svg = tmp.path + "/plot.svg";
     struct row {
         const char* plotter;
         const char* input;
