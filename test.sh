@@ -8,6 +8,9 @@ set -uo pipefail
 cd "$(dirname "$0")" || exit 1
 top=$(pwd)
 
+# The number of tests ctest runs at once: the caller's CTEST_PARALLEL_LEVEL, else one per core.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+
 summary=()
 failed_stages=0
 total_tests=0
@@ -31,7 +34,7 @@ skip_reason() {
 # ctest_stage NAME PRESET: the configure, build and test workflow of PRESET.
 ctest_stage() {
     local name=$1 preset=$2 dir=build/$2 log status total=0 failed=0 skipped=0 line
-    echo "=== $name: cmake --workflow --preset $preset"
+    echo "=== $name: cmake --workflow --preset $preset (CTEST_PARALLEL_LEVEL=$CTEST_PARALLEL_LEVEL)"
     mkdir -p "$dir"
     log=$dir/test-output.log
     cmake --workflow --preset "$preset" 2>&1 | tee "$log"

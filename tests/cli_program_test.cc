@@ -418,8 +418,8 @@ Ratings (derated to 50 %; voltages RMS, no peak factor)
 // The file of --mc-dump is written whole or the run fails with status 1 and nothing on standard
 // output; --format csv prints the same samples after the corner table.
 TEST(Cli, SamplesFile) {
-    const std::string dir = ::testing::TempDir();
-    const std::string path = dir + "velt-samples.csv";
+    const temp_dir tmp;
+    const std::string path = tmp.path + "/samples.csv";
     const std::vector<std::string> args = {"design",      "50", "50",   "20", "--type", "t",
                                            "--tolerance", "1",  "--mc", "5",  "--seed", "9"};
     std::vector<std::string> dump = args;
@@ -438,9 +438,8 @@ TEST(Cli, SamplesFile) {
     EXPECT_EQ(c.out.substr(c.out.find("\n\n") + 2), written);
     EXPECT_EQ(written.rfind("sample,R1_ohm,R2_ohm,R3_ohm,loss_db,", 0), 0u) << written;
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 6);
-    std::remove(path.c_str());
 
-    dump.back() = dir + "no-such-directory/samples.csv";
+    dump.back() = tmp.path + "/no-such-directory/samples.csv";
     velt_run bad = cli(dump);
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "");

@@ -9,14 +9,6 @@
 
 namespace {
 
-const std::string BEL = "\a";
-const std::string ERR = GENERIC_ERROR;
-const std::string P = "Velt>";
-const std::string HEADER = PARAM_HEADER;
-const std::string ASK = PARAM_PROMPTS;
-const std::string NO_PAST = NO_PAST_DESIGNS;
-const std::string NO_SUCH = NO_SUCH_DESIGN;
-const std::string CAUTION = "\nCaution ! : 設計数が20個になりました.\n\n";
 const std::string PAGER = "\nどれかキーを押してください.\n";
 
 // 50 to 75 ohms at 10 dB, as printed.

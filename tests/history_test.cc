@@ -5,10 +5,9 @@
 #include <cmath>
 
 #include "support/capture.h"
+#include "support/transcript.h"
 
 namespace {
-
-const std::string CAUTION = "\nCaution ! : 設計数が20個になりました.\n\n";
 
 class HistoryStore : public ::testing::Test {
 protected:

@@ -24,14 +24,22 @@ protected:
     std::string dir = make_temp_dir();
     void TearDown() override { remove_tree(dir); }
 
-    // Three designs stored, then "history": the first block and the first paging prompt.
+    // Waits, each step with a deadline, until the terminal has shown the whole paging prompt after
+    // position `from` and the pager reads it key by key. A key sent then reaches the pager (not
+    // the terminal's line editing, which would echo it), and nothing more is due on the screen
+    // until a key ends the wait, so that a silence checked from here on is the pager's.
+    static bool pager_waits(pty_session& s, std::size_t from, const std::string& pager = PAGER) {
+        return s.expect(pager + "\r\n", from) && s.wait_key_by_key();
+    }
+
+    // Three designs stored, then "history": the first block and the first wait.
     void start_history(pty_session& s, const std::string& pager = PAGER) {
         ASSERT_TRUE(s.expect("Velt>", 0));
         s.send("design [50][75][10] -t\ndesign [50][75][10] -p\ndesign [50][75][10]\n");
         ASSERT_TRUE(s.expect("Designed No.3", 0));
         std::size_t from = s.seen.size();
         s.send("history\n");
-        ASSERT_TRUE(s.expect(pager, from));
+        ASSERT_TRUE(pager_waits(s, from, pager));
     }
 };
 
@@ -46,7 +54,7 @@ TEST_F(Pager, WaitsForOneKeyAndAFunctionKeyContinuesOnce) {
     // Cursor up: one key, however many bytes. Design 2 follows, then the second prompt.
     std::size_t from = s.seen.size();
     s.send("\x1b[A");
-    ASSERT_TRUE(s.expect(PAGER, from));
+    ASSERT_TRUE(pager_waits(s, from));
     EXPECT_NE(s.seen.find("Designed No.2", from), std::string::npos);
     EXPECT_EQ(s.seen.find("Designed No.3", from), std::string::npos);
     EXPECT_TRUE(s.quiet_for(300));
@@ -88,7 +96,7 @@ TEST_F(Pager, EveryKeyContinuesOnce) {
         EXPECT_TRUE(s.quiet_for(100));
         std::size_t from = s.seen.size();
         s.send(r.key);
-        ASSERT_TRUE(s.expect(pager_text(r.env), from));
+        ASSERT_TRUE(pager_waits(s, from, pager_text(r.env)));
         EXPECT_TRUE(s.quiet_for(300));  // the second wait is still waiting
         from = s.seen.size();
         s.send("x");
@@ -137,7 +145,7 @@ TEST_F(Pager, NulKeyWaitsForTheNextKey) {
     EXPECT_TRUE(s.quiet_for(300));  // still the first wait
     EXPECT_EQ(s.seen.find("Designed No.2", from), std::string::npos);
     s.send("x");
-    ASSERT_TRUE(s.expect(PAGER, from));
+    ASSERT_TRUE(pager_waits(s, from));
     EXPECT_NE(s.seen.find("Designed No.2", from), std::string::npos);
     EXPECT_TRUE(s.quiet_for(300));  // the second wait
     EXPECT_EQ(s.seen.find("Designed No.3", from), std::string::npos);
@@ -158,18 +166,20 @@ TEST_F(Pager, IgnoredSignalsStayIgnored) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.sig);
         pty_session s(dir, {}, {r.sig});
-        start_history(s);
-        EXPECT_TRUE(s.quiet_for(100));
+        start_history(s);  // the prompt is on the screen and the pager reads key by key
         if (r.key) {
             s.send(r.key);
         } else {
             kill(s.pid, r.sig);
         }
-        EXPECT_TRUE(s.quiet_for(300));
-        EXPECT_EQ(s.wait_exit(0), -1);  // still running
+        EXPECT_TRUE(s.quiet_for(300));  // the signal neither ended the wait nor wrote anything
+        EXPECT_TRUE(s.running());
+        // The signal is raised before the key is read (the terminal handles its input in order,
+        // and kill has raised it on return), so had it taken effect, Velt could not go on: the
+        // key shows the next design and the next paging prompt.
         std::size_t from = s.seen.size();
         s.send("x");
-        ASSERT_TRUE(s.expect(PAGER, from));
+        ASSERT_TRUE(pager_waits(s, from));
         EXPECT_NE(s.seen.find("Designed No.2", from), std::string::npos);
     }
 }

@@ -13,16 +13,6 @@
 
 namespace {
 
-const std::string BEL = "\a";
-const std::string ERR = GENERIC_ERROR;
-const std::string P = "Velt>";
-const std::string NO_PAST = NO_PAST_DESIGNS;
-const std::string NO_SUCH = NO_SUCH_DESIGN;
-const std::string OPEN_FAILED =
-    "\nVELTOUT.ATT : ファイルをオープンできません.\n"
-    "Ｖｅｌｔ Version 1.1 を強制終了します.....\n\n";
-const std::string WRITE_FAILED = "\nError ! : ファイルへの書き込みに失敗しました.\n\n";
-
 std::string crlf(const std::string& s) {
     std::string out;
     for (char c : s) {

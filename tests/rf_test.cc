@@ -19,6 +19,7 @@
 #include "engine/rf_sweep.h"
 #include "engine/topologies.h"
 #include "engine/touchstone.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ rf_point point(double f, double base) {
 // The keywords in the order of version 2.0; each line after the frequency holds S11, S21,
 // S12, S22 as [Two-Port Data Order] 21_12 says; both references kept.
 TEST(Touchstone, KeywordsReferencesAndColumnOrder) {
-    rf_sweep sw;
+    rf_sweep sw{};
     sw.z_ref[0] = 50;
     sw.z_ref[1] = 75;
     sw.points = {point(1e6, 0), point(2.5e9, 0.5)};
@@ -184,7 +185,7 @@ TEST(Touchstone, KeywordsReferencesAndColumnOrder) {
 }
 
 TEST(Touchstone, RefusesValuesThatAreNotFinite) {
-    rf_sweep sw;
+    rf_sweep sw{};
     sw.z_ref[0] = sw.z_ref[1] = 50;
     sw.points = {point(1e6, 0)};
     sw.points[0].s[1][1] = {NAN, 0};
@@ -290,7 +291,8 @@ TEST(Topologies, AllHoldsEveryTypeThatExists) {
 
 #ifdef VELT_PLOT_BINARY
 TEST(Plotter, ReportsWhyNoPlotWasWritten) {
-    const std::string svg = ::testing::TempDir() + "velt_rf_test.svg";
+    const temp_dir tmp;
+    const std::string svg = tmp.path + "/plot.svg";
     struct row {
         const char* plotter;
         std::string input;

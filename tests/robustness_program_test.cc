@@ -9,11 +9,6 @@
 
 namespace {
 
-const std::string BEL = "\a";
-const std::string P = "Velt>";
-const std::string HEADER = PARAM_HEADER;
-const std::string ASK = PARAM_PROMPTS;
-
 run_options no_interpreter() {
     run_options o;
     o.env = {"SHELL=/nonexistent/shell"};
@@ -61,8 +56,6 @@ struct bad_line {
 void PrintTo(const bad_line& c, std::ostream* os) {
     *os << c.name;
 }
-
-const std::string ERR = GENERIC_ERROR;
 
 const bad_line bad_lines[] = {
     {"HighBytes", "\x80\x81\xfe\xff\nhistory \xa5\nbye\n", BEL + P + BEL + P, ERR + ERR + CLOSING},

@@ -14,9 +14,6 @@
 
 namespace {
 
-const std::string BEL = "\a";
-const std::string ERR = GENERIC_ERROR;
-
 TEST(Startup, ByeShowsBannerHelpPromptAndClosingMessage) {
     velt_run r = run_velt("bye\n");
     EXPECT_EQ(r.out, STARTUP);

@@ -15,14 +15,8 @@
 
 namespace {
 
-const std::string BEL = "\a";
-const std::string P = "Velt>";
 const std::string STDOUT_FAILED = "\nError ! : 標準出力への書き込みに失敗しました.\n\n";
-const std::string WRITE_FAILED = "\nError ! : ファイルへの書き込みに失敗しました.\n\n";
 const std::string NO_MEMORY = "\nＶｅｌｔ Version 1.1 メモリが足りません.\n\n";
-const std::string OPEN_FAILED =
-    "\nVELTOUT.ATT : ファイルをオープンできません.\n"
-    "Ｖｅｌｔ Version 1.1 を強制終了します.....\n\n";
 const std::string CLI_WRITE_FAILED = "velt: the report could not be written to standard output\n";
 
 // A shell in front of velt that sets up the faulty state and then becomes velt.

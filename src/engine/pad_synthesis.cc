@@ -1,8 +1,10 @@
 #include "engine/pad_synthesis.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/fp_math.h"
+#include "engine/pad_analysis.h"
 
 namespace {
 
@@ -48,6 +50,9 @@ arm_triple t_pad_arms(double z1, double z2, double level_db) {
     const double r3 = 2 * std::sqrt(z1 * z2) / (k - q);
     const double f = (1 + q * q) / (1 - q * q);  // (K^2 + 1) / (K^2 - 1)
     closed_form_where_infinite(r, {z1 * f - r3, z2 * f - r3, r3});
+    // At the minimum loss the series arm on the smaller impedance's side is 0 by construction
+    // (the steps leave some 1e-16 of the ports there).
+    if (z1 != z2 && level_db == minimum_loss_db(z1, z2)) r.r[z1 < z2 ? 0 : 1] = 0;
     return r;
 }
 
@@ -57,5 +62,9 @@ arm_triple pi_pad_arms(double z1, double z2, double level_db) {
     closed_form_where_infinite(r, {z1 * (1 - q * q) / (1 + q * q - 2 * q * std::sqrt(z1 / z2)),
                                    z2 * (1 - q * q) / (1 + q * q - 2 * q * std::sqrt(z2 / z1)),
                                    (k - q) / 2 * std::sqrt(z1 * z2)});
+    // At the minimum loss the shunt arm across the larger impedance is open by construction
+    // (the steps leave some 1e19 ohm of either sign there).
+    if (z1 != z2 && level_db == minimum_loss_db(z1, z2))
+        r.r[z1 > z2 ? 0 : 1] = std::numeric_limits<double>::infinity();
     return r;
 }

@@ -11,6 +11,8 @@ struct arm_triple {
 
 // The step formulas of the interactive design, except where one gives a value that is not
 // finite and the closed form a finite one (the singular point below the minimum loss, where an
-// intermediate of the steps goes to zero).
+// intermediate of the steps goes to zero). At exactly the minimum loss between unequal ports
+// (minimum_loss_db) the T's series arm on the smaller impedance's side is 0 and the Pi's shunt
+// arm across the larger is infinite (open), as the L-pad they become has them.
 arm_triple t_pad_arms(double z1, double z2, double level_db);
 arm_triple pi_pad_arms(double z1, double z2, double level_db);

@@ -101,6 +101,14 @@ int pty_session::wait_exit(int timeout_ms) {
     return -1;
 }
 
+bool pty_session::running() {
+    if (pid <= 0) return false;
+    int status;
+    if (waitpid(pid, &status, WNOHANG) != pid) return true;
+    pid = -1;
+    return false;
+}
+
 unsigned pty_session::local_flags() const {
     // The slave side holds the mode the program set.
     int slave = open(ptsname(master), O_RDWR | O_NOCTTY);

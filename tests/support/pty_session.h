@@ -23,8 +23,11 @@ struct pty_session {
     bool expect(const std::string& needle, std::size_t from, int timeout_ms = 5000);
     // True when nothing more arrives for ms milliseconds.
     bool quiet_for(int ms);
-    // Waits for the program to end; returns its status (128 + signal when killed).
+    // Waits for the program to end; returns its status (128 + signal when killed), or -1 when it
+    // still runs after the timeout.
     int wait_exit(int timeout_ms = 5000);
+    // True while the program has not ended (looked at once, without waiting).
+    bool running();
     // The terminal's local flags (ICANON, ECHO, ...) as the program left them.
     unsigned local_flags() const;
     // Waits until the program reads the terminal key by key (the line editor or the pager has

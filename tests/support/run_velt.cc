@@ -19,19 +19,6 @@
 #error "VELT_BINARY must name the velt binary under test"
 #endif
 
-std::string make_temp_dir() {
-    char tmpl[] = "/tmp/velt-test-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    return tmpl;
-}
-
-void remove_tree(const std::string& dir) {
-    if (dir.rfind("/tmp/velt-test-", 0) != 0) return;
-    std::string cmd = "chmod -R u+w '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
-    if (std::system(cmd.c_str()) != 0) {
-    }
-}
-
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+#include "support/transcript.h"
+
 struct velt_run {
     std::string out;     // standard output
     std::string err;     // standard error
@@ -44,19 +47,6 @@ int finish_velt(velt_process& p, std::string* err = nullptr);
 // Waits until the process neither runs nor waits for the disk: it sleeps, or has ended.
 void wait_until_asleep(int pid);
 
-// A fresh empty directory that is removed by the test fixture's clean-up.
-std::string make_temp_dir();
-void remove_tree(const std::string& dir);
-
-// A fresh empty directory, removed when it goes out of scope (also when a test fails early).
-struct temp_dir {
-    std::string path = make_temp_dir();
-    temp_dir() = default;
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    ~temp_dir() { remove_tree(path); }
-};
-
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
@@ -78,53 +68,3 @@ inline void use_alloc_shim(run_options& o, const std::string& dir) {
 #endif
 }
 #endif
-
-// Texts every transcript needs (the bell not included).
-inline const std::string HELP_SCREEN =
-    "\nコマンド説明-------------------------------------------------------------------\n"
-    "オプション                 :    p -> Pi型, t -> T型, f -> ファイル出力\n"
-    "設計をする                 ->   design <[Z:port1][Z:port2][ATT-Level]> [-ptf]\n"
-    "過去の設計値を表示する     ->   history [-f]\n"
-    "直前の設計値を表示する     ->   !! [-f]\n"
-    "ｎ個目の設計値を表示する   ->   !n [-f]\n"
-    "メモリをリセットする       ->   reset\n"
-    "図を表示する               ->   fig [-pt]\n"
-    "ヘルプを表示する           ->   help or ?\n"
-    "MS-DOSコマンド･ライン      ->   dos\n"
-    "終了する                   ->   bye or q\n"
-    "-------------------------------------------------------------------------------\n\n";
-inline const std::string STARTUP = "Ｖｅｌｔ Version 1.1\n" + HELP_SCREEN + "Velt>";
-inline const std::string CLOSING = "\nＶｅｌｔ Version 1.1 を終了します.\n\n";
-inline const std::string GENERIC_ERROR = "\nError ! ...help? -> Type HELP or ?\n\n";
-inline const std::string READ_FAILED = "\nError ! : コマンドの取得に失敗しました.\n\n";
-inline const std::string PARAM_HEADER = "\n\n以下のパラメータを入力してください.\n\n";
-inline const std::string PARAM_PROMPTS =
-    " Input impedance Z1(ohm) ( port 1 ) > "
-    "Output impedance Z2(ohm) ( port 2 ) > "
-    "         Power Attenuate Level (dB) > ";
-inline const std::string NO_PAST_DESIGNS = "\nWarning ! : 過去の設計値がありません.\n\n";
-inline const std::string NO_SUCH_DESIGN = "\nError ! : 指定の設計値がありません.\n\n";
-
-// The two circuit figures as the screen shows them; each caption ends in its two Shift_JIS bytes.
-inline const std::string T_FIGURE =
-    "\n"
-    "    \t        IN -----[ R 1 ]-----*-----[ R 2 ]-----OUT\n"
-    "    \t                            |\n"
-    "    \t                            |\n"
-    "    \t( port1:Z1 )             [ R 3 ]             ( port2:Z2 )\n"
-    "    \t                            |\n"
-    "    \t                            |\n"
-    "    \t        GND-----------------*-----------------GND\n"
-    "    \t                           \x82\x73\x8c\x5e\n"
-    "\n";
-inline const std::string PI_FIGURE =
-    "\n"
-    "    \t        IN --------*-----[ R 3 ]-----*--------OUT\n"
-    "    \t                   |                 |\n"
-    "    \t                   |                 |\n"
-    "    \t( port1:Z1 )    [ R 1 ]           [ R 2 ]    ( port2:Z2 )\n"
-    "    \t                   |                 |\n"
-    "    \t                   |                 |\n"
-    "    \t        GND--------*-----------------*--------GND\n"
-    "    \t                           \x83\xce\x8c\x5e\n"
-    "\n";
