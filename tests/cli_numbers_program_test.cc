@@ -88,6 +88,22 @@ TEST(CliNumbers, ExactColumnIsMatchedWithoutLossError) {
     }
 }
 
+// At exactly the minimum loss (as minloss gives it) the T's series arm on the smaller side is 0
+// and the Pi's shunt arm across the larger open, whichever port is the smaller.
+TEST(CliNumbers, ArmsAtTheMinimumLossAreZeroAndOpen) {
+    for (const auto& ports : {std::vector<std::string>{"50", "75"}, {"75", "50"}, {"1", "1e6"}}) {
+        const json m = cli_json({"minloss", ports[0], ports[1]});
+        const std::string loss = nlohmann::json(m["min_loss_db"]).dump();
+        const json j = cli_json({"design", ports[0], ports[1], loss});
+        const bool first_smaller = std::stod(ports[0]) < std::stod(ports[1]);
+        const json& t = j["pads"][0]["topology"]["arms"];
+        const json& pi = j["pads"][1]["topology"]["arms"];
+        SCOPED_TRACE(ports[0] + " " + ports[1] + " " + loss);
+        EXPECT_EQ(t[first_smaller ? 0 : 1]["ohm"], 0.0);
+        EXPECT_EQ(pi[first_smaller ? 1 : 0]["ohm"], "inf");
+    }
+}
+
 // Every arm a link: both ports are shorted, no power reaches the load.
 TEST(CliNumbers, ShortedPathLosesInfAndItsPartsTakeNoPower) {
     const json j = cli_json({"design", "50", "50", "1", "--series", "E24", "--min-r", "1e6",
