@@ -211,6 +211,35 @@ TEST(StandardChoice, TwoPartCandidatesAreDistinctValuesEachMadeOnce) {
     EXPECT_TRUE(found);
 }
 
+// The one table of pad types: keys that the parser finds again, a role for every arm, every
+// arm placed in the circuit between nodes it has, the balanced pads without a common terminal.
+TEST(Topologies, TheTableOfTypesIsWhole) {
+    EXPECT_EQ(topology_keys(", ", " or "), "t, pi, bt, h, o or l");
+    for (const topology_row& r : TOPOLOGIES) {
+        SCOPED_TRACE(r.key);
+        pad_topology found{};
+        ASSERT_TRUE(topology_of_key(r.key, found));
+        EXPECT_EQ(found, r.type);
+        for (int arm = 0; arm < r.arm_count; ++arm) {
+            EXPECT_NE(std::string(r.role[arm]), "");
+            int places = 0;
+            for (int k = 0; k < r.place_count; ++k) {
+                const arm_place& p = r.place[k];
+                EXPECT_LT(p.a, r.nodes);
+                EXPECT_LT(p.b, r.nodes);
+                EXPECT_NE(p.a, p.b);
+                places += p.arm == arm;
+            }
+            EXPECT_EQ(places, r.balanced && places == 2 ? 2 : 1) << "arm " << arm;
+        }
+        for (int k = 0; k < r.place_count; ++k)
+            EXPECT_LT(r.place[k].arm, r.arm_count);
+        const pad_design d = design_topology(r.type, 50, 50, 10, 1);
+        EXPECT_EQ(d.arm_count, r.arm_count);
+        EXPECT_EQ(pad_network_of(d, nullptr).balanced, r.balanced);
+    }
+}
+
 // Engineering notation: what an engineer writes is accepted, anything else refused whole.
 TEST(Units, AcceptedAndRefusedSpellings) {
     struct row {

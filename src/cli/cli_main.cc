@@ -120,7 +120,7 @@ void check_sweep_options(design_request& req) {
                  "fewer than POINTS distinct frequencies");
     if ((!req.touchstone_path.empty() || !req.plot_path.empty()) && req.types.size() != 1)
         fail(std::string(!req.touchstone_path.empty() ? "--touchstone" : "--plot") +
-             " needs a single pad type (--type t, pi, bt, h, o or l)");
+             " needs a single pad type (--type " + topology_keys(", ", " or ") + ")");
 }
 
 // Sets one option of the request from its value. The options of the standard values (their
@@ -129,7 +129,7 @@ void set_option(design_request& req, int code, const char* name, const char* val
     const std::string what = std::string("--") + name;
     switch (code) {
         case OPT_TYPE:
-            one_of("pad type", value, "t|pi|bt|h|o|l|both|all");
+            one_of("pad type", value, (topology_keys("|", "|") + "|both|all").c_str());
             req.all_types = std::strcmp(value, "all") == 0;
             req.types = {pad_topology::t, pad_topology::pi};
             if (!req.all_types && std::strcmp(value, "both") != 0) {
@@ -380,7 +380,7 @@ void check_analyses(design_request& req, const analysis_given& given) {
                          : !a.mc_dump.empty() ? "--mc-dump"
                                               : "";
     if (*single && req.types.size() != 1)
-        fail(std::string(single) + " needs one pad: --type t, pi, bt, h, o or l");
+        fail(std::string(single) + " needs one pad: --type " + topology_keys(", ", " or "));
     if (*single && !one_column) fail(std::string(single) + " needs one column in --analyse");
     if (req.csv) {
         if (a.ratings) fail("--format csv has no table of the fault cases; drop --faults");

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/shown.h"
+#include "engine/topologies.h"
 
 const char GROUP_PADS[] = "Pads";
 const char GROUP_STANDARD[] = "Standard values";
@@ -13,9 +14,11 @@ const char GROUP_OUTPUT[] = "Output";
 const char GROUP_SWEEP[] = "S-parameters";
 const char GROUP_TOLERANCE[] = "Tolerance";
 
+// The value of --type in the help: the keys of the pad types' table, then both and all.
+const char TYPE_VALUES[] = "TYPE";
+
 const option_row design_options[] = {
-    {"type", 0, OPT_TYPE, "t|pi|bt|h|o|l|both|all", GROUP_PADS,
-     "the pads to compute (default both: t and pi)"},
+    {"type", 0, OPT_TYPE, TYPE_VALUES, GROUP_PADS, "the pads to compute (default both: t and pi)"},
     {"orient", 0, OPT_ORIENT, "1|2", GROUP_PADS, "L-pad of Z1 = Z2: the matched port (default 1)"},
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD,
      "nearest values (by ratio), chosen set, next two"},
@@ -206,7 +209,10 @@ std::string usage_of(const command_row& c) {
         }
         std::string left = "  ";
         left += o.letter ? std::string("-") + o.letter + ", " : "    ";
-        left += std::string("--") + o.name + (o.value ? std::string(" ") + o.value : "");
+        const std::string value = o.value == TYPE_VALUES ? topology_keys("|", "|") + "|both|all"
+                                  : o.value              ? o.value
+                                                         : "";
+        left += std::string("--") + o.name + (value.empty() ? "" : " " + value);
         if (left.size() > 27) {
             s += left + "\n" + std::string(28, ' ');
         } else {

@@ -2,79 +2,10 @@
 
 namespace {
 
-// Where one arm goes: between nodes a and b, with the suffix of its leg ("p", "n") when the arm
-// is built twice, once in each leg of a balanced pad.
-struct arm_place {
-    int arm;
-    int a, b;
-    const char* leg;
-};
-
-struct topology_layout {
-    int nodes;
-    bool balanced;
-    const char* node_name[6];
-    int place_count;
-    arm_place place[5];
-};
-
-constexpr int MID = 3;                   // middle node of the T and bridged-T
-constexpr int NODE_MP = 4, NODE_MN = 5;  // junctions of the legs of the H-pad
-
-topology_layout layout_of(const pad_design& d) {
-    switch (d.type) {
-        case pad_topology::t:
-            return {4,
-                    false,
-                    {"com", "p1", "p2", "mid"},
-                    3,
-                    {{0, NODE_P1, MID, ""}, {1, MID, NODE_P2, ""}, {2, MID, NODE_COM, ""}}};
-        case pad_topology::pi:
-            return {3,
-                    false,
-                    {"com", "p1", "p2"},
-                    3,
-                    {{0, NODE_P1, NODE_COM, ""},
-                     {1, NODE_P2, NODE_COM, ""},
-                     {2, NODE_P1, NODE_P2, ""}}};
-        case pad_topology::bridged_t:
-            return {4,
-                    false,
-                    {"com", "p1", "p2", "mid"},
-                    4,
-                    {{0, NODE_P1, MID, ""},
-                     {1, MID, NODE_P2, ""},
-                     {2, NODE_P1, NODE_P2, ""},
-                     {3, MID, NODE_COM, ""}}};
-        case pad_topology::h:
-            return {6,
-                    true,
-                    {"p1n", "p1p", "p2p", "p2n", "mp", "mn"},
-                    5,
-                    {{0, NODE_P1P, NODE_MP, "p"},
-                     {0, NODE_P1N, NODE_MN, "n"},
-                     {1, NODE_MP, NODE_P2P, "p"},
-                     {1, NODE_MN, NODE_P2N, "n"},
-                     {2, NODE_MP, NODE_MN, ""}}};
-        case pad_topology::o:
-            return {4,
-                    true,
-                    {"p1n", "p1p", "p2p", "p2n"},
-                    4,
-                    {{0, NODE_P1P, NODE_P1N, ""},
-                     {1, NODE_P2P, NODE_P2N, ""},
-                     {2, NODE_P1P, NODE_P2P, "p"},
-                     {2, NODE_P1N, NODE_P2N, "n"}}};
-        case pad_topology::l:
-            break;
-    }
-    const int shunt = d.l_shunt_port == 1 ? NODE_P1 : NODE_P2;
-    return {
-        3, false, {"com", "p1", "p2"}, 2, {{0, NODE_P1, NODE_P2, ""}, {1, shunt, NODE_COM, ""}}};
-}
-
 pad_network build(const pad_design& d, const arm_parts* arms) {
-    const topology_layout lay = layout_of(d);
+    topology_row lay = topology_row_of(d.type);
+    // The L-pad's shunt arm across port 1 when the design says so.
+    if (d.type == pad_topology::l && d.l_shunt_port == 1) lay.place[1].a = NODE_P1;
     pad_network n;
     n.balanced = lay.balanced;
     n.c.node_count = lay.nodes;

@@ -7,18 +7,11 @@
 #include "engine/circuit.h"
 #include "engine/topologies.h"
 
-// Nodes of the single-ended pads: 0 is the common terminal, 1 port 1, 2 port 2.
-constexpr int NODE_COM = 0, NODE_P1 = 1, NODE_P2 = 2;
-
 // The circuits of the T-pad (R1 from port 1 to the middle node, R2 from the middle to port 2,
 // R3 from the middle to the common terminal) and the Pi-pad (R1 across port 1, R2 across port 2,
 // R3 from port 1 to port 2) from their arms, as pad_network_of builds them.
 circuit t_pad_circuit(const arm_parts (&arm)[3]);
 circuit pi_pad_circuit(const arm_parts (&arm)[3]);
-
-// Nodes of the balanced pads, which have no common terminal: the analysis refers the voltages
-// to p1n.
-constexpr int NODE_P1N = 0, NODE_P1P = 1, NODE_P2P = 2, NODE_P2N = 3;
 
 // A designed pad as a circuit, with the names a SPICE card gives its parts and nodes.
 struct pad_network {

@@ -1,33 +1,13 @@
 #include "engine/topologies.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "engine/number_format.h"
 #include "engine/pad_analysis.h"
 #include "engine/pad_synthesis.h"
 
 namespace {
-
-struct topology_names {
-    pad_topology type;
-    const char* key;
-    const char* name;
-};
-
-constexpr topology_names NAMES[] = {
-    {pad_topology::t, "t", "T-pad"},
-    {pad_topology::pi, "pi", "Pi-pad"},
-    {pad_topology::bridged_t, "bt", "Bridged-T pad"},
-    {pad_topology::h, "h", "H-pad"},
-    {pad_topology::o, "o", "O-pad"},
-    {pad_topology::l, "l", "L-pad"},
-};
-
-const topology_names& names(pad_topology type) {
-    for (const topology_names& n : NAMES)
-        if (n.type == type) return n;
-    return NAMES[0];
-}
 
 // The voltage ratio of a loss between equal impedances: 10^(dB/20).
 double voltage_ratio(double level_db) {
@@ -49,18 +29,105 @@ pad_design make(pad_topology type, int arms, double a0, double a1, double a2 = 0
 
 }  // namespace
 
+const topology_row TOPOLOGIES[6] = {
+    {pad_topology::t,
+     "t",
+     "T-pad",
+     3,
+     {"series arm at port 1", "series arm at port 2", "shunt arm"},
+     false,
+     4,
+     {"com", "p1", "p2", "mid"},
+     3,
+     {{0, NODE_P1, NODE_MID, ""}, {1, NODE_MID, NODE_P2, ""}, {2, NODE_MID, NODE_COM, ""}}},
+    {pad_topology::pi,
+     "pi",
+     "Pi-pad",
+     3,
+     {"shunt arm across port 1", "shunt arm across port 2", "series arm"},
+     false,
+     3,
+     {"com", "p1", "p2"},
+     3,
+     {{0, NODE_P1, NODE_COM, ""}, {1, NODE_P2, NODE_COM, ""}, {2, NODE_P1, NODE_P2, ""}}},
+    {pad_topology::bridged_t,
+     "bt",
+     "Bridged-T pad",
+     4,
+     {"series arm at port 1", "series arm at port 2", "bridge from port 1 to port 2", "shunt arm"},
+     false,
+     4,
+     {"com", "p1", "p2", "mid"},
+     4,
+     {{0, NODE_P1, NODE_MID, ""},
+      {1, NODE_MID, NODE_P2, ""},
+      {2, NODE_P1, NODE_P2, ""},
+      {3, NODE_MID, NODE_COM, ""}}},
+    {pad_topology::h,
+     "h",
+     "H-pad",
+     3,
+     {"each leg at port 1", "each leg at port 2", "across the junctions of the legs"},
+     true,
+     6,
+     {"p1n", "p1p", "p2p", "p2n", "mp", "mn"},
+     5,
+     {{0, NODE_P1P, NODE_MP, "p"},
+      {0, NODE_P1N, NODE_MN, "n"},
+      {1, NODE_MP, NODE_P2P, "p"},
+      {1, NODE_MN, NODE_P2N, "n"},
+      {2, NODE_MP, NODE_MN, ""}}},
+    {pad_topology::o,
+     "o",
+     "O-pad",
+     3,
+     {"across port 1", "across port 2", "each leg between the ports"},
+     true,
+     4,
+     {"p1n", "p1p", "p2p", "p2n"},
+     4,
+     {{0, NODE_P1P, NODE_P1N, ""},
+      {1, NODE_P2P, NODE_P2N, ""},
+      {2, NODE_P1P, NODE_P2P, "p"},
+      {2, NODE_P1N, NODE_P2N, "n"}}},
+    {pad_topology::l,
+     "l",
+     "L-pad",
+     2,
+     {"series arm at port %", "shunt arm across port %"},
+     false,
+     3,
+     {"com", "p1", "p2"},
+     2,
+     {{0, NODE_P1, NODE_P2, ""}, {1, NODE_P2, NODE_COM, ""}}},
+};
+
+const topology_row& topology_row_of(pad_topology type) {
+    for (const topology_row& r : TOPOLOGIES)
+        if (r.type == type) return r;
+    return TOPOLOGIES[0];
+}
+
+std::string topology_keys(const char* between, const char* last) {
+    std::string s;
+    const std::size_t n = std::size(TOPOLOGIES);
+    for (std::size_t i = 0; i < n; ++i)
+        s += (i == 0 ? "" : i + 1 == n ? last : between) + std::string(TOPOLOGIES[i].key);
+    return s;
+}
+
 const char* topology_key(pad_topology type) {
-    return names(type).key;
+    return topology_row_of(type).key;
 }
 
 const char* topology_name(pad_topology type) {
-    return names(type).name;
+    return topology_row_of(type).name;
 }
 
 bool topology_of_key(const std::string& key, pad_topology& type) {
-    for (const topology_names& n : NAMES) {
-        if (key == n.key) {
-            type = n.type;
+    for (const topology_row& r : TOPOLOGIES) {
+        if (key == r.key) {
+            type = r.type;
             return true;
         }
     }
@@ -73,33 +140,20 @@ std::string arm_label(const pad_design& d, int arm) {
 }
 
 std::string arm_role(const pad_design& d, int arm) {
-    switch (d.type) {
-        case pad_topology::t:
-            return arm == 2 ? "shunt arm" : "series arm at port " + std::to_string(arm + 1);
-        case pad_topology::pi:
-            return arm == 2 ? "series arm" : "shunt arm across port " + std::to_string(arm + 1);
-        case pad_topology::bridged_t: {
-            const char* roles[] = {"series arm at port 1", "series arm at port 2",
-                                   "bridge from port 1 to port 2", "shunt arm"};
-            return roles[arm];
-        }
-        case pad_topology::h:
-            return arm == 2 ? "across the junctions of the legs"
-                            : "each leg at port " + std::to_string(arm + 1);
-        case pad_topology::o:
-            return arm == 2 ? "each leg between the ports"
-                            : "across port " + std::to_string(arm + 1);
-        case pad_topology::l:
-            return arm == 1 ? "shunt arm across port " + std::to_string(d.l_shunt_port)
-                            : "series arm at port " + std::to_string(3 - d.l_shunt_port);
-    }
-    return "";
+    std::string role = topology_row_of(d.type).role[arm];
+    // The L-pad's series arm is at the port its shunt arm is not across.
+    const std::size_t at = role.find('%');
+    if (at != std::string::npos)
+        role.replace(at, 1, std::to_string(arm == 1 ? d.l_shunt_port : 3 - d.l_shunt_port));
+    return role;
 }
 
 int arm_legs(const pad_design& d, int arm) {
-    if (d.type == pad_topology::h) return arm == 2 ? 1 : 2;
-    if (d.type == pad_topology::o) return arm == 2 ? 2 : 1;
-    return 1;
+    const topology_row& r = topology_row_of(d.type);
+    int legs = 0;
+    for (int k = 0; k < r.place_count; ++k)
+        legs += r.place[k].arm == arm;
+    return legs;
 }
 
 std::string topology_refusal(pad_topology type, double z1, double z2, double level_db,
@@ -123,7 +177,7 @@ std::string topology_refusal(pad_topology type, double z1, double z2, double lev
 std::vector<pad_topology> all_topologies(double z1, double z2, double level_db, bool level_given,
                                          std::vector<std::string>& left_out) {
     std::vector<pad_topology> types;
-    for (const topology_names& n : NAMES) {
+    for (const topology_row& n : TOPOLOGIES) {
         const std::string why = topology_refusal(n.type, z1, z2, level_db, level_given);
         if (why.empty()) {
             types.push_back(n.type);

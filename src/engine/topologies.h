@@ -26,6 +26,42 @@ struct pad_design {
     int matched_port;  // 0 when both ports are matched, else the only matched port (1 or 2)
 };
 
+// Nodes of the single-ended pads: 0 is the common terminal, 1 port 1, 2 port 2, 3 the middle
+// node of the T and bridged-T. Nodes of the balanced pads, which have no common terminal (the
+// analysis refers the voltages to p1n), and 4, 5 the junctions of the H-pad's legs.
+constexpr int NODE_COM = 0, NODE_P1 = 1, NODE_P2 = 2, NODE_MID = 3;
+constexpr int NODE_P1N = 0, NODE_P1P = 1, NODE_P2P = 2, NODE_P2N = 3, NODE_MP = 4, NODE_MN = 5;
+
+// Where one arm goes in the circuit: between nodes a and b, with the suffix of its leg ("p",
+// "n") when the arm is built twice, once in each leg of a balanced pad.
+struct arm_place {
+    int arm;
+    int a, b;
+    const char* leg;
+};
+
+// One pad type, everything the program knows of it but its closed forms (design_topology) and
+// when it exists (topology_refusal): its key and name, its arms and what they are, and its
+// circuit. The parser, the help, the reports and the circuits read it; a new type is a row here,
+// its closed form and its refusal.
+struct topology_row {
+    pad_topology type;
+    const char* key;   // on the command line
+    const char* name;  // in reports
+    int arm_count;
+    const char* role[4];  // what each arm is; the L-pad's name its ports (see arm_role)
+    bool balanced;        // ports p1p p1n p2p p2n, no common terminal; else p1 p2 com
+    int nodes;
+    const char* node_name[6];
+    int place_count;
+    arm_place place[5];  // the L-pad's shunt arm is across port 2 here (see pad_network_of)
+};
+extern const topology_row TOPOLOGIES[6];
+const topology_row& topology_row_of(pad_topology type);
+
+// The keys in table order, "t|pi|bt|h|o|l" (between "|", last "|") or "t, pi, bt, h, o or l".
+std::string topology_keys(const char* between, const char* last);
+
 // The topology's key on the command line ("t", "pi", "bt", "h", "o", "l") and its name in
 // reports ("T-pad", "Pi-pad", "Bridged-T pad", "H-pad", "O-pad", "L-pad").
 const char* topology_key(pad_topology type);
@@ -37,7 +73,8 @@ bool topology_of_key(const std::string& key, pad_topology& type);
 // port 1", ...).
 std::string arm_label(const pad_design& d, int arm);
 std::string arm_role(const pad_design& d, int arm);
-// How many parts make up the arm: 2 for the legs of the balanced pads, else 1.
+// How many parts make up the arm: 2 for the legs of the balanced pads, else 1 (the places of
+// the arm in the type's circuit).
 int arm_legs(const pad_design& d, int arm);
 
 // Why the topology cannot be designed for these ports and loss, as one line; empty when it can.
