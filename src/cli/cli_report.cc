@@ -14,24 +14,28 @@ void say(const std::string& line) {
     out_str(OUT_STDERR, ("velt: " + line + "\n").c_str());
 }
 
-// Every piece of a stream, in order.
-std::string whole_stream(const design_request& req, const design_output& out,
-                         report_stream stream) {
+// The samples' file, written as the engine hands out its pieces of rows, so that millions of
+// samples never stand in memory as one text.
+bool write_samples(const design_request& req, const design_output& out, std::string& error) {
+    out_new_file f;
+    if (!out_new_file_open(req.analysis.mc_dump.c_str(), f, error)) return false;
     report_reader r;
-    r.stream = stream;
-    std::string all, piece;
-    while (read_report(req, out, r, piece))
-        all += piece;
-    return all;
+    r.stream = report_stream::samples_file;
+    std::string piece;
+    while (read_report(req, out, r, piece)) {
+        if (!out_new_file_write(f, piece, error)) {
+            out_new_file_discard(f);
+            return false;
+        }
+    }
+    return out_new_file_commit(f, error);
 }
 
 // The files of --mc-dump, --touchstone and --plot; the exit status, 0 when the report may
 // follow.
 int write_files(const design_request& req, const design_output& out) {
     std::string error;
-    if (!req.analysis.mc_dump.empty() &&
-        !out_write_file(req.analysis.mc_dump.c_str(),
-                        whole_stream(req, out, report_stream::samples_file), error)) {
+    if (!req.analysis.mc_dump.empty() && !write_samples(req, out, error)) {
         say("the samples could not be written to '" + req.analysis.mc_dump + "': " + error);
         return 1;
     }
