@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/design_json.h"
+#include "engine/design_report.h"
 #include "engine/eseries.h"
 #include "engine/pad_analysis.h"
 #include "engine/pad_circuits.h"
@@ -237,6 +239,47 @@ TEST(Topologies, TheTableOfTypesIsWhole) {
         const pad_design d = design_topology(r.type, 50, 50, 10, 1);
         EXPECT_EQ(d.arm_count, r.arm_count);
         EXPECT_EQ(pad_network_of(d, nullptr).balanced, r.balanced);
+    }
+}
+
+// The report comes in pieces: whatever their size, they make the bytes of the whole report, the
+// JSON with its sweeps' points and the CSV tables alike.
+TEST(DesignReport, PiecesMakeTheWholeReport) {
+    design_request req;
+    req.z1 = 50;
+    req.z2 = 75;
+    req.level_db = 10;
+    req.types = {pad_topology::t, pad_topology::pi, pad_topology::h};
+    req.sparams = true;
+    std::string error;
+    ASSERT_TRUE(parse_freq_grid(
+        "1e6:6e9:37", false,
+        [](const std::string& t, double& v) {
+            return parse_with_unit(t.c_str(), {"Hz", false}, v) == unit_error::none;
+        },
+        req.grid, error))
+        << error;
+    for (bool json : {true, false}) {
+        req.json = json;
+        req.csv = !json;
+        const design_output out = run_design(req);
+        ASSERT_EQ(out.status, 0) << out.error;
+        std::string whole;
+        if (json) whole = design_json(req, out.pads, out.min_loss_db, out.sweeps).dump() + "\n";
+        for (std::size_t rows : {1u, 2u, 5u, 36u, 37u, 1000u}) {
+            report_reader r;
+            std::string all, piece;
+            int pieces = 0;
+            while (read_report(req, out, r, piece, rows)) {
+                all += piece;
+                ++pieces;
+            }
+            if (whole.empty()) whole = all;  // CSV: the pieces of one size against those of others
+            EXPECT_EQ(all, whole) << (json ? "json" : "csv") << " in pieces of " << rows;
+            if (rows == 1) {
+                EXPECT_GE(pieces, 3 * 37);
+            }
+        }
     }
 }
 

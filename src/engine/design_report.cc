@@ -1,5 +1,6 @@
 #include "engine/design_report.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/design_json.h"
@@ -26,6 +27,45 @@ bool samples_piece(const column_analysis& a, std::size_t& row, std::size_t rows,
     piece += mc_samples_csv(a.mc, a.names, row, row + rows);
     row += rows;
     return row < a.mc.results.size();
+}
+
+// The JSON report: the object without the points of its sweeps, cut where each sweep's points
+// go, and between the cuts the points in pieces of rows. The bytes are those of the whole object
+// dumped at once.
+bool json_piece(const design_request& req, const design_output& out, report_reader& r,
+                std::string& piece, std::size_t rows) {
+    const int sweeps = static_cast<int>(out.sweeps.size());
+    if (r.stage == 0) {
+        json j = design_json(req, out.pads, out.min_loss_db, out.sweeps);
+        if (j["sweeps"].is_array())
+            for (auto& sw : j["sweeps"])
+                sw["points"] = json::array();
+        r.held = j.dump() + "\n";
+        const std::string mark = "\"points\":[]";
+        for (std::size_t at = r.held.find(mark); at != std::string::npos;
+             at = r.held.find(mark, at + mark.size()))
+            r.splits.push_back(at + mark.size() - 1);  // at the "]"
+        r.splits.push_back(r.held.size());
+        piece = r.held.substr(0, r.splits[0]);
+        r.stage = 1;
+        r.row = 0;
+        return true;
+    }
+    const int k = r.stage - 1;
+    if (k >= sweeps || static_cast<std::size_t>(k + 1) >= r.splits.size()) return false;
+    const std::vector<rf_point>& points = out.sweeps[static_cast<std::size_t>(k)].sweep.points;
+    const std::size_t end = std::min(points.size(), r.row + rows);
+    for (std::size_t i = r.row; i < end; ++i)
+        piece += (i ? "," : "") + rf_json_point(points[i]).dump();
+    r.row = end;
+    if (r.row >= points.size()) {
+        piece += r.held.substr(
+            r.splits[static_cast<std::size_t>(k)],
+            r.splits[static_cast<std::size_t>(k) + 1] - r.splits[static_cast<std::size_t>(k)]);
+        ++r.stage;
+        r.row = 0;
+    }
+    return true;
 }
 
 }  // namespace
@@ -96,11 +136,11 @@ bool read_report(const design_request& req, const design_output& out, report_rea
         if (!samples_piece(*one, r.row, rows, piece)) r.stage = 1;
         return true;
     }
+    if (req.json) return json_piece(req, out, r, piece, rows);
     if (!req.csv) {
         if (r.stage > 0) return false;
         r.stage = 1;
-        piece = req.json ? design_json(req, out.pads, out.min_loss_db, out.sweeps).dump() + "\n"
-                         : design_text(req, out.pads, out.min_loss_db, out.sweeps);
+        piece = design_text(req, out.pads, out.min_loss_db, out.sweeps);
         return true;
     }
     // CSV: the table of each sweep, then the corners and the samples of the analysed column,

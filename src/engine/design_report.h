@@ -33,14 +33,17 @@ bool touchstone_file(const design_request& req, const design_output& out, std::s
 std::string plot_file_input(const design_output& out);
 
 // The long outputs come in pieces that the face asks for, one after another, so that it can
-// write them as they come, show progress or stop: the report for standard output (the text and
-// JSON reports in one piece; CSV tables and samples in pieces of rows) and the samples' file of
-// --mc-dump.
+// write them as they come, show progress or stop: the report for standard output (the text
+// report in one piece, at most 21 rows a sweep; the JSON report with its sweeps' points, the CSV
+// tables and the samples in pieces of rows) and the samples' file of --mc-dump.
 enum class report_stream { standard_output, samples_file };
 struct report_reader {
     report_stream stream = report_stream::standard_output;
     int stage = 0;        // the section or table next
     std::size_t row = 0;  // the next row of a long table
+    // The JSON report without the points of its sweeps, and where each sweep's points go in it.
+    std::string held;
+    std::vector<std::size_t> splits;
 };
 
 // Puts the next piece of the stream into `piece` (replacing what it held): at most about

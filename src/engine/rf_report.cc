@@ -75,25 +75,29 @@ std::string rf_text_section(const rf_sweep& sw, int max_rows) {
     return s;
 }
 
+nlohmann::json rf_json_point(const rf_point& p) {
+    nlohmann::json j = nlohmann::json::object();
+    j["freq_hz"] = json_value(p.freq_hz);
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k) {
+            j[S_NAMES[i][k]] = pair(p.s[i][k]);
+            j[std::string(S_NAMES[i][k]) + "_db"] = json_value(p.s_db[i][k]);
+            j[std::string(S_NAMES[i][k]) + "_deg"] = json_value(p.phase_deg[i][k]);
+        }
+    j["group_delay_s"] = json_value(p.group_delay_s);
+    for (int i = 0; i < 2; ++i) {
+        const std::string port = std::to_string(i + 1);
+        j["return_loss" + port + "_db"] = json_value(p.return_loss_db[i]);
+        j["vswr" + port] = json_value(p.vswr[i]);
+        j["z_port" + port + "_ohm"] = pair(p.z_port[i]);
+    }
+    return j;
+}
+
 nlohmann::json rf_json_section(const rf_sweep& sw) {
     nlohmann::json points = nlohmann::json::array();
     for (const rf_point& p : sw.points) {
-        nlohmann::json j = nlohmann::json::object();
-        j["freq_hz"] = json_value(p.freq_hz);
-        for (int i = 0; i < 2; ++i)
-            for (int k = 0; k < 2; ++k) {
-                j[S_NAMES[i][k]] = pair(p.s[i][k]);
-                j[std::string(S_NAMES[i][k]) + "_db"] = json_value(p.s_db[i][k]);
-                j[std::string(S_NAMES[i][k]) + "_deg"] = json_value(p.phase_deg[i][k]);
-            }
-        j["group_delay_s"] = json_value(p.group_delay_s);
-        for (int i = 0; i < 2; ++i) {
-            const std::string port = std::to_string(i + 1);
-            j["return_loss" + port + "_db"] = json_value(p.return_loss_db[i]);
-            j["vswr" + port] = json_value(p.vswr[i]);
-            j["z_port" + port + "_ohm"] = pair(p.z_port[i]);
-        }
-        points.push_back(std::move(j));
+        points.push_back(rf_json_point(p));
     }
     nlohmann::json out = nlohmann::json::object();
     out["z_ref_ohm"] = nlohmann::json::array({sw.z_ref[0], sw.z_ref[1]});

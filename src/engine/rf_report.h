@@ -20,6 +20,8 @@ std::string rf_text_section(const rf_sweep& sweep, int max_rows);
 // "z_port2_ohm" ([re, im])}]}. Numbers are the shortest that read back as the same double; a
 // value that is not finite is the string "inf", "-inf" or "nan".
 nlohmann::json rf_json_section(const rf_sweep& sweep);
+// One point as rf_json_section writes it.
+nlohmann::json rf_json_point(const rf_point& point);
 
 // Every point as CSV with a header line, the columns of the JSON points with the complex values
 // split into _re and _im; numbers as in the JSON ("inf", "-inf", "nan" when not finite).
