@@ -558,6 +558,9 @@ TEST(Cli, BadArgumentsNameTheFault) {
          "--max-r is not above --min-r",
          design},
         {{"design", "50ohm", "75", "10"}, "Z1 '50ohm'" + ohms, design},
+        // Echoed as typed when it is UTF-8 (a small omega), escaped when not.
+        {{"design", "50\xcf\x89", "75", "10"}, "Z1 '50\xcf\x89'" + ohms, design},
+        {{"design", "50\xce", "75", "10"}, "Z1 '50\\xce'" + ohms, design},
         {{"design", "0x10", "75", "10"}, "Z1 '0x10'" + ohms, design},
         {{"design", "50", "inf", "10"}, "Z2 'inf'" + ohms, design},
         {{"design", " 50", "75", "10"}, "Z1 ' 50'" + ohms, design},

@@ -6,6 +6,7 @@
 #include "engine/eseries.h"
 #include "engine/pad_analysis.h"
 #include "engine/pad_circuits.h"
+#include "engine/shown.h"
 #include "engine/standard_choice.h"
 #include "engine/topologies.h"
 #include "engine/units.h"
@@ -292,6 +293,63 @@ TEST(Units, AcceptedAndRefusedSpellings) {
     EXPECT_NEAR(v, 4.7e-9, 1e-24);
     EXPECT_EQ(int(parse_with_unit("1MHz", {"F", false}, v)), int(bad));
     EXPECT_EQ(int(parse_with_unit("0R5", {"Hz", false}, v)), int(bad));
+}
+
+// Arguments echoed in messages: what a terminal shows as typed passes, anything that would
+// control the terminal, print nothing or not be text is escaped byte by byte. (The file is
+// compiled for Shift_JIS, so the UTF-8 is written in escapes, split where a letter follows.)
+TEST(Shown, PrintableUtf8AsTypedAndEverythingElseEscaped) {
+    const struct {
+        std::string text, shown;
+    } rows[] = {
+        {"4k7", "'4k7'"},
+        {"1k\xce\xa9", "'1k\xce\xa9'"},                              // Greek capital omega
+        {"1k\xe2\x84\xa6", "'1k\xe2\x84\xa6'"},                      // ohm sign
+        {"\xe6\x97\xa5\xe6\x9c\xac", "'\xe6\x97\xa5\xe6\x9c\xac'"},  // two ideographs
+        {"\xf0\x9f\x98\x80", "'\xf0\x9f\x98\x80'"},                  // U+1F600, four bytes
+        {"a\x1b[2Jb\n\t\r\\\x7f", "'a\\x1b[2Jb\\n\\t\\r\\\\\\x7f'"},
+        // Not UTF-8: a lone lead byte, a lone continuation, overlong forms, a surrogate, beyond
+        // U+10FFFF, a sequence cut short by the next character or by the end, a Latin-1 byte.
+        {"1k\xce", "'1k\\xce'"},
+        {"\xa9"
+         "x",
+         "'\\xa9x'"},
+        {"\xc0\xaf", "'\\xc0\\xaf'"},
+        {"\xe0\x80\xaf", "'\\xe0\\x80\\xaf'"},
+        {"\xed\xa0\x80", "'\\xed\\xa0\\x80'"},
+        {"\xf4\x90\x80\x80", "'\\xf4\\x90\\x80\\x80'"},
+        {"\xe2\x84"
+         "x",
+         "'\\xe2\\x84x'"},
+        {"\xf0\x9f\x98", "'\\xf0\\x9f\\x98'"},
+        {"caf\xe9", "'caf\\xe9'"},
+        // Well-formed but invisible or a control: C1 CSI, right-to-left override, zero-width
+        // space, byte order mark, line separator, a tag, a noncharacter.
+        {"\xc2\x9b"
+         "2J",
+         "'\\xc2\\x9b2J'"},
+        {"\xe2\x80\xae"
+         "k1",
+         "'\\xe2\\x80\\xaek1'"},
+        {"1\xe2\x80\x8bk", "'1\\xe2\\x80\\x8bk'"},
+        {"\xef\xbb\xbf"
+         "50",
+         "'\\xef\\xbb\\xbf50'"},
+        {"\xe2\x80\xa8", "'\\xe2\\x80\\xa8'"},
+        {"\xf3\xa0\x80\x81", "'\\xf3\\xa0\\x80\\x81'"},
+        {"\xef\xbf\xbf", "'\\xef\\xbf\\xbf'"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(shown(r.text.c_str()), r.shown) << r.shown;
+    // Cut at 40 characters as they appear, never inside a character: 40 omegas are 80 bytes.
+    std::string omegas;
+    for (int i = 0; i < 40; ++i)
+        omegas += "\xce\xa9";
+    EXPECT_EQ(shown(omegas.c_str()), "'" + omegas + "'");
+    EXPECT_EQ(shown((omegas + "\xce\xa9").c_str()), "'" + omegas + "'...");
+    EXPECT_EQ(shown(("x" + omegas).c_str()), "'x" + omegas.substr(0, 78) + "'...");
+    // An escape counts as the characters it shows: 39 letters and \x1b make 43.
+    EXPECT_EQ(shown((std::string(39, 'a') + "\x1b").c_str()), "'" + std::string(39, 'a') + "'...");
 }
 
 // 1 W into a 50 ohm 10 dB pad: 0.1 W reaches the load, the arms share the rest.
