@@ -927,6 +927,38 @@ TEST(Cli, SpellingsOfTheSameSweep) {
         EXPECT_EQ(run(more), plain) << more[1];
 }
 
+// A sweep below 1 Hz, DC aside, is swept as asked after one line on standard error: most often
+// it is a multiplier in the wrong case.
+TEST(Cli, SweepsBelowOneHertzAreWarnedOf) {
+    const std::string warning = "velt: warning: --freq sweeps below 1 Hz, from ";
+    const struct {
+        std::vector<std::string> more;
+        std::string err;
+    } rows[] = {
+        {{"--freq", "1m:3:3"}, warning + "0.001 Hz (m is milli, M is mega)\n"},
+        {{"--freq", "1mHz:3Hz:3", "--format", "json"},
+         warning + "0.001 Hz (m is milli, M is mega)\n"},
+        {{"--freq", "0:2:5"}, warning + "0.5 Hz (m is milli, M is mega)\n"},
+        {{"--freq", "0.999999:1:2"}, warning + "0.999999 Hz (m is milli, M is mega)\n"},
+        {{"--freq", "1u:1:3", "--log"}, warning + "1e-06 Hz (m is milli, M is mega)\n"},
+        {{"--freq", "0:4:5"}, ""},
+        {{"--freq", "0:0:1"}, ""},
+        {{"--freq", "1:2:2"}, ""},
+        {{"--freq", "1MHz:3GHz:3"}, ""},
+    };
+    for (const auto& r : rows) {
+        std::vector<std::string> args = {"design", "50", "75", "10", "--type", "pi", "--sparams"};
+        args.insert(args.end(), r.more.begin(), r.more.end());
+        velt_run v = cli(args);
+        EXPECT_EQ(v.status, 0) << r.more[1];
+        EXPECT_EQ(v.err, r.err) << r.more[1];
+        EXPECT_NE(v.out.find("Pi-pad"), std::string::npos) << r.more[1];
+    }
+    // The sweep is the one asked for, whatever the warning.
+    EXPECT_EQ(cli({"design", "50", "75", "10", "--sparams", "--freq", "1m:3:3"}).out,
+              cli({"design", "50", "75", "10", "--sparams", "--freq", "0.001:3:3"}).out);
+}
+
 TEST(Cli, SpellingsOfTheSameRequest) {
     const std::string plain =
         cli({"design", "4700", "0.5", "20", "--series", "E96", "--power", "0.25", "--type", "pi"})
