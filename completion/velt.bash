@@ -7,8 +7,9 @@ design   --type --orient --series --optimize --neighbours --min-rl --max-loss-er
 minloss  --format --help
 '
 
-# An option and the values it takes: none, a list, or "-" for a value to type in. A row
-# "subcommand:--option" holds the values of that subcommand's option where they differ.
+# An option and the values it takes: none, a list, "-" for a value to type in, or "FILE" for the
+# name of a file to write. A row "subcommand:--option" holds the values of that subcommand's
+# option where they differ.
 _velt_options='
 --type            t pi bt h o l both all
 --orient          1 2
@@ -31,16 +32,16 @@ _velt_options='
 --dist            uniform normal
 --spec-loss       -
 --spec-rl         -
---mc-dump         -
+--mc-dump         FILE
 --analyse         exact nearest chosen two_part all
 --sparams
 --freq            -
 --log
 --parasitics      none chip0402 chip0603 chip1206 axial
---touchstone      -
+--touchstone      FILE
 --touchstone-version  1 2
 --touchstone-ref   -
---plot            -
+--plot            FILE
 --spice
 --format          text json csv
 minloss:--format  text json
@@ -96,7 +97,14 @@ _velt() {
 
     if [[ $prev == --* ]] && { values=$(_velt_row "$_velt_options" "$subcommand:$prev") ||
         values=$(_velt_row "$_velt_options" "$prev"); } && [[ -n $values ]]; then
-        [[ $values == - ]] || mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
+        if [[ $values == FILE ]]; then
+            # Names of files and folders, quoted and with a slash after a folder as readline
+            # does; compopt fails outside of a completion (in a test), which changes nothing.
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        elif [[ $values != - ]]; then
+            mapfile -t COMPREPLY < <(compgen -W "$values" -- "$cur")
+        fi
         return 0
     fi
 

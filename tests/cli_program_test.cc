@@ -552,6 +552,9 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "10", "--type", "x"},
          "unknown pad type 'x' (t, pi, bt, h, o, l, both or all)",
          design},
+        {{"design", "50", "75", "10", "--type", "PIE"},
+         "unknown pad type 'PIE' (t, pi, bt, h, o, l, both or all)",
+         design},
         {{"design", "50", "75", "10", "--series", "E7"},
          "unknown series 'E7' (E3, E6, E12, E24, E48, E96 or E192)",
          design},
@@ -573,7 +576,11 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "10", "--series", "E24", "--min-r", "1", "--max-r", "1"},
          "--max-r is not above --min-r",
          design},
-        {{"design", "50ohm", "75", "10"}, "Z1 '50ohm'" + ohms, design},
+        {{"design", "50Ohm", "75", "10"}, "Z1 '50Ohm'" + ohms, design},
+        {{"design", "50", "75V", "10"}, "Z2 '75V'" + ohms, design},
+        // Echoed as typed when it is UTF-8 (a small omega is no ohm sign), escaped when not.
+        {{"design", "50\xcf\x89", "75", "10"}, "Z1 '50\xcf\x89'" + ohms, design},
+        {{"design", "50\xce", "75", "10"}, "Z1 '50\\xce'" + ohms, design},
         {{"design", "0x10", "75", "10"}, "Z1 '0x10'" + ohms, design},
         {{"design", "50", "inf", "10"}, "Z2 'inf'" + ohms, design},
         {{"design", " 50", "75", "10"}, "Z1 ' 50'" + ohms, design},
@@ -591,7 +598,32 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "10", "--power", "-1"}, "power '-1' is not greater than 0", design},
         {{"design", "50", "--pow", "-1", "75", "10"}, "power '-1' is not greater than 0", design},
         {{"design", "50", "75", "10", "--power", "1 W"},
-         "power '1 W' is not a power (watts such as 2, 250mW or 1W, or a level such as 30dBm)",
+         "power '1 W' is not a power (watts such as 2, 250mW, 1W or 1/4, or a level such as "
+         "30dBm)",
+         design},
+        // After a multiplier the case of the unit must be right, for then the multiplier's is.
+        {{"design", "50", "75", "10", "--power", "250mw"},
+         "power '250mw' is not a power: a multiplier's case counts, so write the unit as W, as in "
+         "250mW (milliwatts) or 2kW; MW is megawatts",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1mhz:3000mhz:3"},
+         "--freq '1mhz:3000mhz:3': START '1mhz' is not a frequency (a multiplier's case counts: "
+         "write kHz, MHz, GHz; mHz is millihertz)",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1MHz:6ghz:3"},
+         "--freq '1MHz:6ghz:3': STOP '6ghz' is not a frequency (a multiplier's case counts: "
+         "write kHz, MHz, GHz; mHz is millihertz)",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1KHZ:2KHZ:3"},
+         "--freq '1KHZ:2KHZ:3': START '1KHZ' is not a frequency (a multiplier's case counts: "
+         "write kHz, MHz, GHz; mHz is millihertz)",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1:4m7hz:3"},
+         "--freq '1:4m7hz:3': STOP '4m7hz' is not a frequency (a multiplier's case counts: "
+         "write kHz, MHz, GHz; mHz is millihertz)",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1x:2:3"},
+         "--freq '1x:2:3': START '1x' is not a frequency",
          design},
         {{"design", "50", "75", "-10"}, "DB '-10' is not greater than 0", design},
         {{"design", "50", "75", "10", "--s", "E6"},
@@ -682,6 +714,18 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "10", "--tolerance", "100"},
          "--tolerance '100' is not above 0 and below 100",
          design},
+        {{"design", "50", "75", "10", "--tolerance", "100%"},
+         "--tolerance '100%' is not above 0 and below 100",
+         design},
+        {{"design", "50", "75", "10", "--tolerance", "5%%"},
+         "--tolerance '5%%' is not a decimal number",
+         design},
+        {{"design", "50", "75", "10", "--tolerance", "%"},
+         "--tolerance '%' is not a decimal number",
+         design},
+        {{"design", "50", "75", "10", "--tolerance", "5 %"},
+         "--tolerance '5 %' is not a decimal number",
+         design},
         {{"design", "50", "75", "10", "--mc", "100"},
          "option '--mc' needs --tolerance or --series",
          design},
@@ -722,7 +766,15 @@ TEST(Cli, BadArgumentsNameTheFault) {
          "--derate '1.5' is not above 0 and at most 1",
          design},
         {{"design", "50", "75", "10", "--power", "1", "--ratings", "1,x"},
-         "rating 'x' is not a power (watts such as 2, 250mW or 1W, or a level such as 30dBm)",
+         "rating 'x' is not a power (watts such as 2, 250mW, 1W or 1/4, or a level such as "
+         "30dBm)",
+         design},
+        {{"design", "50", "75", "10", "--power", "1", "--ratings", "1/4,1/0"},
+         "rating '1/0' is not a power (watts such as 2, 250mW, 1W or 1/4, or a level such as "
+         "30dBm)",
+         design},
+        {{"design", "50", "75", "10", "--power", "1", "--ratings", "0/4"},
+         "rating '0/4' is not greater than 0",
          design},
         {{"design", "50", "75", "10", "--power", "1", "--source", "avail"},
          "unknown power source 'avail' (available or entering)",
@@ -891,6 +943,38 @@ TEST(Cli, SpellingsOfTheSameSweep) {
         EXPECT_EQ(run(more), plain) << more[1];
 }
 
+// A sweep below 1 Hz, DC aside, is swept as asked after one line on standard error: most often
+// it is a multiplier in the wrong case.
+TEST(Cli, SweepsBelowOneHertzAreWarnedOf) {
+    const std::string warning = "velt: warning: --freq sweeps below 1 Hz, from ";
+    const struct {
+        std::vector<std::string> more;
+        std::string err;
+    } rows[] = {
+        {{"--freq", "1m:3:3"}, warning + "0.001 Hz (m is milli, M is mega)\n"},
+        {{"--freq", "1mHz:3Hz:3", "--format", "json"},
+         warning + "0.001 Hz (m is milli, M is mega)\n"},
+        {{"--freq", "0:2:5"}, warning + "0.5 Hz (m is milli, M is mega)\n"},
+        {{"--freq", "0.999999:1:2"}, warning + "0.999999 Hz (m is milli, M is mega)\n"},
+        {{"--freq", "1u:1:3", "--log"}, warning + "1e-06 Hz (m is milli, M is mega)\n"},
+        {{"--freq", "0:4:5"}, ""},
+        {{"--freq", "0:0:1"}, ""},
+        {{"--freq", "1:2:2"}, ""},
+        {{"--freq", "1MHz:3GHz:3"}, ""},
+    };
+    for (const auto& r : rows) {
+        std::vector<std::string> args = {"design", "50", "75", "10", "--type", "pi", "--sparams"};
+        args.insert(args.end(), r.more.begin(), r.more.end());
+        velt_run v = cli(args);
+        EXPECT_EQ(v.status, 0) << r.more[1];
+        EXPECT_EQ(v.err, r.err) << r.more[1];
+        EXPECT_NE(v.out.find("Pi-pad"), std::string::npos) << r.more[1];
+    }
+    // The sweep is the one asked for, whatever the warning.
+    EXPECT_EQ(cli({"design", "50", "75", "10", "--sparams", "--freq", "1m:3:3"}).out,
+              cli({"design", "50", "75", "10", "--sparams", "--freq", "0.001:3:3"}).out);
+}
+
 TEST(Cli, SpellingsOfTheSameRequest) {
     const std::string plain =
         cli({"design", "4700", "0.5", "20", "--series", "E96", "--power", "0.25", "--type", "pi"})
@@ -906,6 +990,39 @@ TEST(Cli, SpellingsOfTheSameRequest) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, plain) << args[1] << " " << args[2];
     }
+}
+
+// The units after a value, any letter case of a choice, ratings as fractions (1/20 is the very
+// double of 0.05) and a per cent sign all read as the plain spelling does.
+TEST(Cli, SpellingsOfUnitsChoicesRatingsAndPerCent) {
+    const std::vector<std::string> plain = {
+        "design",      "50",   "75",      "10", "--type",   "t",        "--series",  "E24",
+        "--optimize",  "loss", "--power", "1",  "--source", "entering", "--ratings", "0.05,0.25,1",
+        "--tolerance", "1",    "--mc",    "40", "--dist",   "normal",   "--format",  "json"};
+    const velt_run p = cli(plain);
+    ASSERT_EQ(p.status, 0) << p.err;
+    ASSERT_NE(p.out.find("\"ratings_w\":[0.05,0.25,1.0]"), std::string::npos) << p.out;
+    // Each spelling, put in the place of its plain word.
+    const std::vector<std::pair<std::size_t, std::string>> spelt = {
+        {1, "50ohm"}, {1, "50ohms"},    {1, "50\xce\xa9"},  {2, "75\xe2\x84\xa6"},
+        {2, "75R"},   {5, "T"},         {9, "LOSS"},        {9, "Loss"},
+        {11, "1w"},   {11, "30dbm"},    {11, "30DBM"},      {11, "0dbw"},
+        {11, "1/1"},  {13, "Entering"}, {15, "1/20,1/4,1"}, {15, "1/20W,1/4w,1W"},
+        {17, "1%"},   {21, "NORMAL"},   {23, "JSON"},
+    };
+    for (const auto& s : spelt) {
+        std::vector<std::string> args = plain;
+        args[s.first] = s.second;
+        velt_run r = cli(args);
+        EXPECT_EQ(r.status, 0) << s.second << ": " << r.err;
+        EXPECT_EQ(r.err, "") << s.second;
+        EXPECT_TRUE(r.out == p.out) << s.second;  // not printed: a long JSON text
+    }
+    // The text report names its pad types from the table, not as typed.
+    EXPECT_EQ(cli({"design", "50", "75", "10", "--type", "PI"}).out,
+              cli({"design", "50", "75", "10", "--type", "pi"}).out);
+    EXPECT_EQ(cli({"design", "50", "50", "10", "--type", "All"}).out,
+              cli({"design", "50", "50", "10", "--type", "all"}).out);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/design_json.h"
@@ -8,6 +9,7 @@
 #include "engine/eseries.h"
 #include "engine/pad_analysis.h"
 #include "engine/pad_circuits.h"
+#include "engine/shown.h"
 #include "engine/standard_choice.h"
 #include "engine/topologies.h"
 #include "engine/units.h"
@@ -255,7 +257,7 @@ TEST(DesignReport, PiecesMakeTheWholeReport) {
     ASSERT_TRUE(parse_freq_grid(
         "1e6:6e9:37", false,
         [](const std::string& t, double& v) {
-            return parse_with_unit(t.c_str(), {"Hz", false}, v) == unit_error::none;
+            return parse_with_unit(t.c_str(), {"Hz", false, true}, v) == unit_error::none;
         },
         req.grid, error))
         << error;
@@ -286,7 +288,7 @@ TEST(DesignReport, PiecesMakeTheWholeReport) {
 // Engineering notation: what an engineer writes is accepted, anything else refused whole.
 TEST(Units, AcceptedAndRefusedSpellings) {
     struct row {
-        const char* text;
+        std::string text;
         bool ohms;  // parse_ohms, else parse_power
         unit_error error;
         double value;
@@ -310,10 +312,44 @@ TEST(Units, AcceptedAndRefusedSpellings) {
         {".5k", true, ok, 500},
         {"-4k7", true, ok, -4700},
         {"1e999", true, unit_error::not_finite, 0},
+        // Beyond the range of doubles: an infinity above, 0 below, the subnormals read exactly.
+        {"-1e999", true, unit_error::not_finite, 0},
+        {"1.7976931348623159e308", true, unit_error::not_finite, 0},
+        {"1" + std::string(400, '0'), true, unit_error::not_finite, 0},
+        {"0.0001e99999999999999999999", true, unit_error::not_finite, 0},
+        {"1e-400", true, ok, 0},
+        {"-1e-400", true, ok, 0},
+        {"2e-324", true, ok, 0},
+        {"3e-324", true, ok, std::numeric_limits<double>::denorm_min()},
+        {"1e-99999999999999999999", true, ok, 0},
+        {"10000e-99999999999999999999", true, ok, 0},
+        {"." + std::string(400, '0') + "1", true, ok, 0},
+        {std::string(400, '9') + "k", true, unit_error::not_finite, 0},
+        {"." + std::string(320, '0') + "1f", true, ok, 0},
         {" 50", true, bad, 0},
         {"\n50", true, bad, 0},
         {"50 ", true, bad, 0},
-        {"50ohm", true, bad, 0},
+        // The unit after an impedance: ohm, ohms or the sign, as written here and nothing else.
+        {"50ohm", true, ok, 50},
+        {"50ohms", true, ok, 50},
+        {"4k7ohm", true, ok, 4700},
+        {"1Mohm", true, ok, 1e6},
+        {"100mohm", true, ok, 0.1},
+        {"0R5ohm", true, ok, 0.5},
+        {"50\xce\xa9", true, ok, 50},
+        {"4k7\xce\xa9", true, ok, 4700},
+        {"1k\xe2\x84\xa6", true, ok, 1000},
+        {"50Ohm", true, bad, 0},
+        {"50OHM", true, bad, 0},
+        {"50 ohm", true, bad, 0},
+        {"50ohmohm", true, bad, 0},
+        {"50oh", true, bad, 0},
+        {"50\xce", true, bad, 0},
+        {"50\xcf\x89", true, bad, 0},  // small omega
+        {"50\xce\xa9\xce\xa9", true, bad, 0},
+        {"ohm", true, bad, 0},
+        {"\xce\xa9", true, bad, 0},
+        {"1e999ohm", true, unit_error::not_finite, 0},
         {"4k7k", true, bad, 0},
         {"4.7k7", true, bad, 0},
         {"1e3k", true, bad, 0},
@@ -333,8 +369,39 @@ TEST(Units, AcceptedAndRefusedSpellings) {
         {"0dBm", false, ok, 0.001},
         {"-10dBm", false, ok, 1e-4},
         {"3dBW", false, ok, 1.9952623149688795},
-        {"1w", false, bad, 0},
-        {"30dbm", false, bad, 0},
+        // W in either case after a bare number, but after a multiplier only as W: is "250mw"
+        // milliwatts or megawatts?
+        {"1w", false, ok, 1},
+        {"2.5w", false, ok, 2.5},
+        {"1MW", false, ok, 1e6},
+        {"250mw", false, unit_error::unit_case, 0},
+        {"2kw", false, unit_error::unit_case, 0},
+        {"1Mw", false, unit_error::unit_case, 0},
+        {"1ww", false, bad, 0},
+        // dBm and dBW in any letter case.
+        {"30dbm", false, ok, 1},
+        {"30DBM", false, ok, 1},
+        {"-10DbM", false, ok, 1e-4},
+        {"3dbw", false, ok, 1.9952623149688795},
+        {"0DBW", false, ok, 1},
+        // Ratings as fractions of whole numbers.
+        {"1/4", false, ok, 0.25},
+        {"1/20", false, ok, 0.05},
+        {"1/8W", false, ok, 0.125},
+        {"1/16w", false, ok, 0.0625},
+        {"3/2", false, ok, 1.5},
+        {"1/0", false, bad, 0},
+        {"1/", false, bad, 0},
+        {"/4", false, bad, 0},
+        {"1/4/2", false, bad, 0},
+        {"1.5/2", false, bad, 0},
+        {"-1/4", false, bad, 0},
+        {"+1/4", false, bad, 0},
+        {"1/4mW", false, bad, 0},
+        {"1/4 W", false, bad, 0},
+        {"1/2k", false, bad, 0},
+        {"1/4dBm", false, bad, 0},
+        {"1" + std::string(400, '0') + "/3", false, unit_error::not_finite, 0},
         {"dBm", false, bad, 0},
         {"30 dBm", false, bad, 0},
         {"1R", false, bad, 0},
@@ -342,9 +409,9 @@ TEST(Units, AcceptedAndRefusedSpellings) {
         {"1e999dBm", false, unit_error::not_finite, 0},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(std::string(r.ohms ? "ohms " : "power ") + "'" + r.text + "'");
+        SCOPED_TRACE(std::string(r.ohms ? "ohms " : "power ") + shown(r.text.c_str()));
         double v = -123;
-        unit_error e = r.ohms ? parse_ohms(r.text, v) : parse_power(r.text, v);
+        unit_error e = r.ohms ? parse_ohms(r.text.c_str(), v) : parse_power(r.text.c_str(), v);
         EXPECT_EQ(int(e), int(r.error));
         if (r.error == ok) {
             EXPECT_NEAR(v, r.value, 1e-15 * std::fabs(r.value));
@@ -354,16 +421,118 @@ TEST(Units, AcceptedAndRefusedSpellings) {
     }
     // The generic form that frequencies and capacitances use.
     double v = 0;
-    EXPECT_EQ(int(parse_with_unit("1MHz", {"Hz", false}, v)), int(ok));
+    EXPECT_EQ(int(parse_with_unit("1MHz", {"Hz", false, false}, v)), int(ok));
     EXPECT_EQ(v, 1e6);
-    EXPECT_EQ(int(parse_with_unit("6G", {"Hz", false}, v)), int(ok));
+    EXPECT_EQ(int(parse_with_unit("6G", {"Hz", false, false}, v)), int(ok));
     EXPECT_EQ(v, 6e9);
-    EXPECT_EQ(int(parse_with_unit("0.05p", {"F", false}, v)), int(ok));
+    EXPECT_EQ(int(parse_with_unit("0.05p", {"F", false, false}, v)), int(ok));
     EXPECT_NEAR(v, 5e-14, 1e-29);
-    EXPECT_EQ(int(parse_with_unit("4n7F", {"F", false}, v)), int(ok));
+    EXPECT_EQ(int(parse_with_unit("4n7F", {"F", false, false}, v)), int(ok));
     EXPECT_NEAR(v, 4.7e-9, 1e-24);
-    EXPECT_EQ(int(parse_with_unit("1MHz", {"F", false}, v)), int(bad));
-    EXPECT_EQ(int(parse_with_unit("0R5", {"Hz", false}, v)), int(bad));
+    EXPECT_EQ(int(parse_with_unit("1MHz", {"F", false, false}, v)), int(bad));
+    EXPECT_EQ(int(parse_with_unit("0R5", {"Hz", false, false}, v)), int(bad));
+    // A fraction is its correctly rounded quotient: the very double of the decimal.
+    for (const auto& f : {std::make_pair("1/20", 0.05), std::make_pair("1/10", 0.1),
+                          std::make_pair("1/3", 1.0 / 3), std::make_pair("2/3W", 2.0 / 3)}) {
+        ASSERT_EQ(int(parse_power(f.first, v)), int(ok)) << f.first;
+        EXPECT_EQ(v, f.second) << f.first;
+    }
+}
+
+// A unit that may be written in any letter case (Hz of the frequencies): right after the number
+// any case is that unit, but after a multiplier the unit must be as spelled, since the case of
+// the multiplier decides between milli and mega and the text shows no care for case.
+TEST(Units, UnitInAnyCaseOnlyWithoutAMultiplier) {
+    const unit_spelling hertz = {"Hz", false, true};
+    const unit_error ok = unit_error::none, bad = unit_error::not_a_number,
+                     unit_case = unit_error::unit_case;
+    const struct {
+        const char* text;
+        unit_error error;
+        double value;
+    } rows[] = {
+        {"10", ok, 10},          {"10Hz", ok, 10},
+        {"10hz", ok, 10},        {"10HZ", ok, 10},
+        {"1e6hz", ok, 1e6},      {"1MHz", ok, 1e6},
+        {"1mHz", ok, 1e-3},      {"1kHz", ok, 1e3},
+        {"1KHz", ok, 1e3},       {"6GHz", ok, 6e9},
+        {"4k7Hz", ok, 4700},     {"1M", ok, 1e6},
+        {"1mhz", unit_case, 0},  {"3000mhz", unit_case, 0},
+        {"1Mhz", unit_case, 0},  {"1MHZ", unit_case, 0},
+        {"1khz", unit_case, 0},  {"1KHZ", unit_case, 0},
+        {"1ghz", unit_case, 0},  {"1Ghz", unit_case, 0},
+        {"1gHz", unit_case, 0},  {"1thz", unit_case, 0},
+        {"4k7hz", unit_case, 0}, {"1xhz", bad, 0},
+        {"1hhz", bad, 0},        {"1MHzz", bad, 0},
+        {"1 Hz", bad, 0},        {"1MH", bad, 0},
+        {"hz", bad, 0},          {"1gz", bad, 0},
+    };
+    for (const auto& r : rows) {
+        double v = -123;
+        EXPECT_EQ(int(parse_with_unit(r.text, hertz, v)), int(r.error)) << r.text;
+        EXPECT_EQ(v, r.error == ok ? r.value : -123) << r.text;
+    }
+    // Without any_case the symbol is as spelled, after a number too.
+    double v = 0;
+    EXPECT_EQ(int(parse_with_unit("10hz", {"Hz", false, false}, v)), int(bad));
+    EXPECT_EQ(int(parse_with_unit("4n7f", {"F", false, false}, v)), int(bad));
+}
+
+// Arguments echoed in messages: what a terminal shows as typed passes, anything that would
+// control the terminal, print nothing or not be text is escaped byte by byte. (The file is
+// compiled for Shift_JIS, so the UTF-8 is written in escapes, split where a letter follows.)
+TEST(Shown, PrintableUtf8AsTypedAndEverythingElseEscaped) {
+    const struct {
+        std::string text, shown;
+    } rows[] = {
+        {"4k7", "'4k7'"},
+        {"1k\xce\xa9", "'1k\xce\xa9'"},                              // Greek capital omega
+        {"1k\xe2\x84\xa6", "'1k\xe2\x84\xa6'"},                      // ohm sign
+        {"\xe6\x97\xa5\xe6\x9c\xac", "'\xe6\x97\xa5\xe6\x9c\xac'"},  // two ideographs
+        {"\xf0\x9f\x98\x80", "'\xf0\x9f\x98\x80'"},                  // U+1F600, four bytes
+        {"a\x1b[2Jb\n\t\r\\\x7f", "'a\\x1b[2Jb\\n\\t\\r\\\\\\x7f'"},
+        // Not UTF-8: a lone lead byte, a lone continuation, overlong forms, a surrogate, beyond
+        // U+10FFFF, a sequence cut short by the next character or by the end, a Latin-1 byte.
+        {"1k\xce", "'1k\\xce'"},
+        {"\xa9"
+         "x",
+         "'\\xa9x'"},
+        {"\xc0\xaf", "'\\xc0\\xaf'"},
+        {"\xe0\x80\xaf", "'\\xe0\\x80\\xaf'"},
+        {"\xed\xa0\x80", "'\\xed\\xa0\\x80'"},
+        {"\xf4\x90\x80\x80", "'\\xf4\\x90\\x80\\x80'"},
+        {"\xe2\x84"
+         "x",
+         "'\\xe2\\x84x'"},
+        {"\xf0\x9f\x98", "'\\xf0\\x9f\\x98'"},
+        {"caf\xe9", "'caf\\xe9'"},
+        // Well-formed but invisible or a control: C1 CSI, right-to-left override, zero-width
+        // space, byte order mark, line separator, a tag, a noncharacter.
+        {"\xc2\x9b"
+         "2J",
+         "'\\xc2\\x9b2J'"},
+        {"\xe2\x80\xae"
+         "k1",
+         "'\\xe2\\x80\\xaek1'"},
+        {"1\xe2\x80\x8bk", "'1\\xe2\\x80\\x8bk'"},
+        {"\xef\xbb\xbf"
+         "50",
+         "'\\xef\\xbb\\xbf50'"},
+        {"\xe2\x80\xa8", "'\\xe2\\x80\\xa8'"},
+        {"\xf3\xa0\x80\x81", "'\\xf3\\xa0\\x80\\x81'"},
+        {"\xef\xbf\xbf", "'\\xef\\xbf\\xbf'"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(shown(r.text.c_str()), r.shown) << r.shown;
+    // Cut at 40 characters as they appear, never inside a character: 40 omegas are 80 bytes.
+    std::string omegas;
+    for (int i = 0; i < 40; ++i)
+        omegas += "\xce\xa9";
+    EXPECT_EQ(shown(omegas.c_str()), "'" + omegas + "'");
+    EXPECT_EQ(shown((omegas + "\xce\xa9").c_str()), "'" + omegas + "'...");
+    EXPECT_EQ(shown(("x" + omegas).c_str()), "'x" + omegas.substr(0, 78) + "'...");
+    // An escape counts as the characters it shows: 39 letters and \x1b make 43.
+    EXPECT_EQ(shown((std::string(39, 'a') + "\x1b").c_str()), "'" + std::string(39, 'a') + "'...");
 }
 
 // 1 W into a 50 ohm 10 dB pad: 0.1 W reaches the load, the arms share the rest.

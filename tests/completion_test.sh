@@ -35,7 +35,6 @@ expect "velt design --source " "available entering"
 expect "velt design --dist = n" "normal"
 expect "velt design --analyse " "exact nearest chosen two_part all"
 expect "velt design --faults " ""
-expect "velt design --mc-dump " ""
 expect "velt design 50 --type " "t pi bt h o l both all"
 expect "velt design 50 --type = p" "pi"
 expect "velt design 50 --type =" "t pi bt h o l both all"
@@ -55,6 +54,33 @@ expect "velt minloss 300 400 --format = json -" "--format --help"
 expect "velt minloss 300 400 -" "--format --help"
 expect "velt unknown -" ""
 
+# After an option that writes a file: the names of files and folders, in a folder of our own.
+scratch=$(mktemp -d) || exit 1
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+touch pad.s2p plot.svg samples.csv "two words.csv"
+mkdir out
+# expect_files "WORDS TYPED SO FAR" "OFFERED, sorted"
+expect_files() {
+    local line=$1 want=$2 got
+    read -ra COMP_WORDS <<<"$line"
+    [[ $line == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _velt
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | paste -sd '|')
+    [[ $got == "$want" ]] || fail "after '$line' offered '$got', expected '$want'"
+}
+expect_files "velt design --touchstone " "out|pad.s2p|plot.svg|samples.csv|two words.csv"
+expect_files "velt design 50 75 10 --type pi --sparams --freq 1M:2M:3 --touchstone p" "pad.s2p|plot.svg"
+expect_files "velt design --plot pl" "plot.svg"
+expect_files "velt design --plot = pl" "plot.svg"
+expect_files "velt design --mc-dump s" "samples.csv"
+expect_files "velt design --mc-dump = t" "two words.csv"
+expect_files "velt design --mc-dump o" "out"
+expect_files "velt design --mc-dump x" ""
+cd - >/dev/null || exit 1
+
 # The tables against the usage summaries of the program itself: the options are those that open
 # a line of a summary.
 help=$("$velt" --help) || fail "velt --help failed"
@@ -67,7 +93,8 @@ table_subcommands=$(_velt_names "$_velt_subcommands" | tr ' ' '\n' | grep . | so
 [[ $help_subcommands == "$table_subcommands" ]] ||
     fail "subcommands of --help: ${help_subcommands//$'\n'/ }; in the completion: ${table_subcommands//$'\n'/ }"
 # Each "--option a|b|c" of a subcommand's summary has exactly those values, in the row of that
-# subcommand's option or else in the option's own row.
+# subcommand's option or else in the option's own row; each "--option FILE..." completes names
+# of files, and no other option does.
 for subcommand in $help_subcommands; do
     while read -r option values; do
         table=$(_velt_row "$_velt_options" "$subcommand:$option" ||
@@ -75,6 +102,13 @@ for subcommand in $help_subcommands; do
         [[ $table == "${values//|/ }" ]] ||
             fail "values of $subcommand $option: '$values' in --help, '$table' in the completion"
     done < <("$velt" "$subcommand" --help | grep -oE -- '--[a-z-]+ [A-Za-z0-9]+(\|[A-Za-z0-9]+)+' | sort -u)
+    help_files=$("$velt" "$subcommand" --help | grep -oE -- '^ +--[a-z-]+ FILE' | awk '{ print $1 }' | sort -u)
+    table_files=$(for option in $(_velt_row "$_velt_subcommands" "$subcommand"); do
+        table=$(_velt_row "$_velt_options" "$subcommand:$option" || _velt_row "$_velt_options" "$option")
+        [[ $table == FILE ]] && echo "$option"
+    done | sort -u)
+    [[ $help_files == "$table_files" ]] ||
+        fail "file options of $subcommand: ${help_files//$'\n'/ } in --help; ${table_files//$'\n'/ } in the completion"
 done
 
 [[ $failures -eq 0 ]] || exit 1

@@ -95,6 +95,33 @@ TEST(FreqGrid, RefusedSpellingsSayWhyInOneLine) {
     }
 }
 
+// "Hz" in any case right after the digits is the grid's to take off; after a letter it belongs
+// to the reader's multiplier, which must see the field whole to tell 1mhz from 1 mHz.
+std::vector<std::string> fields_read;
+bool recording(const std::string& text, double& v) {
+    fields_read.push_back(text);
+    v = 1;
+    return true;
+}
+
+TEST(FreqGrid, UnitAfterALetterGoesToTheReaderWhole) {
+    const struct {
+        const char* text;
+        std::vector<std::string> read;
+    } rows[] = {
+        {"1e6hz:6e9HZ:1", {"1e6", "6e9"}},           {"10.Hz:20:1", {"10.", "20"}},
+        {"1mhz:1MHz:1", {"1mhz", "1MHz"}},           {"1GHZ:4k7hz:1", {"1GHZ", "4k7hz"}},
+        {"-1.5E+3hZ:4m7Hz:1", {"-1.5E+3", "4m7Hz"}},
+    };
+    for (const auto& r : rows) {
+        fields_read.clear();
+        freq_grid g;
+        std::string error;
+        EXPECT_TRUE(parse_freq_grid(r.text, false, recording, g, error)) << r.text << error;
+        EXPECT_EQ(fields_read, r.read) << r.text;
+    }
+}
+
 // Both ends exactly as given; even steps, in frequency or in its logarithm.
 TEST(FreqGrid, FrequenciesRunFromStartToStopInEvenSteps) {
     for (bool log : {false, true}) {

@@ -18,7 +18,6 @@
 #include "engine/rf_sweep.h"
 #include "engine/shown.h"
 #include "engine/topologies.h"
-#include "engine/units.h"
 
 namespace {
 
@@ -110,7 +109,8 @@ void check_sweep_options(design_request& req) {
     std::string error;
     const bool log = req.grid.log;
     if (!parse_freq_grid(req.freq_text, log, hertz, req.grid, error))
-        fail("--freq " + shown(req.freq_text.c_str()) + ": " + error);
+        fail("--freq " + shown(req.freq_text.c_str()) + ": " + error +
+             frequency_case_hint(req.freq_text));
     // The reports and files carry every digit of a frequency, so each point must be a number of
     // its own: a span only a few steps of the numbers wide holds fewer than POINTS of them.
     const std::vector<double> f = grid_frequencies(req.grid);
@@ -128,41 +128,36 @@ void check_sweep_options(design_request& req) {
 void set_option(design_request& req, int code, const char* name, const char* value) {
     const std::string what = std::string("--") + name;
     switch (code) {
-        case OPT_TYPE:
-            one_of("pad type", value, (topology_keys("|", "|") + "|both|all").c_str());
-            req.all_types = std::strcmp(value, "all") == 0;
+        case OPT_TYPE: {
+            const std::string type = one_of("pad type", value, (topology_keys("|", "|") + "|both|all").c_str());
+            req.all_types = type == "all";
             req.types = {pad_topology::t, pad_topology::pi};
-            if (!req.all_types && std::strcmp(value, "both") != 0) {
-                topology_of_key(value, req.types[0]);
+            if (!req.all_types && type != "both") {
+                topology_of_key(type.c_str(), req.types[0]);
                 req.types.resize(1);
             }
             return;
+        }
         case OPT_SERIES:
             req.choice.series = find_series(value);
             if (!req.choice.series)
                 fail("unknown series " + shown(value) + " (E3, E6, E12, E24, E48, E96 or E192)");
             return;
         case OPT_POWER:
-            switch (parse_power(value, req.power_w)) {
-                case unit_error::not_a_number:
-                    fail("power " + shown(value) + " is not a power (" + POWER_SPELLING + ")");
-                case unit_error::not_finite:
-                    fail("power " + shown(value) + " is not finite");
-                case unit_error::none:
-                    break;
-            }
-            if (!(req.power_w > 0)) fail("power " + shown(value) + " is not greater than 0");
+            req.power_w = power_value("power", value);
             if (req.power_w > MOST_WATTS) fail("power " + shown(value) + " is above 1e290 W");
             return;
         case OPT_SPICE:
             req.spice = true;
             return;
-        case OPT_FORMAT:
-            one_of("format", value,
-                   req.command == design_request::DESIGN ? "text|json|csv" : "text|json");
-            req.json = std::strcmp(value, "json") == 0;
-            req.csv = std::strcmp(value, "csv") == 0;
+        case OPT_FORMAT: {
+            const std::string format =
+                one_of("format", value,
+                       req.command == design_request::DESIGN ? "text|json|csv" : "text|json");
+            req.json = format == "json";
+            req.csv = format == "csv";
             return;
+        }
         case OPT_ORIENT:
         case OPT_SPARAMS:
         case OPT_FREQ:
@@ -178,12 +173,13 @@ void set_option(design_request& req, int code, const char* name, const char* val
             break;
     }
     switch (code) {
-        case OPT_OPTIMIZE:
-            one_of("objective", value, "loss|match|balanced");
-            req.choice.goal = value[0] == 'l'   ? objective::loss
-                              : value[0] == 'm' ? objective::match
+        case OPT_OPTIMIZE: {
+            const std::string goal = one_of("objective", value, "loss|match|balanced");
+            req.choice.goal = goal == "loss"    ? objective::loss
+                              : goal == "match" ? objective::match
                                                 : objective::balanced;
             return;
+        }
         case OPT_NEIGHBOURS: {
             const double k = plain_number(what, value);
             if (!(k >= 2 && k <= 10 && k == std::floor(k)))
@@ -232,8 +228,9 @@ bool set_analysis_option(design_request& req, int code, const char* value, analy
     design_request::analyses& a = req.analysis;
     switch (code) {
         case OPT_SOURCE:
-            one_of("power source", value, "available|entering");
-            a.source = value[0] == 'a' ? drive_reference::available : drive_reference::entering;
+            a.source = one_of("power source", value, "available|entering") == "available"
+                           ? drive_reference::available
+                           : drive_reference::entering;
             break;
         case OPT_FAULTS:
             for (const std::string& f : comma_list(value)) {
@@ -268,7 +265,7 @@ bool set_analysis_option(design_request& req, int code, const char* value, analy
                 a.faults.ratings_w.end());
             break;
         case OPT_TOLERANCE:
-            a.tolerance_pct = plain_number("--tolerance", value);
+            a.tolerance_pct = percent_value("--tolerance", value);
             if (!(a.tolerance_pct > 0 && a.tolerance_pct < 100))
                 fail("--tolerance " + shown(value) + " is not above 0 and below 100");
             break;
@@ -286,8 +283,9 @@ bool set_analysis_option(design_request& req, int code, const char* value, analy
             break;
         }
         case OPT_DIST:
-            one_of("distribution", value, "uniform|normal");
-            a.mc.dist = value[0] == 'u' ? mc_distribution::uniform : mc_distribution::normal;
+            a.mc.dist = one_of("distribution", value, "uniform|normal") == "uniform"
+                            ? mc_distribution::uniform
+                            : mc_distribution::normal;
             break;
         case OPT_SPEC_LOSS:
             a.mc.spec_loss = true;

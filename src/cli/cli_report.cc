@@ -7,6 +7,8 @@
 #include "cli/plot_launch.h"
 #include "common/output.h"
 #include "engine/design_report.h"
+#include "engine/number_format.h"
+#include "engine/rf_sweep.h"
 
 namespace {
 
@@ -82,9 +84,24 @@ int write_files(const design_request& req, const design_output& out) {
     return 0;
 }
 
+// A sweep below 1 Hz is seldom meant: most often it is a multiplier in the wrong case (1m is
+// one millihertz). It is swept as asked, after a word on standard error; DC, 0 Hz, is no such
+// mistake.
+void warn_of_low_frequencies(const design_request& req) {
+    if (!req.sparams) return;
+    for (double f : grid_frequencies(req.grid)) {
+        if (!(f > 0)) continue;
+        if (f < 1)
+            say("warning: --freq sweeps below 1 Hz, from " + text_number(f) +
+                " Hz (m is milli, M is mega)");
+        return;
+    }
+}
+
 }  // namespace
 
 int cli_design_report(const design_request& req) {
+    warn_of_low_frequencies(req);
     const design_output out = run_design(req);
     if (out.status != 0) {
         say(out.error);

@@ -18,14 +18,27 @@ bool looks_numeric(const char* word) {
     return word[0] == '-' && (is_digit(word[1]) || word[1] == '.');
 }
 
-// Numbers of the options.
-double plain_number(const std::string& what, const char* text) {
+// Numbers of the options. The decimal number `number` of the argument `text`, which the message
+// names.
+namespace {
+double decimal(const std::string& what, const char* text, const char* number) {
     const char* end;
-    const double v = dec_to_double(text, &end);
-    if (end == text || *end != '\0' || is_space(text[0]))
+    const double v = dec_to_double(number, &end);
+    if (end == number || *end != '\0' || is_space(number[0]))
         fail(what + " " + shown(text) + " is not a decimal number");
     if (!std::isfinite(v)) fail(what + " " + shown(text) + " is not finite");
     return v;
+}
+}  // namespace
+
+double plain_number(const std::string& what, const char* text) {
+    return decimal(what, text, text);
+}
+
+double percent_value(const std::string& what, const char* text) {
+    std::string number(text);
+    if (!number.empty() && number.back() == '%') number.pop_back();
+    return decimal(what, text, number.c_str());
 }
 
 double positive_decimal(const std::string& what, const char* text) {
@@ -38,6 +51,7 @@ double ohms_value(const std::string& what, const char* text) {
     double v = 0;
     switch (parse_ohms(text, v)) {
         case unit_error::not_a_number:
+        case unit_error::unit_case:  // no unit of ohms has a letter case to get wrong
             fail(what + " " + shown(text) + " is not a number (" + OHMS_SPELLING + ")");
         case unit_error::not_finite:
             fail(what + " " + shown(text) + " is not finite");
@@ -65,7 +79,7 @@ double port_impedance(const std::string& what, const char* text) {
     return v;
 }
 
-void one_of(const std::string& what, const char* text, const char* choices) {
+std::string one_of(const std::string& what, const char* text, const char* choices) {
     std::vector<std::string> names;
     std::string list(choices);
     for (std::size_t at = 0; at <= list.size();) {
@@ -74,7 +88,15 @@ void one_of(const std::string& what, const char* text, const char* choices) {
         names.push_back(list.substr(at, bar - at));
         at = bar + 1;
     }
-    if (std::find(names.begin(), names.end(), text) != names.end()) return;
+    // In any letter case, as the series are: --type PI is --type pi. ASCII only, whatever the
+    // locale.
+    auto lower = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    for (const std::string& n : names)
+        if (lower(n) == lower(text)) return n;
     std::string said;
     for (std::size_t i = 0; i < names.size(); ++i)
         said += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
@@ -82,19 +104,30 @@ void one_of(const std::string& what, const char* text, const char* choices) {
 }
 
 // The numbers of --freq (Hz) and --parasitics (F, H): engineering notation, the unit optional.
+const unit_spelling HERTZ = {"Hz", false, true};
 bool hertz(const std::string& text, double& value) {
-    return parse_with_unit(text.c_str(), {"Hz", false}, value) == unit_error::none;
+    return parse_with_unit(text.c_str(), HERTZ, value) == unit_error::none;
 }
 bool farads_or_henries(const std::string& text, double& value) {
-    return parse_with_unit(text.c_str(), {"F", false}, value) == unit_error::none ||
-           parse_with_unit(text.c_str(), {"H", false}, value) == unit_error::none;
+    return parse_with_unit(text.c_str(), {"F", false, false}, value) == unit_error::none ||
+           parse_with_unit(text.c_str(), {"H", false, false}, value) == unit_error::none;
 }
 
-std::vector<std::string> comma_list(const char* text) {
+std::string frequency_case_hint(const std::string& text) {
+    const std::vector<std::string> fields = comma_list(text.c_str(), ':');
+    for (std::size_t i = 0; i < 2 && i < fields.size(); ++i) {
+        double unused;
+        if (parse_with_unit(fields[i].c_str(), HERTZ, unused) == unit_error::unit_case)
+            return " (a multiplier's case counts: write kHz, MHz, GHz; mHz is millihertz)";
+    }
+    return "";
+}
+
+std::vector<std::string> comma_list(const char* text, char separator) {
     std::vector<std::string> items;
     const std::string list(text);
     for (std::size_t at = 0;;) {
-        const std::size_t comma = list.find(',', at);
+        const std::size_t comma = list.find(separator, at);
         items.push_back(list.substr(at, comma == std::string::npos ? comma : comma - at));
         if (comma == std::string::npos) return items;
         at = comma + 1;
@@ -115,6 +148,10 @@ double power_value(const std::string& what, const char* text) {
     switch (parse_power(text, w)) {
         case unit_error::not_a_number:
             fail(what + " " + shown(text) + " is not a power (" + POWER_SPELLING + ")");
+        case unit_error::unit_case:
+            fail(what + " " + shown(text) +
+                 " is not a power: a multiplier's case counts, so write the unit as W, as in "
+                 "250mW (milliwatts) or 2kW; MW is megawatts");
         case unit_error::not_finite:
             fail(what + " " + shown(text) + " is not finite");
         case unit_error::none:

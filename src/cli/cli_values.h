@@ -20,6 +20,8 @@ bool looks_numeric(const char* word);
 // value in the message.
 double plain_number(const std::string& what, const char* text);
 double positive_decimal(const std::string& what, const char* text);
+// A decimal number of per cent, "1" or "1%".
+double percent_value(const std::string& what, const char* text);
 double ohms_value(const std::string& what, const char* text);
 double positive_ohms(const std::string& what, const char* text);
 double port_impedance(const std::string& what, const char* text);
@@ -28,14 +30,19 @@ double port_impedance(const std::string& what, const char* text);
 constexpr double LEAST_OHMS = 1e-12, MOST_OHMS = 1e12;
 constexpr double MOST_WATTS = 1e290;
 
-// One of the choices "a|b|c", else a message with the choices and a suggestion.
-void one_of(const std::string& what, const char* text, const char* choices);
+// One of the choices "a|b|c" in any letter case, returned as the table spells it; else a message
+// with the choices and a suggestion.
+std::string one_of(const std::string& what, const char* text, const char* choices);
 
 // The numbers of --freq (Hz) and --parasitics (F, H).
 bool hertz(const std::string& text, double& value);
 bool farads_or_henries(const std::string& text, double& value);
+// What to add to the message of a --freq refused because START or STOP has a unit in another
+// letter case after a multiplier ("1mhz": milli or mega?); empty otherwise.
+std::string frequency_case_hint(const std::string& text);
 
-// The items of a comma-separated list; a whole number within [least, most]; a power in watts.
-std::vector<std::string> comma_list(const char* text);
+// The items of a comma-separated list (or of another separator); a whole number within
+// [least, most]; a power in watts.
+std::vector<std::string> comma_list(const char* text, char separator = ',');
 double whole_number(const std::string& what, const char* text, double least, double most);
 double power_value(const std::string& what, const char* text);

@@ -23,10 +23,13 @@ std::vector<std::string> split(const std::string& text, char sep) {
     }
 }
 
+// "Hz" in any letter case after a plain number ("1e6Hz", "10hz"). After a multiplier it stays
+// for the reader, whose multipliers it belongs to: "1mhz" and "4m7hz" are no millihertz.
 bool ends_with_hz(const std::string& s) {
-    if (s.size() < 2) return false;
+    if (s.size() < 3) return false;
     const char h = s[s.size() - 2], z = s[s.size() - 1];
-    return (h == 'H' || h == 'h') && (z == 'z' || z == 'Z');
+    return (h == 'H' || h == 'h') && (z == 'z' || z == 'Z') &&
+           s.find_first_not_of("0123456789.+-eE") == s.size() - 2;
 }
 
 // Generic values of small resistors; a starting point to edit, not data of any maker.

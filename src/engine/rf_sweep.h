@@ -21,8 +21,9 @@ constexpr int MAX_FREQ_POINTS = 100000;
 // text is not a number.
 using number_reader = bool (*)(const std::string& text, double& value);
 
-// "START:STOP:POINTS" (START and STOP may end in "Hz"); false with one line in `error` when the
-// text or the grid is not valid.
+// "START:STOP:POINTS" (START and STOP may end in "Hz", in any letter case, after a plain
+// number; a field with a multiplier goes to `read` with its unit); false with one line in
+// `error` when the text or the grid is not valid.
 bool parse_freq_grid(const std::string& text, bool log, number_reader read, freq_grid& grid,
                      std::string& error);
 // Why the grid is not valid, or empty: POINTS from 1 to MAX_FREQ_POINTS, 0 <= START <= STOP
