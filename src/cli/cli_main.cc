@@ -129,7 +129,8 @@ void set_option(design_request& req, int code, const char* name, const char* val
     const std::string what = std::string("--") + name;
     switch (code) {
         case OPT_TYPE: {
-            const std::string type = one_of("pad type", value, (topology_keys("|", "|") + "|both|all").c_str());
+            const std::string type =
+                one_of("pad type", value, (topology_keys("|", "|") + "|both|all").c_str());
             req.all_types = type == "all";
             req.types = {pad_topology::t, pad_topology::pi};
             if (!req.all_types && type != "both") {
@@ -425,7 +426,7 @@ enum class outcome { run, help, version };
 
 // The one walk over the arguments of a command (argv[0] is the command's name): options and
 // values in the order given, each checked when it is read.
-outcome parse_command(const command_row& c, int argc, char** argv, design_request& req) {
+outcome parse_command(const cli_command& c, int argc, char** argv, design_request& req) {
     const getopt_table t = table_of(c.options, c.option_count);
     std::size_t given = 0;
     bool standard_options = false;
@@ -508,7 +509,7 @@ outcome parse_command(const command_row& c, int argc, char** argv, design_reques
 
 int cli_main(int argc, char** argv) {
     design_request req;
-    const command_row* command = nullptr;
+    const cli_command* command = nullptr;
     try {
         const char* first = argv[1];
         if (first[0] == '-') {
@@ -519,7 +520,7 @@ int cli_main(int argc, char** argv) {
                 return print(full_help());
             if (n > 2 && std::string("--version").compare(0, n, word) == 0)
                 return print("velt 1.1.0\n");
-            for (const command_row& c : commands) {
+            for (const cli_command& c : commands) {
                 for (const std::string& o : long_names(c.options, c.option_count)) {
                     if (n > 2 && o.compare(0, n, word.substr(0, word.find('='))) == 0)
                         fail("no command given before " + shown(first) + " (design or minloss)");
@@ -531,7 +532,7 @@ int cli_main(int argc, char** argv) {
         command = find_command(first);
         if (!command) {
             std::vector<std::string> names;
-            for (const command_row& c : commands)
+            for (const cli_command& c : commands)
                 names.push_back(c.name);
             fail("unknown command " + shown(first) + suggestion(first, names));
         }

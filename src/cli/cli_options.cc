@@ -105,7 +105,7 @@ const char DESIGN_MORE[] =
     "--format csv writes the tables asked for, one after another, each with its\n"
     "header line: every point of each sweep, then the corners and the samples.\n";
 
-const command_row commands[COMMAND_COUNT] = {
+const cli_command commands[COMMAND_COUNT] = {
     {"design",
      design_request::DESIGN,
      "velt design Z1 Z2 DB [options]",
@@ -188,7 +188,7 @@ std::string refused_option(const char* word, const option_row* rows, std::size_t
     if (found >= 1 && has_value && !match->value)
         return "option '--" + std::string(match->name) + "' takes no value";
     if (found == 0) {
-        for (const command_row& c : commands) {
+        for (const cli_command& c : commands) {
             for (std::size_t i = 0; i < c.option_count; ++i) {
                 if (c.options != rows && name == c.options[i].name)
                     return "option " + shown(word) + " is an option of " + c.name + " only";
@@ -198,7 +198,7 @@ std::string refused_option(const char* word, const option_row* rows, std::size_t
     return "unknown option " + shown(word) + suggestion("--" + name, long_names(rows, count));
 }
 
-std::string usage_of(const command_row& c) {
+std::string usage_of(const cli_command& c) {
     std::string s = "Usage: " + std::string(c.synopsis) + "\n\n" + c.about + "\n";
     const char* group = nullptr;
     for (std::size_t i = 0; i < c.option_count; ++i) {
@@ -239,13 +239,13 @@ const char EXIT_STATUS[] =
 
 std::string full_help() {
     std::string s = GLOBAL_USAGE;
-    for (const command_row& c : commands)
+    for (const cli_command& c : commands)
         s += "\n" + usage_of(c);
     return s + EXIT_STATUS;
 }
 
-const command_row* find_command(const char* name) {
-    for (const command_row& c : commands)
+const cli_command* find_command(const char* name) {
+    for (const cli_command& c : commands)
         if (std::strcmp(c.name, name) == 0) return &c;
     return nullptr;
 }

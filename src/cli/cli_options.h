@@ -64,7 +64,7 @@ struct option_row {
 extern const char GROUP_PADS[], GROUP_STANDARD[], GROUP_POWER[], GROUP_OUTPUT[], GROUP_SWEEP[],
     GROUP_TOLERANCE[];
 
-struct command_row {
+struct cli_command {
     const char* name;
     int command;
     const char* synopsis;
@@ -78,12 +78,12 @@ struct command_row {
 };
 
 constexpr std::size_t COMMAND_COUNT = 2, GLOBAL_OPTION_COUNT = 2;
-extern const command_row commands[COMMAND_COUNT];
+extern const cli_command commands[COMMAND_COUNT];
 // The options before any command: --help and --version.
 extern const option_row global_options[GLOBAL_OPTION_COUNT];
 
 // The command of that name, or null.
-const command_row* find_command(const char* name);
+const cli_command* find_command(const char* name);
 
 // "; did you mean 'X'?" for the closest of the names, when it is close enough; the options of
 // the rows with their "--"; what is wrong with a word that getopt refused (an ambiguous
@@ -93,6 +93,6 @@ std::vector<std::string> long_names(const option_row* rows, std::size_t count);
 std::string refused_option(const char* word, const option_row* rows, std::size_t count);
 
 // The help of one command, and of every command; the exit statuses they end with.
-std::string usage_of(const command_row& c);
+std::string usage_of(const cli_command& c);
 std::string full_help();
 extern const char EXIT_STATUS[];
