@@ -1,6 +1,7 @@
 // Line editing and recall at a terminal, in builds with GNU Readline.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -603,6 +604,30 @@ TEST_F(Editor, SearchAndListLeaveThePromptAlone) {
     const std::string list = s.seen.substr(from, figure - from);
     EXPECT_NE(list.find("history"), std::string::npos) << ::testing::PrintToString(list);
     EXPECT_EQ(list.find("Velt>"), std::string::npos) << ::testing::PrintToString(list);
+    line(s, "bye\r", "\n");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Lines typed ahead while "dos" is read reach the interpreter as lines, as they do without the
+// editor; what the interpreter leaves is read by Velt again.
+TEST_F(Editor, LinesTypedAheadOfTheInterpreterStayLines) {
+    const std::string interp = dir + "/interp";
+    write_file(
+        interp,
+        "#!/bin/sh\n"
+        "while IFS= read -r l; do printf '<%s>\\n' \"$l\"; [ \"$l\" = exit ] && exit; done\n");
+    chmod(interp.c_str(), 0755);
+    pty_session s(dir, {"SHELL=" + interp});
+    ASSERT_TRUE(s.expect("Velt>", 0));
+    ASSERT_TRUE(s.wait_key_by_key());
+    // Typed once the terminal maps CR to LF again, as the editor keeps it while reading.
+    for (int waited = 0; waited < 5000 && !(s.input_flags() & ICRNL); waited += 5)
+        s.quiet_for(5);
+    const std::size_t from = s.seen.size();
+    s.send("dos\rTYPED-AHEAD\rexit\recho LATER\r");
+    ASSERT_TRUE(s.expect("<exit>", from)) << ::testing::PrintToString(s.seen.substr(from));
+    EXPECT_NE(s.seen.find("<TYPED-AHEAD>\r\n<exit>", from), std::string::npos);
+    ASSERT_TRUE(s.expect("Error !", s.seen.find("<exit>", from)));  // "echo LATER" at Velt
     line(s, "bye\r", "\n");
     EXPECT_EQ(s.wait_exit(), 0);
 }

@@ -11,6 +11,7 @@
 #include <readline/readline.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -232,6 +233,22 @@ void list_words(char** matches, int count, int longest) {
     rl_forced_update_display();
 }
 
+// Readline reads the terminal with CR not mapped to LF. Lines typed ahead of the line being read
+// then reach the next reader of the terminal (the command interpreter of "dos") with CR for
+// their ends, all in one piece; so the terminal keeps the mapping it had while Readline reads.
+void prep_terminal(int meta) {
+    const int fd = fileno(rl_instream);
+    struct termios before;
+    const bool known = tcgetattr(fd, &before) == 0;
+    rl_prep_terminal(meta);
+    struct termios mode;
+    if (known && (before.c_iflag & ICRNL) && tcgetattr(fd, &mode) == 0 && !(mode.c_iflag & ICRNL)) {
+        mode.c_iflag |= ICRNL;
+        while (tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
+        }
+    }
+}
+
 // What Readline is given as its prompt: the part of Velt's prompt on the cursor's line (the last
 // screen line of a prompt that wrapped), nothing when the prompt ended at the right margin (the
 // terminal wraps before the next character) or is not on this terminal. Velt's prompts are
@@ -352,6 +369,7 @@ void start_editor() {
     rl_pre_input_hook = before_input;
     rl_getc_function = read_key;
     rl_input_available_hook = input_available;
+    rl_prep_term_function = prep_terminal;
     // Readline would draw the whole line, prompt and all, on a change of the window's size; the
     // size is read again at the start of every line instead.
     rl_catch_sigwinch = 0;
@@ -365,6 +383,10 @@ void start_editor() {
     // The terminal sees the same bytes as without the editor, apart from the echo of typing.
     rl_variable_bind("enable-bracketed-paste", "off");
     rl_variable_bind("enable-meta-key", "off");
+    // Return reaches Readline as LF (see prep_terminal), which ends a search without running
+    // the line found, unless the keys that end a search are given; Esc alone ends it so.
+    if (rl_variable_value("isearch-terminators") == nullptr)
+        rl_variable_bind("isearch-terminators", "\\e");
     // These would draw the prompt again, or change it.
     rl_variable_bind("horizontal-scroll-mode", "off");
     rl_variable_bind("mark-modified-lines", "off");

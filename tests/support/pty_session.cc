@@ -107,14 +107,26 @@ int pty_session::wait_exit(int timeout_ms) {
     return -1;
 }
 
-unsigned pty_session::local_flags() const {
-    // The slave side holds the mode the program set.
+namespace {
+
+// The mode the program set, which the slave side holds; all zero when it cannot be read.
+struct termios slave_mode(int master) {
+    struct termios t = {};
     int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    if (slave < 0) return 0;
-    struct termios t;
-    unsigned flags = tcgetattr(slave, &t) == 0 ? static_cast<unsigned>(t.c_lflag) : 0;
+    if (slave < 0) return t;
+    if (tcgetattr(slave, &t) != 0) t = {};
     close(slave);
-    return flags;
+    return t;
+}
+
+}  // namespace
+
+unsigned pty_session::local_flags() const {
+    return static_cast<unsigned>(slave_mode(master).c_lflag);
+}
+
+unsigned pty_session::input_flags() const {
+    return static_cast<unsigned>(slave_mode(master).c_iflag);
 }
 
 bool pty_session::wait_key_by_key(int timeout_ms) {

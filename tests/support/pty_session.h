@@ -27,8 +27,10 @@ struct pty_session {
     bool quiet_for(int ms);
     // Waits for the program to end; returns its status (128 + signal when killed).
     int wait_exit(int timeout_ms = 5000);
-    // The terminal's local flags (ICANON, ECHO, ...) as the program left them.
+    // The terminal's local flags (ICANON, ECHO, ...) and input flags (ICRNL, ...) as the program
+    // left them.
     unsigned local_flags() const;
+    unsigned input_flags() const;
     // Waits until the program reads the terminal key by key (the line editor or the pager has
     // taken it out of canonical mode), so that keys typed now reach the program, not the
     // terminal's own line editing; false after the timeout.
