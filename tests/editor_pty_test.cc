@@ -632,6 +632,59 @@ TEST_F(Editor, LinesTypedAheadOfTheInterpreterStayLines) {
     EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// Control keys that are no editing keys reach the line as their bytes, and the terminal shows
+// them as Readline shows a control character; a line holding NUL is refused like any other.
+TEST_F(Editor, ControlKeysThatEditNothingReachTheLine) {
+    struct row {
+        const char* name;
+        std::vector<std::string> env;
+        std::string typed;
+        std::string echo;  // as the terminal shows the line (not compared when empty)
+        bool refused;      // the line is faulty (else it draws the T-pad)
+    };
+    const std::string utf8 = "VELT_CHARSET=UTF-8";
+    const row rows[] = {
+        {"Ctrl-@", {}, std::string("fig -t\0\r", 8), "fig -t^@\r\n", true},
+        {"Ctrl-@ at a UTF-8 console", {utf8}, std::string("fig -t\0\r", 8), "fig -t^@\r\n", true},
+        {"Ctrl-V Ctrl-@", {}, std::string("fig -t\x16\0\r", 9), "fig -t^@\r\n", true},
+        {"Ctrl-^", {}, "fig -t\x1e\r", "fig -t^^\r\n", true},
+        {"Ctrl-L, white space", {}, "fig\x0c-t\r", "fig^L-t\r\n", false},
+        {"Ctrl-@ deleted", {}, std::string("fig -t\0\x7f\r", 9), "", false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> env = r.env;
+        env.push_back("LC_ALL=C.UTF-8");
+        pty_session s(dir, env);
+        ASSERT_TRUE(s.expect("Velt>", 0));
+        const std::size_t from = s.seen.size();
+        line(s, r.typed);
+        if (!r.echo.empty()) {
+            EXPECT_EQ(s.seen.substr(from, r.echo.size()), r.echo);
+        }
+        EXPECT_EQ(s.seen.find(r.refused ? "[ R 3 ]" : "Error", from), std::string::npos);
+        EXPECT_NE(s.seen.find(r.refused ? "Error !" : "[ R 3 ]", from), std::string::npos);
+        line(s, "bye\r", "\n");
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
+// An answer holding NUL counts as no number, as it does without the editor: the three
+// questions come again.
+TEST_F(Editor, AnswerHoldingNulCountsAsNoNumber) {
+    pty_session s(dir);
+    ASSERT_TRUE(s.expect("Velt>", 0));
+    const std::size_t from = s.seen.size();
+    line(s, "design\r", ASK_Z1);
+    line(s, std::string("5\0\r", 3), ASK_Z2);
+    line(s, "75\r", ASK_LEVEL);
+    line(s, "10\r", ASK_Z1);  // asked again
+    EXPECT_EQ(s.seen.find("Designed", from), std::string::npos);
+    line(s, "\x04", "Velt>");
+    line(s, "bye\r", "\n");
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
 }  // namespace
 
 #else

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -233,6 +234,54 @@ void list_words(char** matches, int count, int longest) {
     rl_forced_update_display();
 }
 
+// The line as it stood when it was accepted: Readline hands the line back as a string, which ends
+// at a NUL byte typed into it.
+struct accepted_line {
+    bool taken;
+    bool has_nul;
+    std::size_t length;
+    char text[COM_BUF_SIZE];
+};
+accepted_line accepted;
+
+void take_line() {
+    const auto length = static_cast<std::size_t>(rl_end);
+    accepted.taken = true;
+    accepted.has_nul = std::memchr(rl_line_buffer, '\0', length) != nullptr;
+    accepted.length = length;
+    std::memcpy(accepted.text, rl_line_buffer, std::min(length, sizeof accepted.text));
+}
+
+int accept_key(int count, int key) {
+    take_line();
+    return rl_newline(count, key);
+}
+
+int accept_and_next_key(int count, int key) {
+    take_line();
+    return rl_operate_and_get_next(count, key);
+}
+
+// The NUL key (Ctrl-@, Ctrl-Space) puts a NUL byte into the line, shown as ^@; the command loop
+// refuses such a line.
+int nul_key(int count, int) {
+    for (int i = 0; i < count; ++i) {
+        rl_insert_text(" ");
+        rl_line_buffer[rl_point - 1] = '\0';
+    }
+    return 0;
+}
+
+// Quoted insert takes the key after it as it is; Readline would drop a NUL there.
+bool quoting = false;
+
+int quoted_key(int count, int key) {
+    quoting = true;
+    int r = rl_quoted_insert(count, key);
+    quoting = false;
+    return r;
+}
+
 // Readline reads the terminal with CR not mapped to LF. Lines typed ahead of the line being read
 // then reach the next reader of the terminal (the command interpreter of "dos") with CR for
 // their ends, all in one piece; so the terminal keeps the mapping it had while Readline reads.
@@ -241,6 +290,13 @@ void prep_terminal(int meta) {
     struct termios before;
     const bool known = tcgetattr(fd, &before) == 0;
     rl_prep_terminal(meta);
+    // Readline binds the terminal's editing characters anew each time, the quoting one (Ctrl-V)
+    // to its own quoted insert.
+    Keymap keys = rl_get_keymap();
+    for (int key = 0; key < KEYMAP_SIZE; ++key) {
+        if (keys[key].type == ISFUNC && keys[key].function == rl_quoted_insert)
+            rl_bind_key_in_map(key, quoted_key, keys);
+    }
     struct termios mode;
     if (known && (before.c_iflag & ICRNL) && tcgetattr(fd, &mode) == 0 && !(mode.c_iflag & ICRNL)) {
         mode.c_iflag |= ICRNL;
@@ -299,13 +355,30 @@ int utf8_continuations(int lead) {
     return 0;
 }
 
+// A byte that the look-ahead below has read, the next one to hand on; -1 for none.
+int peeked = -1;
+
+int next_byte(FILE* in) {
+    if (peeked >= 0) {
+        int c = peeked;
+        peeked = -1;
+        return c;
+    }
+    std::fflush(screen);  // all that Readline wrote is seen before it waits
+    return rl_getc(in);
+}
+
 // Readline's key source. At a UTF-8 console Readline holds back the bytes of a character that is
 // cut short, and drops them from the line when a key such as Return follows; here such bytes go
 // into the line as they are, and the key after them is read as usual.
 int read_key(FILE* in) {
     if (queued_pos < queued_len) return queued[queued_pos++];
-    std::fflush(screen);  // all that Readline wrote is seen before it waits
-    int c = rl_getc(in);
+    int c = next_byte(in);
+    if (c == 0 && quoting) {
+        quoting = false;
+        nul_key(1, 0);
+        return c;
+    }
     for (;;) {
         int need = console_utf8 && c != EOF ? utf8_continuations(c) : 0;
         if (need == 0) return c;
@@ -313,7 +386,7 @@ int read_key(FILE* in) {
         int have = 1;
         int next = EOF;
         while (have <= need) {
-            next = rl_getc(in);
+            next = next_byte(in);
             if (next == EOF || (next & 0xc0) != 0x80) break;
             seq[have++] = static_cast<unsigned char>(next);
         }
@@ -332,12 +405,19 @@ int read_key(FILE* in) {
 }
 
 // Whether a key is ready, for Readline's look-ahead: the bytes read ahead count, or Readline
-// would take the character they complete for one cut short.
+// would take the character they complete for one cut short. Readline asks after a key of the
+// line, never after its end, so the byte looked at belongs to the line. A NUL counts as no key
+// ready: Readline's look-ahead for typed text would take it for nothing and drop it.
 int input_available() {
     if (queued_pos < queued_len) return 1;
-    int timeout_us = rl_set_keyboard_input_timeout(-1);  // -1 only asks
-    struct pollfd p = {fileno(rl_instream), POLLIN, 0};
-    return poll(&p, 1, timeout_us / 1000) > 0;
+    if (peeked < 0) {
+        int timeout_us = rl_set_keyboard_input_timeout(-1);  // -1 only asks
+        struct pollfd p = {fileno(rl_instream), POLLIN, 0};
+        unsigned char b;
+        if (poll(&p, 1, timeout_us / 1000) <= 0 || read(fileno(rl_instream), &b, 1) != 1) return 0;
+        peeked = b;
+    }
+    return peeked != 0;
 }
 
 // Tab completes the command word while the cursor is in the first word of the line; anywhere
@@ -350,6 +430,26 @@ int tab_key(int count, int key) {
         ++i;
     if (i == rl_point) return rl_complete(count, key);
     return rl_insert(count, '\t');
+}
+
+// The keys of the editor: Readline's, except where the command loop must see the byte, and
+// except those that would clear the prompt off the screen.
+void bind_keys() {
+    Keymap keys = rl_get_keymap();
+    rl_bind_key_in_map('\t', tab_key, keys);
+    rl_bind_key_in_map('\r', accept_key, keys);
+    rl_bind_key_in_map('\n', accept_key, keys);
+    rl_bind_key_in_map(CTRL('O'), accept_and_next_key, keys);
+    rl_bind_key_in_map(0, nul_key, keys);
+    // Clearing the screen would take the prompt with it; a form feed is white space to the loop.
+    rl_bind_key_in_map(CTRL('L'), rl_insert, keys);
+    // A control key that edits nothing goes into the line, as it does without the editor.
+    for (int key = 0; key < ' '; ++key) {
+        if (keys[key].type == ISFUNC && keys[key].function == nullptr)
+            rl_bind_key_in_map(key, rl_insert, keys);
+    }
+    // Esc Ctrl-L would clear the screen, and the prompt with it.
+    rl_unbind_key_in_map(CTRL('L'), emacs_meta_keymap);
 }
 
 void start_editor() {
@@ -395,7 +495,7 @@ void start_editor() {
     rl_variable_bind("input-meta", "on");
     rl_variable_bind("output-meta", "on");
     rl_variable_bind("convert-meta", "off");
-    rl_bind_key('\t', tab_key);
+    bind_keys();
     using_history();
     stifle_history(static_cast<int>(RECALL_LINES));
     recall_dir = open_recall_dir();
@@ -440,6 +540,7 @@ read_status editor_read(char* buf, const char* shown_prompt, out_stream prompt_o
     rl_reset_screen_size();
     const char* prompt = readline_prompt(shown_prompt, prompt_on);
     prompt_known = false;
+    accepted.taken = false;
     char* line = readline(prompt);
     std::fflush(screen);
     if (line == nullptr) {
@@ -447,7 +548,9 @@ read_status editor_read(char* buf, const char* shown_prompt, out_stream prompt_o
         // readline gives null for the end-of-file key and for a terminal that is gone.
         return isatty(STDIN_FILENO) ? READ_FAILED : READ_ENDED;
     }
-    const std::size_t len = std::strlen(line);
+    const bool has_nul = accepted.taken && accepted.has_nul;
+    const std::size_t len = accepted.taken ? accepted.length : std::strlen(line);
+    const char* text = accepted.taken ? accepted.text : line;
     // Readline ends an empty line after an empty prompt without going to a new line; the
     // terminal's own echo goes there.
     if (len == 0 && (rl_prompt == nullptr || *rl_prompt == '\0')) {
@@ -455,13 +558,15 @@ read_status editor_read(char* buf, const char* shown_prompt, out_stream prompt_o
         std::fflush(screen);
     }
     read_status st = READ_OK;
-    if (len > MAX_LINE_CHARS) {
+    if (len > MAX_LINE_CHARS || has_nul) {
         buf[0] = '\0';
         st = READ_REFUSED;
     } else {
-        std::memcpy(buf, line, len + 1);
+        std::memcpy(buf, text, len);
+        buf[len] = '\0';
     }
-    if (is_command) remember(line);
+    // A line holding NUL is not kept: it could not be recalled as it was typed.
+    if (is_command && !has_nul) remember(line);
     std::free(line);
     return st;
 }
