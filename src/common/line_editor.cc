@@ -4,11 +4,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+// rl_message takes its arguments as printf does only with these.
+#define USE_VARARGS
+#define PREFER_STDARG
 #include <readline/history.h>
 #include <readline/readline.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -29,6 +35,7 @@ enum editor_state { EDITOR_UNTRIED, EDITOR_ON, EDITOR_OFF };
 editor_state state = EDITOR_UNTRIED;
 int recall_dir = -1;  // the directory of the recall file, when it is safe to use
 bool console_utf8 = false;
+bool stderr_on_screen = false;  // standard error is the terminal that standard output is
 
 // The words Tab completes, given by the command loop.
 const char* const* command_words = nullptr;
@@ -144,6 +151,191 @@ void write_recall_file(const std::vector<std::string>& lines) {
     }
 }
 
+// Readline is given the part of Velt's prompt on the cursor's line as a row of these cells, one a
+// column. Readline redraws its prompt at times (to move the cursor along the line, to end a line
+// that reaches the margin); the stream it writes to turns each cell into a cursor movement, so
+// that Velt's prompt stays on the screen as Velt wrote it. The byte is a control character, which
+// Readline writes as it is only in a prompt: in the line it shows one as ^ and a letter.
+constexpr char PROMPT_CELL = '\x1f';
+const char* cursor_forward = nullptr;  // the terminal's sequence, if it has one
+
+// What Readline writes goes to standard output through this stream, which can also be muted: the
+// first display of each line draws the prompt, which Velt has written already, into Readline's
+// picture of the screen only.
+bool muted = false;
+
+bool write_all(const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = write(STDOUT_FILENO, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+ssize_t write_screen(void*, const char* p, std::size_t n) {
+    if (muted) return static_cast<ssize_t>(n);
+    for (std::size_t at = 0; at < n;) {
+        const void* cell = std::memchr(p + at, PROMPT_CELL, n - at);
+        std::size_t run =
+            cell ? static_cast<std::size_t>(static_cast<const char*>(cell) - p) - at : n - at;
+        if (!write_all(p + at, run)) return -1;
+        at += run;
+        if (cell) {
+            if (!write_all(cursor_forward, std::strlen(cursor_forward))) return -1;
+            ++at;
+        }
+    }
+    return static_cast<ssize_t>(n);
+}
+
+FILE* screen = nullptr;
+
+// False until the first display of a read has put the prompt into Readline's picture.
+bool prompt_known = false;
+
+// Readline's display, with two changes. The first display of a read takes the prompt as already
+// on the screen, as it is. A message (a search, a count) stands after the prompt rather
+// than in its place, so that the prompt is not drawn again when the message goes.
+void show_line() {
+    if (!prompt_known) {
+        prompt_known = true;
+        const int end = rl_end;
+        const int point = rl_point;
+        rl_end = rl_point = 0;  // the prompt alone, also when the line starts filled in
+        muted = true;
+        rl_redisplay();
+        std::fflush(screen);
+        muted = false;
+        rl_end = end;
+        rl_point = point;
+    }
+    const char* prompt = rl_prompt ? rl_prompt : "";
+    const std::size_t prompt_len = std::strlen(prompt);
+    if (rl_display_prompt != rl_prompt && prompt_len > 0 &&
+        std::strncmp(rl_display_prompt, prompt, prompt_len) != 0) {
+        char message[512];
+        int n = std::snprintf(message, sizeof message, "%s%s", prompt, rl_display_prompt);
+        if (n > 0 && static_cast<std::size_t>(n) < sizeof message) {
+            rl_message("%s", message);  // displays it, through here again
+            return;
+        }
+    }
+    rl_redisplay();
+}
+
+// A list of the command words is followed by the line on a line of its own: the prompt stays
+// above the list and is not drawn again.
+void list_words(char** matches, int count, int longest) {
+    rl_display_match_list(matches, count, longest);
+    rl_set_prompt("");
+    rl_forced_update_display();
+}
+
+// The line as it stood when it was accepted: Readline hands the line back as a string, which ends
+// at a NUL byte typed into it.
+struct accepted_line {
+    bool taken;
+    bool has_nul;
+    std::size_t length;
+    char text[COM_BUF_SIZE];
+};
+accepted_line accepted;
+
+void take_line() {
+    const auto length = static_cast<std::size_t>(rl_end);
+    accepted.taken = true;
+    accepted.has_nul = std::memchr(rl_line_buffer, '\0', length) != nullptr;
+    accepted.length = length;
+    std::memcpy(accepted.text, rl_line_buffer, std::min(length, sizeof accepted.text));
+}
+
+int accept_key(int count, int key) {
+    take_line();
+    return rl_newline(count, key);
+}
+
+int accept_and_next_key(int count, int key) {
+    take_line();
+    return rl_operate_and_get_next(count, key);
+}
+
+// The NUL key (Ctrl-@, Ctrl-Space) puts a NUL byte into the line, shown as ^@; the command loop
+// refuses such a line.
+int nul_key(int count, int) {
+    for (int i = 0; i < count; ++i) {
+        rl_insert_text(" ");
+        rl_line_buffer[rl_point - 1] = '\0';
+    }
+    return 0;
+}
+
+// Quoted insert takes the key after it as it is; Readline would drop a NUL there.
+bool quoting = false;
+
+int quoted_key(int count, int key) {
+    quoting = true;
+    int r = rl_quoted_insert(count, key);
+    quoting = false;
+    return r;
+}
+
+// Readline reads the terminal with CR not mapped to LF. Lines typed ahead of the line being read
+// then reach the next reader of the terminal (the command interpreter of "dos") with CR for
+// their ends, all in one piece; so the terminal keeps the mapping it had while Readline reads.
+void prep_terminal(int meta) {
+    const int fd = fileno(rl_instream);
+    struct termios before;
+    const bool known = tcgetattr(fd, &before) == 0;
+    rl_prep_terminal(meta);
+    // Readline binds the terminal's editing characters anew each time, the quoting one (Ctrl-V)
+    // to its own quoted insert.
+    Keymap keys = rl_get_keymap();
+    for (int key = 0; key < KEYMAP_SIZE; ++key) {
+        if (keys[key].type == ISFUNC && keys[key].function == rl_quoted_insert)
+            rl_bind_key_in_map(key, quoted_key, keys);
+    }
+    struct termios mode;
+    if (known && (before.c_iflag & ICRNL) && tcgetattr(fd, &mode) == 0 && !(mode.c_iflag & ICRNL)) {
+        mode.c_iflag |= ICRNL;
+        while (tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+// What Readline is given as its prompt: the part of Velt's prompt on the cursor's line (the last
+// screen line of a prompt that wrapped), nothing when the prompt ended at the right margin (the
+// terminal wraps before the next character) or is not on this terminal. Velt's prompts are
+// ASCII, one column a byte.
+const char* readline_prompt(const char* shown, out_stream prompt_on) {
+    static char cells[COM_BUF_SIZE + 1];
+    if (prompt_on != OUT_STDOUT && !stderr_on_screen) return "";
+    struct winsize ws;
+    int cols = 0;
+    int rows = 0;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
+        cols = ws.ws_col;
+    } else {
+        rl_get_screen_size(&rows, &cols);
+    }
+    const std::size_t len = std::strlen(shown);
+    const char* on_line = cols > 0 ? shown + (len - len % static_cast<std::size_t>(cols)) : shown;
+    const std::size_t n = std::strlen(on_line);
+    if (cursor_forward == nullptr || n >= sizeof cells) return on_line;  // drawn again as it is
+    std::memset(cells, PROMPT_CELL, n);
+    cells[n] = '\0';
+    return cells;
+}
+
+// Whether two descriptors are the same terminal.
+bool same_terminal(int a, int b) {
+    struct stat sa, sb;
+    return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
+           sa.st_rdev == sb.st_rdev;
+}
+
 // Readline sets LC_CTYPE from the environment again at every call. For a Shift_JIS console the
 // line is edited in the C locale, byte by byte, so that every byte typed reaches the line.
 int before_input() {
@@ -163,12 +355,30 @@ int utf8_continuations(int lead) {
     return 0;
 }
 
+// A byte that the look-ahead below has read, the next one to hand on; -1 for none.
+int peeked = -1;
+
+int next_byte(FILE* in) {
+    if (peeked >= 0) {
+        int c = peeked;
+        peeked = -1;
+        return c;
+    }
+    std::fflush(screen);  // all that Readline wrote is seen before it waits
+    return rl_getc(in);
+}
+
 // Readline's key source. At a UTF-8 console Readline holds back the bytes of a character that is
 // cut short, and drops them from the line when a key such as Return follows; here such bytes go
 // into the line as they are, and the key after them is read as usual.
 int read_key(FILE* in) {
     if (queued_pos < queued_len) return queued[queued_pos++];
-    int c = rl_getc(in);
+    int c = next_byte(in);
+    if (c == 0 && quoting) {
+        quoting = false;
+        nul_key(1, 0);
+        return c;
+    }
     for (;;) {
         int need = console_utf8 && c != EOF ? utf8_continuations(c) : 0;
         if (need == 0) return c;
@@ -176,7 +386,7 @@ int read_key(FILE* in) {
         int have = 1;
         int next = EOF;
         while (have <= need) {
-            next = rl_getc(in);
+            next = next_byte(in);
             if (next == EOF || (next & 0xc0) != 0x80) break;
             seq[have++] = static_cast<unsigned char>(next);
         }
@@ -195,12 +405,19 @@ int read_key(FILE* in) {
 }
 
 // Whether a key is ready, for Readline's look-ahead: the bytes read ahead count, or Readline
-// would take the character they complete for one cut short.
+// would take the character they complete for one cut short. Readline asks after a key of the
+// line, never after its end, so the byte looked at belongs to the line. A NUL counts as no key
+// ready: Readline's look-ahead for typed text would take it for nothing and drop it.
 int input_available() {
     if (queued_pos < queued_len) return 1;
-    int timeout_us = rl_set_keyboard_input_timeout(-1);  // -1 only asks
-    struct pollfd p = {fileno(rl_instream), POLLIN, 0};
-    return poll(&p, 1, timeout_us / 1000) > 0;
+    if (peeked < 0) {
+        int timeout_us = rl_set_keyboard_input_timeout(-1);  // -1 only asks
+        struct pollfd p = {fileno(rl_instream), POLLIN, 0};
+        unsigned char b;
+        if (poll(&p, 1, timeout_us / 1000) <= 0 || read(fileno(rl_instream), &b, 1) != 1) return 0;
+        peeked = b;
+    }
+    return peeked != 0;
 }
 
 // Tab completes the command word while the cursor is in the first word of the line; anywhere
@@ -215,27 +432,70 @@ int tab_key(int count, int key) {
     return rl_insert(count, '\t');
 }
 
+// The keys of the editor: Readline's, except where the command loop must see the byte, and
+// except those that would clear the prompt off the screen.
+void bind_keys() {
+    Keymap keys = rl_get_keymap();
+    rl_bind_key_in_map('\t', tab_key, keys);
+    rl_bind_key_in_map('\r', accept_key, keys);
+    rl_bind_key_in_map('\n', accept_key, keys);
+    rl_bind_key_in_map(CTRL('O'), accept_and_next_key, keys);
+    rl_bind_key_in_map(0, nul_key, keys);
+    // Clearing the screen would take the prompt with it; a form feed is white space to the loop.
+    rl_bind_key_in_map(CTRL('L'), rl_insert, keys);
+    // A control key that edits nothing goes into the line, as it does without the editor.
+    for (int key = 0; key < ' '; ++key) {
+        if (keys[key].type == ISFUNC && keys[key].function == nullptr)
+            rl_bind_key_in_map(key, rl_insert, keys);
+    }
+    // Esc Ctrl-L would clear the screen, and the prompt with it.
+    rl_unbind_key_in_map(CTRL('L'), emacs_meta_keymap);
+}
+
 void start_editor() {
     state = EDITOR_OFF;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
     console_utf8 = charset_is_utf8(std::getenv("VELT_CHARSET"));
+    stderr_on_screen = same_terminal(STDOUT_FILENO, STDERR_FILENO);
+    cookie_io_functions_t io = {nullptr, write_screen, nullptr, nullptr};
+    screen = fopencookie(nullptr, "w", io);
+    if (screen == nullptr) return;
     rl_readline_name = "velt";
     rl_instream = stdin;
-    rl_outstream = stdout;
+    rl_outstream = screen;
     rl_attempted_completion_function = complete;
     rl_completion_entry_function = no_completion;
+    rl_completion_display_matches_hook = list_words;
     rl_pre_input_hook = before_input;
     rl_getc_function = read_key;
     rl_input_available_hook = input_available;
+    rl_prep_term_function = prep_terminal;
+    // Readline would draw the whole line, prompt and all, on a change of the window's size; the
+    // size is read again at the start of every line instead.
+    rl_catch_sigwinch = 0;
     if (rl_initialize() != 0) return;
+    // Set only now: with a display of its own from the start, Readline would not look up the
+    // terminal's capabilities.
+    rl_redisplay_function = show_line;
+    cursor_forward = rl_get_termcap("nd");
+    if (cursor_forward != nullptr && std::strchr(cursor_forward, PROMPT_CELL) != nullptr)
+        cursor_forward = nullptr;
     // The terminal sees the same bytes as without the editor, apart from the echo of typing.
     rl_variable_bind("enable-bracketed-paste", "off");
     rl_variable_bind("enable-meta-key", "off");
+    // Return reaches Readline as LF (see prep_terminal), which ends a search without running
+    // the line found, unless the keys that end a search are given; Esc alone ends it so.
+    if (rl_variable_value("isearch-terminators") == nullptr)
+        rl_variable_bind("isearch-terminators", "\\e");
+    // These would draw the prompt again, or change it.
+    rl_variable_bind("horizontal-scroll-mode", "off");
+    rl_variable_bind("mark-modified-lines", "off");
+    rl_variable_bind("show-mode-in-prompt", "off");
     // Bytes of 128 and above are taken and shown as they are, in any locale.
     rl_variable_bind("input-meta", "on");
     rl_variable_bind("output-meta", "on");
     rl_variable_bind("convert-meta", "off");
-    rl_bind_key('\t', tab_key);
+    bind_keys();
     using_history();
     stifle_history(static_cast<int>(RECALL_LINES));
     recall_dir = open_recall_dir();
@@ -274,24 +534,39 @@ bool editor_active() {
     return state == EDITOR_ON;
 }
 
-read_status editor_read(char* buf, const char* shown_prompt, bool is_command) {
+read_status editor_read(char* buf, const char* shown_prompt, out_stream prompt_on,
+                        bool is_command) {
     out_flush();
-    rl_already_prompted = 1;
-    char* line = readline(shown_prompt);
+    rl_reset_screen_size();
+    const char* prompt = readline_prompt(shown_prompt, prompt_on);
+    prompt_known = false;
+    accepted.taken = false;
+    char* line = readline(prompt);
+    std::fflush(screen);
     if (line == nullptr) {
         buf[0] = '\0';
         // readline gives null for the end-of-file key and for a terminal that is gone.
         return isatty(STDIN_FILENO) ? READ_FAILED : READ_ENDED;
     }
-    std::size_t len = std::strlen(line);
+    const bool has_nul = accepted.taken && accepted.has_nul;
+    const std::size_t len = accepted.taken ? accepted.length : std::strlen(line);
+    const char* text = accepted.taken ? accepted.text : line;
+    // Readline ends an empty line after an empty prompt without going to a new line; the
+    // terminal's own echo goes there.
+    if (len == 0 && (rl_prompt == nullptr || *rl_prompt == '\0')) {
+        std::fputc('\n', screen);
+        std::fflush(screen);
+    }
     read_status st = READ_OK;
-    if (len > MAX_LINE_CHARS) {
+    if (len > MAX_LINE_CHARS || has_nul) {
         buf[0] = '\0';
         st = READ_REFUSED;
     } else {
-        std::memcpy(buf, line, len + 1);
+        std::memcpy(buf, text, len);
+        buf[len] = '\0';
     }
-    if (is_command) remember(line);
+    // A line holding NUL is not kept: it could not be recalled as it was typed.
+    if (is_command && !has_nul) remember(line);
     std::free(line);
     return st;
 }
@@ -304,7 +579,7 @@ bool editor_active() {
     return false;
 }
 
-read_status editor_read(char* buf, const char*, bool) {
+read_status editor_read(char* buf, const char*, out_stream, bool) {
     buf[0] = '\0';
     return READ_ENDED;
 }

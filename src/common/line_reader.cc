@@ -221,8 +221,8 @@ read_status end_line(char* buf, std::size_t len, bool has_nul, std::size_t* leng
 
 }  // namespace
 
-VELT_HOT read_status read_line(char* buf, const char* shown_prompt, line_kind kind,
-                               std::size_t* length) {
+VELT_HOT read_status read_line(char* buf, const char* shown_prompt, out_stream prompt_on,
+                               line_kind kind, std::size_t* length) {
     // The common case: the whole line, short enough to keep, lies in the block read ahead. Only
     // a reader without the line editor reads ahead, so the editor need not be asked.
     if (in_pos < in_end) {
@@ -241,7 +241,7 @@ VELT_HOT read_status read_line(char* buf, const char* shown_prompt, line_kind ki
         }
     }
     if (in_fd == STDIN_FILENO && editor_active()) {
-        const read_status st = editor_read(buf, shown_prompt, kind == LINE_COMMAND);
+        const read_status st = editor_read(buf, shown_prompt, prompt_on, kind == LINE_COMMAND);
         if (length != nullptr) *length = std::strlen(buf);
         return st;
     }

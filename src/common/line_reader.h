@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/output.h"
 #include "common/types.h"
 
 enum read_status : std::uint8_t {
@@ -18,10 +19,10 @@ enum line_kind : std::uint8_t { LINE_COMMAND, LINE_ANSWER };
 
 // Reads one line into buf (COM_BUF_SIZE bytes). A line ends at LF; a CR right before the LF
 // belongs to the line end. A last line without a line end still counts. The caller has already
-// written shown_prompt; at a terminal with line editing it is redrawn with the line, and command
-// lines (not answers) go into the recall list. When length is given, it receives the length of
-// the text in buf.
-read_status read_line(char* buf, const char* shown_prompt, line_kind kind,
+// written shown_prompt (ASCII) to the stream prompt_on; at a terminal with line editing the
+// editor learns from it where the line starts, and command lines (not answers) go into the
+// recall list. When length is given, it receives the length of the text in buf.
+read_status read_line(char* buf, const char* shown_prompt, out_stream prompt_on, line_kind kind,
                       std::size_t* length = nullptr);
 
 // Whether reading happens at a terminal (then every read may wait for the user).

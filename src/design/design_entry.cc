@@ -18,7 +18,7 @@ bool usable(double v) {
 bool ask(const char* question, double& value) {
     out_str(OUT_STDERR, question);
     char answer[COM_BUF_SIZE];
-    read_status status = read_line(answer, question, LINE_ANSWER);
+    read_status status = read_line(answer, question, OUT_STDERR, LINE_ANSWER);
     if (status == READ_FAILED || status == READ_ENDED) {
         show_read_failed(status == READ_ENDED);
         return false;

@@ -56,7 +56,7 @@ void command_loop() {
 
     for (;;) {
         std::size_t length = 0;
-        read_status status = read_line(com_buf, PROMPT, LINE_COMMAND, &length);
+        read_status status = read_line(com_buf, PROMPT, OUT_STDOUT, LINE_COMMAND, &length);
         command_line line = {};
         line.scan.ch = com_buf;
         line.scan.end = com_buf + length;

@@ -14,10 +14,11 @@
 #include <stdexcept>
 
 pty_session::pty_session(const std::string& dir, const std::vector<std::string>& env,
-                         const std::vector<int>& ignored) {
+                         const std::vector<int>& ignored, unsigned short cols,
+                         const char* stderr_path) {
     struct winsize ws = {};
     ws.ws_row = 40;
-    ws.ws_col = 100;
+    ws.ws_col = cols;
     pid = forkpty(&master, nullptr, nullptr, &ws);
     if (pid < 0) throw std::runtime_error("forkpty failed");
     if (pid == 0) {
@@ -25,6 +26,11 @@ pty_session::pty_session(const std::string& dir, const std::vector<std::string>&
         for (int sig : ignored)
             signal(sig, SIG_IGN);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        if (stderr_path != nullptr) {
+            int fd = open(stderr_path, O_WRONLY);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(126);
+            close(fd);
+        }
         unsetenv("VELT_CHARSET");
         setenv("TERM", "xterm", 1);
         setenv("HOME", dir.c_str(), 1);
@@ -109,14 +115,26 @@ bool pty_session::running() {
     return false;
 }
 
-unsigned pty_session::local_flags() const {
-    // The slave side holds the mode the program set.
+namespace {
+
+// The mode the program set, which the slave side holds; all zero when it cannot be read.
+struct termios slave_mode(int master) {
+    struct termios t = {};
     int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    if (slave < 0) return 0;
-    struct termios t;
-    unsigned flags = tcgetattr(slave, &t) == 0 ? static_cast<unsigned>(t.c_lflag) : 0;
+    if (slave < 0) return t;
+    if (tcgetattr(slave, &t) != 0) t = {};
     close(slave);
-    return flags;
+    return t;
+}
+
+}  // namespace
+
+unsigned pty_session::local_flags() const {
+    return static_cast<unsigned>(slave_mode(master).c_lflag);
+}
+
+unsigned pty_session::input_flags() const {
+    return static_cast<unsigned>(slave_mode(master).c_iflag);
 }
 
 bool pty_session::wait_key_by_key(int timeout_ms) {

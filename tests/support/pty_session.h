@@ -12,10 +12,12 @@ struct pty_session {
     std::string seen;  // everything the terminal has shown so far
 
     // Starts velt in dir with the extra NAME=VALUE environment entries (a bare NAME removes that
-    // variable), with the given signals
-    // ignored as a parent such as nohup would leave them.
+    // variable), with the given signals ignored as a parent such as nohup would leave them, at a
+    // terminal of `cols` columns; with stderr_path, standard error goes to that file instead of
+    // the terminal.
     pty_session(const std::string& dir, const std::vector<std::string>& env = {},
-                const std::vector<int>& ignored = {});
+                const std::vector<int>& ignored = {}, unsigned short cols = 100,
+                const char* stderr_path = nullptr);
     ~pty_session();
 
     void send(const std::string& bytes);
@@ -28,8 +30,10 @@ struct pty_session {
     int wait_exit(int timeout_ms = 5000);
     // True while the program has not ended (looked at once, without waiting).
     bool running();
-    // The terminal's local flags (ICANON, ECHO, ...) as the program left them.
+    // The terminal's local flags (ICANON, ECHO, ...) and input flags (ICRNL, ...) as the program
+    // left them.
     unsigned local_flags() const;
+    unsigned input_flags() const;
     // Waits until the program reads the terminal key by key (the line editor or the pager has
     // taken it out of canonical mode), so that keys typed now reach the program, not the
     // terminal's own line editing; false after the timeout.
