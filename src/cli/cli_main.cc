@@ -80,10 +80,6 @@ void check_sweep_options(design_request& req) {
         }
     }
     if (!req.level_given) req.level_db = minimum_loss_db(req.z1, req.z2);
-    if ((req.touchstone_version != 2 || req.touchstone_ref > 0) && req.touchstone_path.empty())
-        fail(
-            std::string(req.touchstone_version != 2 ? "--touchstone-version" : "--touchstone-ref") +
-            " needs --touchstone");
     if (req.touchstone_ref > 0 && req.touchstone_version != 1)
         fail(
             "--touchstone-ref needs --touchstone-version 1 (a version 2.0 file refers each port "
@@ -95,16 +91,7 @@ void check_sweep_options(design_request& req) {
                 "--touchstone-ref (Z1 and Z2 differ)");
         req.touchstone_ref = req.z1;
     }
-    const char* needs_sparams = req.freq_given                 ? "--freq"
-                                : req.grid.log                 ? "--log"
-                                : req.model_text != "none"     ? "--parasitics"
-                                : !req.touchstone_path.empty() ? "--touchstone"
-                                : !req.plot_path.empty()       ? "--plot"
-                                                               : nullptr;
-    if (!req.sparams) {
-        if (needs_sparams) fail("option '" + std::string(needs_sparams) + "' needs --sparams");
-        return;
-    }
+    if (!req.sparams) return;
     if (!req.freq_given) fail("--sparams needs --freq START:STOP:POINTS");
     std::string error;
     const bool log = req.grid.log;
@@ -329,25 +316,6 @@ void check_analyses(design_request& req, const analysis_given& given) {
     design_request::analyses& a = req.analysis;
     const bool tolerance = a.tolerance_pct > 0 || req.choice.series;
     if (a.mc.samples && !tolerance) fail("option '--mc' needs --tolerance or --series");
-    const struct {
-        int code;
-        const char* option;
-        bool met;
-        const char* needs;
-    } needs[] = {
-        {OPT_SEED, "--seed", a.mc.samples > 0, "--mc"},
-        {OPT_DIST, "--dist", a.mc.samples > 0, "--mc"},
-        {OPT_SPEC_LOSS, "--spec-loss", a.mc.samples > 0, "--mc"},
-        {OPT_SPEC_RL, "--spec-rl", a.mc.samples > 0, "--mc"},
-        {OPT_MC_DUMP, "--mc-dump", a.mc.samples > 0, "--mc"},
-        {OPT_SOURCE, "--source", req.power_w > 0, "--power"},
-        {OPT_FAULTS, "--faults", req.power_w > 0, "--power"},
-        {OPT_DERATE, "--derate", req.power_w > 0, "--power"},
-        {OPT_RATINGS, "--ratings", req.power_w > 0, "--power"},
-    };
-    for (const auto& n : needs)
-        if (given.has(n.code) && !n.met)
-            fail(std::string("option '") + n.option + "' needs " + n.needs);
     a.ratings = given.has(OPT_FAULTS) || given.has(OPT_DERATE) || given.has(OPT_RATINGS);
     a.corners =
         a.tolerance_pct > 0 || a.mc.samples > 0 || (given.has(OPT_ANALYSE) && req.choice.series);
@@ -422,6 +390,26 @@ bool is_short_option(const char* word, const option_row* rows, std::size_t count
     return false;
 }
 
+// What each option given needs beside it, in the order given (see option_row).
+void check_needs(const design_request& req, const std::vector<const option_row*>& given) {
+    for (const option_row* o : given) {
+        const struct {
+            option_needs needs;
+            bool met;
+            const char* what;
+        } rules[] = {
+            {NEEDS_SERIES, req.choice.series != nullptr, "--series"},
+            {NEEDS_POWER, req.power_w > 0, "--power"},
+            {NEEDS_MC, req.analysis.mc.samples > 0, "--mc"},
+            {NEEDS_SPARAMS, req.sparams, "--sparams"},
+            {NEEDS_TOUCHSTONE, !req.touchstone_path.empty(), "--touchstone"},
+        };
+        for (const auto& r : rules)
+            if (o->needs == r.needs && !r.met)
+                fail("option '--" + std::string(o->name) + "' needs " + r.what);
+    }
+}
+
 enum class outcome { run, help, version };
 
 // The one walk over the arguments of a command (argv[0] is the command's name): options and
@@ -429,8 +417,7 @@ enum class outcome { run, help, version };
 outcome parse_command(const cli_command& c, int argc, char** argv, design_request& req) {
     const getopt_table t = table_of(c.options, c.option_count);
     std::size_t given = 0;
-    bool standard_options = false;
-    std::string standard_option;
+    std::vector<const option_row*> given_rows;
     analysis_given analyses;
     auto value = [&](const char* word) {
         if (given == c.value_count) fail("unexpected argument " + shown(word));
@@ -467,19 +454,13 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
         if (code == OPT_HELP) return outcome::help;
         if (code == ':') fail("option " + shown(argv[optind - 1]) + " needs a value");
         if (code == '?') fail(refused_option(argv[optind - 1], c.options, c.option_count));
-        const char* name = "";
-        const char* group = "";
-        for (std::size_t i = 0; i < c.option_count; ++i) {
-            if (c.options[i].code != code) continue;
-            name = c.options[i].name;
-            group = c.options[i].group;
-        }
+        const option_row* row = nullptr;
+        for (std::size_t i = 0; i < c.option_count; ++i)
+            if (c.options[i].code == code) row = &c.options[i];
+        if (!row) fail("internal error: an option without its row");
+        given_rows.push_back(row);
         if (set_analysis_option(req, code, optarg, analyses)) continue;
-        if (group == GROUP_STANDARD && !standard_options) {
-            standard_options = true;
-            standard_option = std::string("--") + name;
-        }
-        set_option(req, code, name, optarg);
+        set_option(req, code, row->name, optarg);
     }
     // After "--" every word is a value.
     for (int i = optind; i < argc; ++i)
@@ -495,8 +476,7 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
                      c.values[i];
         fail(std::string(c.name) + " needs " + names);
     }
-    if (standard_options && !req.choice.series)
-        fail("option '" + standard_option + "' needs --series");
+    check_needs(req, given_rows);
     if (req.choice.max_r_ohm <= req.choice.min_r_ohm) fail("--max-r is not above --min-r");
     if (c.command == design_request::DESIGN) {
         check_sweep_options(req);

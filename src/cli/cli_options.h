@@ -51,16 +51,28 @@ enum option_code {
 
 // One option of a command: its long name, the short letter (0 for none), the name of its value
 // (null for a flag), and its line in the help, under the heading of its group.
+// What an option needs beside it to mean anything: checked for every option given, once every
+// argument is read ("option '--seed' needs --mc").
+enum option_needs {
+    NEEDS_NONE,
+    NEEDS_SERIES,
+    NEEDS_POWER,
+    NEEDS_MC,
+    NEEDS_SPARAMS,
+    NEEDS_TOUCHSTONE
+};
+
 struct option_row {
     const char* name;
     char letter;
     int code;
     const char* value;
     const char* group;
+    option_needs needs;
     const char* help;
 };
 
-// The groups of the help, in its order; the options of GROUP_STANDARD need --series.
+// The groups of the help, in its order.
 extern const char GROUP_PADS[], GROUP_STANDARD[], GROUP_POWER[], GROUP_OUTPUT[], GROUP_SWEEP[],
     GROUP_TOLERANCE[];
 
