@@ -433,11 +433,17 @@ TEST(Cli, SamplesFile) {
     csv.insert(csv.end(), {"--format", "csv"});
     velt_run c = cli(csv);
     EXPECT_EQ(c.status, 0);
-    ASSERT_NE(c.out.find("\n\n"), std::string::npos);
-    EXPECT_EQ(c.out.rfind("corner,R1_ohm,R2_ohm,R3_ohm,loss_db,", 0), 0u) << c.out;
-    EXPECT_EQ(c.out.substr(c.out.find("\n\n") + 2), written);
-    EXPECT_EQ(written.rfind("sample,R1_ohm,R2_ohm,R3_ohm,loss_db,", 0), 0u) << written;
+    ASSERT_NE(c.out.rfind("\n\n"), std::string::npos);
+    EXPECT_NE(c.out.find("\n\ntable,type,column,corner,R1_ohm,R2_ohm,R3_ohm,loss_db,"),
+              std::string::npos)
+        << c.out;
+    EXPECT_EQ(c.out.substr(c.out.rfind("\n\n") + 2), written);
+    EXPECT_EQ(written.rfind("table,type,column,sample,R1_ohm,R2_ohm,R3_ohm,loss_db,", 0), 0u)
+        << written;
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 6);
+    for (std::size_t at = written.find('\n') + 1; at < written.size();
+         at = written.find('\n', at) + 1)
+        EXPECT_EQ(written.compare(at, 16, "samples,t,exact,"), 0) << written.substr(at);
     std::remove(path.c_str());
 
     dump.back() = dir + "no-such-directory/samples.csv";
@@ -446,6 +452,78 @@ TEST(Cli, SamplesFile) {
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, "velt: the samples could not be written to '" + dump.back() +
                            "': No such file or directory\n");
+}
+
+// The cells of each line of a CSV text (no cell of Velt's holds a comma or a quote).
+std::vector<std::vector<std::string>> csv_cells(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        for (std::size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
+            cells.push_back(line.substr(at, comma - at));
+        cells.push_back(line.substr(at));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// --format csv alone is the design table: a row for every column of every pad, the alternatives
+// too, with the cells of the header; a column that cannot be built keeps its row, its figures
+// empty. The figures themselves are checked against ngspice by tests/sim/standard_values_test.py.
+TEST(Cli, DesignTableInCsv) {
+    const velt_run r = cli({"design", "50", "75", "10", "--series", "E24", "--combine", "2",
+                            "--power", "1", "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto rows = csv_cells(r.out);
+    ASSERT_EQ(rows.size(), 13u) << r.out;
+    const std::vector<std::string>& head = rows[0];
+    EXPECT_EQ(head.size(), 6 + 3 * 6 + 9 + 3 * 3 + 1u);
+    auto at = [&](const char* key) {
+        return static_cast<std::size_t>(std::find(head.begin(), head.end(), key) - head.begin());
+    };
+    const char* columns[] = {"exact",    "nearest",     "chosen",
+                             "two_part", "alternative", "alternative"};
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(rows[k].size(), head.size());
+        EXPECT_EQ(rows[k][0], "design");
+        EXPECT_EQ(rows[k][1], k < 7 ? "t" : "pi");
+        EXPECT_EQ(rows[k][2], columns[(k - 1) % 6]);
+        EXPECT_EQ(rows[k][at("buildable")], "true");
+        for (const char* key : {"loss_db", "vswr2", "R3_power_w", "load_power_w"})
+            EXPECT_NE(rows[k][at(key)], "") << key;
+    }
+    // The x2 arms give both parts and the power of each.
+    EXPECT_EQ(rows[4][at("R1_join")], "series");
+    EXPECT_NE(rows[4][at("R1_part2_ohm")], "");
+    EXPECT_NE(rows[4][at("R1_part2_power_w")], "");
+    EXPECT_EQ(rows[2][at("R1_part2_ohm")], "");
+
+    const velt_run below =
+        cli({"design", "50", "75", "3", "--type", "t", "--series", "E24", "--format", "csv"});
+    EXPECT_EQ(below.status, 0) << below.err;
+    const auto b = csv_cells(below.out);
+    ASSERT_EQ(b.size(), 4u) << below.out;
+    EXPECT_EQ(b[1][5], "true");
+    for (std::size_t k : {2u, 3u}) {
+        const std::vector<std::string> want = {"design",
+                                               "t",
+                                               k == 2 ? "nearest" : "chosen",
+                                               k == 2 ? "E24 nearest" : "E24 chosen",
+                                               "",
+                                               "false",
+                                               "none",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               ""};
+        EXPECT_EQ(std::vector<std::string>(b[k].begin(), b[k].begin() + 12), want);
+        for (std::size_t c = b[0].size() - 9; c < b[0].size(); ++c)
+            EXPECT_EQ(b[k][c], "") << b[0][c];
+    }
 }
 
 // Below the minimum loss the exact pad has a negative arm and no standard set can be built:
@@ -601,9 +679,6 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "10", "--plot", "p.svg"},
          "option '--plot' needs --sparams",
          design},
-        {{"design", "50", "75", "10", "--format", "csv"},
-         "--format csv needs --sparams, --tolerance or --mc (the tables it writes)",
-         design},
         {{"design", "50", "75", "10", "--sparams"},
          "--sparams needs --freq START:STOP:POINTS",
          design},
@@ -731,9 +806,6 @@ TEST(Cli, BadArgumentsNameTheFault) {
           "csv"},
          "--format csv needs one column in --analyse",
          design},
-        {{"design", "50", "75", "10", "--type", "t", "--format", "csv"},
-         "--format csv needs --sparams, --tolerance or --mc (the tables it writes)",
-         design},
         {{"design", "50", "75", "10", "--type", "t", "--tolerance", "5", "--power", "1", "--faults",
           "open", "--format", "csv"},
          "--format csv has no table of the fault cases; drop --faults",
@@ -804,8 +876,8 @@ TEST(Cli, EndsOfTheRanges) {
 
 // Options may be abbreviated, stand anywhere after the command, and take their value after
 // '='; engineering notation reads the same value as the plain decimal.
-// --format csv writes each sweep as a table with its header line, one after another; files that
-// cannot be written fail the run with one line and no report.
+// --format csv writes the design table and then each sweep as a table with its header line, one
+// after another; files that cannot be written fail the run with one line and no report.
 TEST(Cli, SweepTablesAndFiles) {
     velt_run r =
         cli({"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:2", "--format", "csv"});
@@ -815,17 +887,21 @@ TEST(Cli, SweepTablesAndFiles) {
         end = r.out.find('\n', at);
         lines.push_back(r.out.substr(at, end - at));
     }
-    ASSERT_EQ(lines.size(), 7u) << r.out;
-    EXPECT_EQ(lines[0].rfind("type,column,freq_hz,s11_re,s11_im,", 0), 0u);
-    EXPECT_EQ(lines[1].rfind("t,exact,1e+06,", 0), 0u);
-    EXPECT_EQ(lines[2].rfind("t,exact,2e+06,", 0), 0u);
+    ASSERT_EQ(lines.size(), 11u) << r.out;
+    EXPECT_EQ(lines[0].rfind("table,type,column,title,rank,buildable,R1_kind,", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("design,t,exact,exact,,true,resistor,", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("design,pi,exact,exact,,true,resistor,", 0), 0u);
     EXPECT_EQ(lines[3], "");
-    EXPECT_EQ(lines[4], lines[0]);
-    EXPECT_EQ(lines[5].rfind("pi,exact,1e+06,", 0), 0u);
-    EXPECT_EQ(lines[6].rfind("pi,exact,2e+06,", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("table,type,column,freq_hz,s11_re,s11_im,", 0), 0u);
+    EXPECT_EQ(lines[5].rfind("sweep,t,exact,1e+06,", 0), 0u);
+    EXPECT_EQ(lines[6].rfind("sweep,t,exact,2e+06,", 0), 0u);
+    EXPECT_EQ(lines[7], "");
+    EXPECT_EQ(lines[8], lines[4]);
+    EXPECT_EQ(lines[9].rfind("sweep,pi,exact,1e+06,", 0), 0u);
+    EXPECT_EQ(lines[10].rfind("sweep,pi,exact,2e+06,", 0), 0u);
 
-    // With the corners and samples too: the sweep table first, then those of the analysis, as
-    // each prints alone, an empty line between two tables.
+    // With the corners and samples too: the design table, the sweep table, then those of the
+    // analysis, as each prints alone, an empty line between two tables.
     const std::vector<std::string> pad = {"design", "600", "600", "20", "--type", "h"};
     const std::vector<std::string> sweep = {"--sparams", "--freq", "1M:2M:2"};
     const std::vector<std::string> corners = {"--tolerance", "1", "--mc", "3"};
@@ -838,10 +914,17 @@ TEST(Cli, SweepTablesAndFiles) {
         EXPECT_EQ(c.status, 0) << c.err;
         return c.out;
     };
-    const std::string swept = csv_of({sweep}), analysed = csv_of({corners});
-    EXPECT_EQ(swept.rfind("type,column,freq_hz,", 0), 0u) << swept;
-    EXPECT_EQ(analysed.rfind("corner,R1p_ohm,R1n_ohm,R2p_ohm,R2n_ohm,R3_ohm,", 0), 0u) << analysed;
-    EXPECT_EQ(csv_of({sweep, corners}), swept + "\n" + analysed);
+    const std::string design = csv_of({}), swept = csv_of({sweep}), analysed = csv_of({corners});
+    EXPECT_EQ(design.rfind("table,type,column,title,", 0), 0u) << design;
+    EXPECT_EQ(std::count(design.begin(), design.end(), '\n'), 2) << design;
+    ASSERT_EQ(swept.rfind(design + "\n", 0), 0u) << swept;
+    ASSERT_EQ(analysed.rfind(design + "\n", 0), 0u) << analysed;
+    EXPECT_EQ(swept.compare(design.size() + 1, 28, "table,type,column,freq_hz,s1"), 0) << swept;
+    EXPECT_EQ(analysed.compare(design.size() + 1, 53,
+                               "table,type,column,corner,R1p_ohm,R1n_ohm,R2p_ohm,R2n_"),
+              0)
+        << analysed;
+    EXPECT_EQ(csv_of({sweep, corners}), swept + analysed.substr(design.size()));
 
     for (const char* file : {"--touchstone", "--plot"}) {
         velt_run w = cli({"design", "50", "75", "10", "--type", "pi", "--sparams", "--freq",

@@ -349,9 +349,6 @@ void check_analyses(design_request& req, const analysis_given& given) {
     // The tables of the CSV and of the samples' file are of one pad as built: one column.
     const unsigned analysed = a.columns & shown_columns;
     const bool one_column = (analysed & (analysed - 1)) == 0;
-    // --format csv writes the sweep tables, then the corner and sample tables.
-    if (req.csv && !req.sparams && !corners)
-        fail("--format csv needs --sparams, --tolerance or --mc (the tables it writes)");
     const char* single = req.csv && corners   ? "--format csv"
                          : !a.mc_dump.empty() ? "--mc-dump"
                                               : "";

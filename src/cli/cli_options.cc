@@ -95,8 +95,10 @@ const char DESIGN_MORE[] =
     "Corners with --tolerance, or with --mc or --analyse at the tolerance of the\n"
     "series: E3, E6 20 %, E12 10 %, E24 5 %, E48 2 %, E96 1 %, E192 0.5 %.\n"
     "Fault cases and ratings with --faults, --derate or --ratings.\n"
-    "--format csv writes the tables asked for, one after another, each with its\n"
-    "header line: every point of each sweep, then the corners and the samples.\n";
+    "--format csv writes tables one after another, each with its header line: the\n"
+    "design table (every column of every pad), every point of each sweep, then the\n"
+    "corners and the samples; every line begins with its table's name ('table' in\n"
+    "a header line).\n";
 
 const command_row commands[COMMAND_COUNT] = {
     {"design",

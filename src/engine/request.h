@@ -34,7 +34,7 @@ struct design_request {
     std::string model_text = "none";
     std::string touchstone_path;
     std::string plot_path;
-    bool csv = false;  // --format csv: the sweep tables, then the corner and sample tables
+    bool csv = false;  // --format csv: the design table, the sweeps, the corners and samples
 
     // The tolerance, Monte Carlo and fault analyses of the columns named in `analyse`.
     struct analyses {

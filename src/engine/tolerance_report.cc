@@ -61,7 +61,7 @@ nlohmann::json quantities_json(const pad_quantities& q) {
 }
 
 std::string csv_header(const std::string& first, const std::vector<std::string>& names) {
-    std::string s = first;
+    std::string s = "table,type,column," + first;
     for (const std::string& n : names)
         s += "," + n + "_ohm";
     for (const char* k : QUANTITY_KEYS)
@@ -155,10 +155,12 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
     return j;
 }
 
-std::string corners_csv(const corner_analysis& a, const std::vector<std::string>& names) {
+std::string corners_csv(const corner_analysis& a, const std::vector<std::string>& names,
+                        const std::string& lead) {
     std::string s = csv_header("corner", names);
     for (const tolerance_corner& c : a.corners)
-        s += csv_row(std::to_string(c.mask), c.ohms.data(), c.ohms.size(), c.q);
+        s += csv_row("corners," + lead + "," + std::to_string(c.mask), c.ohms.data(), c.ohms.size(),
+                     c.q);
     return s;
 }
 
@@ -228,10 +230,11 @@ nlohmann::json mc_json(const mc_result& r, const mc_options& opt) {
 }
 
 std::string mc_samples_csv(const mc_result& r, const std::vector<std::string>& names,
-                           std::size_t from, std::size_t to) {
+                           const std::string& lead, std::size_t from, std::size_t to) {
     std::string s = from == 0 ? csv_header("sample", names) : std::string();
     to = std::min(to, r.results.size());
+    const std::string first = "samples," + lead + ",";
     for (std::size_t i = from; i < to; ++i)
-        s += csv_row(std::to_string(i), r.ohms.data() + i * r.parts, r.parts, r.results[i]);
+        s += csv_row(first + std::to_string(i), r.ohms.data() + i * r.parts, r.parts, r.results[i]);
     return s;
 }

@@ -46,7 +46,7 @@ import sys
 import tempfile
 from fractions import Fraction as F
 
-from sim_support import SKIP_CODE, find_ngspice, run_ngspice as run_netlist, solve
+from sim_support import SKIP_CODE, csv_tables, find_ngspice, run_ngspice as run_netlist, solve
 
 RELATIVE = 1e-9
 MC_SAMPLES = 2999  # not a multiple of 100: the nearest rank is a rounded-up rank
@@ -609,15 +609,21 @@ def check_pad(fails, velt, pad, seed, tmp):
         for key in QUANTITIES:
             fails.close("%s sample %s" % (name, key), q[key], want[key])
 
-    # --format csv: the corner table with the same figures as the JSON, then after an empty line
-    # the sample table, as --mc-dump wrote it.
+    # --format csv: the design table, the corner table with the same figures as the JSON, then
+    # the sample table, as --mc-dump wrote it; an empty line between two.
     tables = run_velt(velt, analysis_args(pad, seed) + ["--format", "csv"])
-    corner_csv, _, sample_csv = tables.partition("\n\n")
-    fails.check(sample_csv == samples_csv, "%s: the CSV sample table differs from --mc-dump" % name)
-    corner_rows = list(csv.DictReader(io.StringIO(corner_csv + "\n")))
+    blocks = tables.split("\n\n")
+    fails.check(len(blocks) == 3 and blocks[2] == samples_csv,
+                "%s: the CSV sample table differs from --mc-dump" % name)
+    read = csv_tables(tables)
+    fails.check(sorted(read) == ["corners", "design", "samples"], "%s: CSV tables %r"
+                % (name, sorted(read)))
+    corner_rows = read.get("corners", [])
     fails.check(len(corner_rows) == len(corners["corners"]), "%s: %d CSV corners"
                 % (name, len(corner_rows)))
     for row, c in zip(corner_rows, corners["corners"]):
+        fails.check((row["type"], row["column"], int(row["corner"])) ==
+                    (kind, col_key, c["corner"]), "%s: CSV corner %r" % (name, row))
         for q in QUANTITIES:
             fails.check(float(row[q]) == float(c[q]), "%s corner CSV %s" % (name, q))
 
