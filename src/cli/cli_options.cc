@@ -49,7 +49,7 @@ const option_row design_options[] = {
     {"spec-loss", 0, OPT_SPEC_LOSS, "DB", GROUP_TOLERANCE,
      "yield: insertion loss within DB of the loss DB"},
     {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE,
-     "yield: return loss at least DB at both ports"},
+     "yield: return loss >= DB at each matched port"},
     {"mc-dump", 0, OPT_MC_DUMP, "FILE", GROUP_TOLERANCE, "the samples as CSV into FILE"},
     {"analyse", 0, OPT_ANALYSE, "COLUMNS", GROUP_TOLERANCE, "exact,nearest,chosen,two_part or all"},
     {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, "S-parameters over frequency (with --freq)"},

@@ -218,8 +218,9 @@ double series_tolerance_pct(const char* series_name) {
 }
 
 corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& tolerance, double z1,
-                                  double z2) {
+                                  double z2, int matched_port) {
     corner_analysis r;
+    r.matched_port = matched_port;
     r.varied = varied_parts(c, tolerance, r.error);
     const int n = static_cast<int>(r.varied.size());
     if (n > MAX_CORNER_PARTS) r.error = "too many parts for every corner";
@@ -254,10 +255,11 @@ corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& t
     }
     r.worst_return_loss_db = INF;
     r.worst_corner = 0;
-    r.worst_port = 1;
+    r.worst_port = matched_port == 2 ? 2 : 1;
     for (std::uint32_t i = 0; i < count; ++i) {
         const pad_quantities& q = r.corners[i].q;
         for (int port = 1; port <= 2; ++port) {
+            if (!port_counts(matched_port, port)) continue;
             const double rl = port == 1 ? q.return_loss1_db : q.return_loss2_db;
             if (rl < r.worst_return_loss_db) {
                 r.worst_return_loss_db = rl;
@@ -353,8 +355,9 @@ mc_result monte_carlo(const circuit& c, const std::vector<double>& tolerance, do
         if (opt.spec_loss)
             pass = std::fabs(q.insertion_loss_db - opt.target_db) <= opt.spec_loss_db;
         if (opt.spec_rl)
-            pass =
-                pass && q.return_loss1_db >= opt.spec_rl_db && q.return_loss2_db >= opt.spec_rl_db;
+            pass = pass &&
+                   (!port_counts(opt.matched_port, 1) || q.return_loss1_db >= opt.spec_rl_db) &&
+                   (!port_counts(opt.matched_port, 2) || q.return_loss2_db >= opt.spec_rl_db);
         r.passed += pass ? 1 : 0;
         if (opt.keep_samples) {
             r.ohms.insert(r.ohms.end(), ohms.begin(), ohms.end());
@@ -369,7 +372,10 @@ mc_result monte_carlo(const circuit& c, const std::vector<double>& tolerance, do
         r.percentile[qi] = {nearest_rank_percentile(v, 1), nearest_rank_percentile(v, 50),
                             nearest_rank_percentile(v, 99)};
     }
-    r.worst_return_loss_db = std::min(r.min[Q_RETURN_LOSS1], r.min[Q_RETURN_LOSS2]);
+    r.worst_return_loss_db = opt.matched_port == 1 ? r.min[Q_RETURN_LOSS1]
+                             : opt.matched_port == 2
+                                 ? r.min[Q_RETURN_LOSS2]
+                                 : std::min(r.min[Q_RETURN_LOSS1], r.min[Q_RETURN_LOSS2]);
     if (r.has_yield) {
         r.yield = static_cast<double>(r.passed) / static_cast<double>(r.samples);
         wilson_interval(r.passed, r.samples, 1.959963984540054, r.yield_low, r.yield_high);

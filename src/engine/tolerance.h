@@ -73,11 +73,19 @@ struct corner_analysis {
     pad_quantities nominal;
     std::vector<tolerance_corner> corners;  // 2^varied.size(), corner i has mask i
     quantity_span span[Q_COUNT];
-    // The worse of the two return losses over all corners, its corner and port (1 or 2).
+    // The worse return loss of the ports that count over all corners, its corner and port (1 or
+    // 2): both ports, or only the matched port of a pad matched at one port only.
+    int matched_port = 0;  // 0: both ports count, else the only one
     double worst_return_loss_db;
     std::uint32_t worst_corner;
     int worst_port;
 };
+
+// Whether the return loss of `port` (1 or 2) counts for a pad matched at `matched_port` (0 for
+// both ports).
+inline bool port_counts(int matched_port, int port) {
+    return matched_port == 0 || matched_port == port;
+}
 
 // Corners of at most MAX_CORNER_PARTS varied parts (2^16 corners).
 constexpr int MAX_CORNER_PARTS = 16;
@@ -85,8 +93,9 @@ constexpr int MAX_CORNER_PARTS = 16;
 // tolerance[k] is the tolerance of c.parts[k] as a fraction (0.05 for 5 %), in [0, 1).
 // A part is varied when its tolerance is greater than 0 and its value finite and not 0.
 // For a bad tolerance or too many varied parts, `error` says why and the rest is left empty.
+// matched_port (0 for both) names the ports whose return loss counts in the worst one.
 corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& tolerance, double z1,
-                                  double z2);
+                                  double z2, int matched_port = 0);
 
 // ---- Monte Carlo ------------------------------------------------------------------------------
 
@@ -118,7 +127,10 @@ struct mc_options {
     std::uint64_t samples = 0;
     std::uint64_t seed = 0;
     mc_distribution dist = mc_distribution::uniform;
-    // Insertion loss within target_db +- spec_loss_db; return loss at both ports >= spec_rl_db.
+    // Insertion loss within target_db +- spec_loss_db; return loss >= spec_rl_db at both ports,
+    // or only at the matched port of a pad matched at one port only (matched_port 1 or 2). The
+    // worst return loss is of the same ports.
+    int matched_port = 0;
     bool spec_loss = false;
     double target_db = 0;
     double spec_loss_db = 0;
@@ -140,7 +152,7 @@ struct mc_result {
     // percentile is the ceil(p / 100 * N)-th smallest value (1-based).
     mc_percentiles percentile[Q_COUNT] = {};
     double min[Q_COUNT] = {}, max[Q_COUNT] = {};
-    double worst_return_loss_db = 0;  // the worse port of the worst sample
+    double worst_return_loss_db = 0;  // the worse port that counts of the worst sample
     // With yield limits (--spec-loss, --spec-rl): the samples within them, the share, and the
     // Wilson score interval at 95 %
     // (z = 1.959963984540054) of the binomial proportion.

@@ -89,6 +89,17 @@ std::string figure_row(const std::string& label, std::initializer_list<std::stri
     return s + "\n";
 }
 
+// The worse nominal return loss of the ports that count.
+double nominal_worst_db(const corner_analysis& a) {
+    const double rl1 = a.nominal.return_loss1_db, rl2 = a.nominal.return_loss2_db;
+    return a.matched_port == 1 ? rl1 : a.matched_port == 2 ? rl2 : std::min(rl1, rl2);
+}
+
+// The ports whose return loss counts: [1, 2], or the only matched one.
+nlohmann::json ports_json(int matched_port) {
+    return matched_port ? nlohmann::json::array({matched_port}) : nlohmann::json::array({1, 2});
+}
+
 const char* distribution_name(mc_distribution d) {
     return d == mc_distribution::normal ? "normal" : "uniform";
 }
@@ -113,9 +124,11 @@ std::string corners_text(const corner_analysis& a, const std::vector<double>& to
                  corner_label(a, tolerance, names, a.span[Q_LOSS].min_corner), "", 20);
     s += wrapped("  greatest loss at  ",
                  corner_label(a, tolerance, names, a.span[Q_LOSS].max_corner), "", 20);
-    const double nominal_worst = std::min(a.nominal.return_loss1_db, a.nominal.return_loss2_db);
-    s += "  worst return loss " + text_number(a.worst_return_loss_db) + " dB at port " +
-         std::to_string(a.worst_port) + " (nominal " + text_number(nominal_worst) + " dB)\n";
+    s += "  " + wrap_words("worst return loss " + text_number(a.worst_return_loss_db) + " dB at " +
+                               (a.matched_port ? "the matched port " : "port ") +
+                               std::to_string(a.worst_port) + " (nominal " +
+                               text_number(nominal_worst_db(a)) + " dB)",
+                           TEXT_COLUMNS - 2, 4);
     s += wrapped("    at ", corner_label(a, tolerance, names, a.worst_corner), "", 7);
     return s;
 }
@@ -138,11 +151,11 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
                                         {"min_corner", a.span[qi].min_corner},
                                         {"max_corner", a.span[qi].max_corner}};
     }
-    j["worst_return_loss"] = {
-        {"db", json_value(a.worst_return_loss_db)},
-        {"port", a.worst_port},
-        {"corner", a.worst_corner},
-        {"nominal_db", json_value(std::min(a.nominal.return_loss1_db, a.nominal.return_loss2_db))}};
+    j["worst_return_loss"] = {{"db", json_value(a.worst_return_loss_db)},
+                              {"port", a.worst_port},
+                              {"corner", a.worst_corner},
+                              {"nominal_db", json_value(nominal_worst_db(a))},
+                              {"ports", ports_json(a.matched_port)}};
     j["corners"] = nlohmann::json::array();
     for (const tolerance_corner& c : a.corners) {
         nlohmann::json row = quantities_json(c.q);
@@ -176,9 +189,10 @@ std::string mc_text(const mc_result& r, const mc_options& opt, const corner_anal
         s += figure_row(QUANTITY_LABELS[qi],
                         {text_number(p.p1), text_number(p.p50), text_number(p.p99)});
     }
-    s += "  worst return loss " + text_number(r.worst_return_loss_db) + " dB";
-    if (corners) s += " (corners: " + text_number(corners->worst_return_loss_db) + " dB)";
-    s += "\n";
+    std::string worst = "worst return loss " + text_number(r.worst_return_loss_db) + " dB";
+    if (opt.matched_port) worst += " at the matched port " + std::to_string(opt.matched_port);
+    if (corners) worst += " (corners: " + text_number(corners->worst_return_loss_db) + " dB)";
+    s += "  " + wrap_words(worst, TEXT_COLUMNS - 2, 4);
     if (r.has_yield) {
         s += "  yield " + text_number(r.yield * 100) + " % (" + std::to_string(r.passed) + " of " +
              std::to_string(r.samples) + " samples)\n";
@@ -191,8 +205,10 @@ std::string mc_text(const mc_result& r, const mc_options& opt, const corner_anal
             lead = "          ";
         }
         if (opt.spec_rl)
-            s += std::string(lead) + "return loss >= " + text_number(opt.spec_rl_db) +
-                 " dB at both ports\n";
+            s += std::string(lead) + "return loss >= " + text_number(opt.spec_rl_db) + " dB " +
+                 (opt.matched_port ? "at the matched port " + std::to_string(opt.matched_port)
+                                   : std::string("at both ports")) +
+                 "\n";
     }
     return s;
 }
@@ -213,6 +229,7 @@ nlohmann::json mc_json(const mc_result& r, const mc_options& opt) {
                                                {"max", json_value(r.max[qi])}};
     }
     j["worst_return_loss_db"] = json_value(r.worst_return_loss_db);
+    j["return_loss_ports"] = ports_json(opt.matched_port);
     if (!r.has_yield) {
         j["yield"] = nullptr;
         return j;

@@ -16,7 +16,7 @@ std::string corners_text(const corner_analysis& a, const std::vector<double>& to
                          const std::vector<std::string>& names);
 // {"corner_count", "varied_parts": [names], "tolerance_pct": {name: pct},
 //  "nominal": {quantities}, "span": {quantity: {"min", "max", "min_corner", "max_corner"}},
-//  "worst_return_loss": {"db", "port", "corner", "nominal_db"},
+//  "worst_return_loss": {"db", "port", "corner", "nominal_db", "ports": [the ports that count]},
 //  "corners": [{"corner", "ohm": {name: value}, quantities...}]}
 // A corner is named by its index; its parts at the upper limit are the bits set.
 nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>& tolerance,
@@ -32,6 +32,7 @@ std::string corners_csv(const corner_analysis& a, const std::vector<std::string>
 std::string mc_text(const mc_result& r, const mc_options& opt, const corner_analysis* corners);
 // {"samples", "seed", "distribution": "uniform"|"normal", "percentile_rule",
 //  "percentiles": {quantity: {"p1", "p50", "p99", "min", "max"}}, "worst_return_loss_db",
+//  "return_loss_ports": [the ports that count in it and in the yield],
 //  "yield": null | {"spec_loss_db", "target_db", "spec_rl_db", "passed", "fraction",
 //  "wilson95_low", "wilson95_high"}}
 nlohmann::json mc_json(const mc_result& r, const mc_options& opt);

@@ -555,7 +555,14 @@ def check_pad(fails, velt, pad, seed, tmp):
         hi = max(q[key] for _, q in exact_corners)
         fails.close("%s span %s min" % (name, key), corners["span"][key]["min"], lo)
         fails.close("%s span %s max" % (name, key), corners["span"][key]["max"], hi)
-    worst = min(min(q["return_loss1_db"], q["return_loss2_db"]) for _, q in exact_corners)
+    # The return losses that count: both ports, or the only matched port of an L-pad of equal
+    # ports (whose other port is not matched by design).
+    counted = pad_json["topology"]["matched_ports"]
+    fails.check(corners["worst_return_loss"]["ports"] == counted == mc_json_ports(col),
+                "%s: the ports counted %r and %r, the pad is matched at %r"
+                % (name, corners["worst_return_loss"]["ports"], mc_json_ports(col), counted))
+    rl_keys = ["return_loss%d_db" % port for port in counted]
+    worst = min(min(q[k] for k in rl_keys) for _, q in exact_corners)
     fails.close("%s worst return loss" % name, corners["worst_return_loss"]["db"], worst)
     nominal = exact_quantities(parts, ohms, zf1, zf2, ports)
     for key in QUANTITIES:
@@ -566,7 +573,7 @@ def check_pad(fails, velt, pad, seed, tmp):
         places = len(figures[0].split(".")[1])
         shown = ["%.*f" % (places, lo), "%.*f" % (places, hi), None, "%.1f" % worst]
         if figures[2]:
-            shown[2] = "%.1f" % min(nominal["return_loss1_db"], nominal["return_loss2_db"])
+            shown[2] = "%.1f" % min(nominal[k] for k in rl_keys)
         fails.check(tuple(shown) == figures, "%s: loss span, nominal and worst return loss %r, "
                     "want %r" % (name, shown, figures))
 
@@ -595,12 +602,14 @@ def check_pad(fails, velt, pad, seed, tmp):
                 fails.check(span[key]["min"] <= got <= span[key]["max"],
                             "%s: %s percentile %d %r outside the corners' span"
                             % (name, key, p, got))
-    worst_sample = min(min(q["return_loss1_db"], q["return_loss2_db"]) for _, q in samples)
+    worst_sample = min(min(q[k] for k in rl_keys) for _, q in samples)
+    fails.close("%s worst return loss of the samples" % name, mc["worst_return_loss_db"],
+                worst_sample)
     fails.check(worst_sample >= corners["worst_return_loss"]["db"],
                 "%s: a sample's return loss %r is worse than the worst corner %r"
                 % (name, worst_sample, corners["worst_return_loss"]["db"]))
     inside = sum(1 for _, q in samples if abs(q["insertion_loss_db"] - target) <= 0.3 and
-                 q["return_loss1_db"] >= 30 and q["return_loss2_db"] >= 30)
+                 all(q[k] >= 30 for k in rl_keys))
     fails.check(mc["yield"]["passed"] == inside, "%s: yield %d, counted %d"
                 % (name, mc["yield"]["passed"], inside))
     # Exact circuit algebra for some samples (ngspice checks others below).
@@ -686,6 +695,46 @@ def check_pad(fails, velt, pad, seed, tmp):
             "ohms": ohms, "sets": sets,
             "printed": printed, "e2": e2, "available": available, "faults": printed_cases,
             "joins": [j for j, _ in arms]}
+
+
+def mc_json_ports(col):
+    return col["monte_carlo"]["return_loss_ports"]
+
+
+def check_one_port_yield(fails, velt):
+    """The L-pad of equal ports is matched at one port only: its yield and worst return loss are
+    of that port. With E24 parts at 5 % the 10 dB pad between 50 ohm ports keeps its matched
+    port's return loss above 20 dB and its insertion loss within 0.5 dB at every corner, so
+    every sample passes, though the other port's return loss is some 7 dB by design."""
+    args = ["50", "50", "10", "--type", "l", "--series", "E24", "--mc", "10000", "--spec-rl",
+            "20", "--spec-loss", "0.5", "--analyse", "chosen"]
+    report = json.loads(run_velt(velt, args + ["--format", "json"]))
+    pad_json, col = column_of(report, "chosen")
+    parts, ohms = network("l", arms_of(col), pad_json["topology"]["l_shunt_port"])
+    matched = pad_json["topology"]["matched_ports"]
+    fails.check(matched == [1], "L-pad 50 ohm 10 dB: matched at %r" % matched)
+    z = F(50)
+    worst1 = worst_other = math.inf
+    for c in col["tolerance"]["corners"]:
+        q = exact_quantities(parts, [F(c["ohm"][n]) for n, _, _ in parts], z, z)
+        fails.check(abs(q["insertion_loss_db"] - 10) <= 0.5 and q["return_loss1_db"] >= 20,
+                    "L-pad 50 ohm 10 dB: corner %d outside the yield limits" % c["corner"])
+        worst1 = min(worst1, q["return_loss1_db"])
+        worst_other = min(worst_other, q["return_loss2_db"])
+    fails.check(worst_other < 10, "L-pad 50 ohm 10 dB: port 2 return loss %r" % worst_other)
+    fails.close("L-pad 50 ohm 10 dB worst return loss", col["tolerance"]["worst_return_loss"]["db"],
+                worst1)
+    y = col["monte_carlo"]["yield"]
+    fails.check(y["passed"] == 10000 and y["fraction"] == 1,
+                "L-pad 50 ohm 10 dB: yield %r with every corner within the limits" % y)
+    text = run_velt(velt, args)
+    nominal = exact_quantities(parts, [F(v) for _, vs in arms_of(col) for v in vs], z, z)
+    for line in ("  worst return loss %.6g dB at the matched port 1 (nominal %.6g dB)"
+                 % (worst1, nominal["return_loss1_db"]),
+                 "  yield 100 % (10000 of 10000 samples)",
+                 "          return loss >= 20 dB at the matched port 1"):
+        fails.check(line in text.splitlines(), "L-pad 50 ohm 10 dB: no line %r in\n%s"
+                    % (line, text))
 
 
 def check_yield_when_every_corner_passes(fails, velt):
@@ -830,6 +879,7 @@ def main():
     joins = {j for pad in pads for j in pad["joins"]}
     fails.check(joins >= {"single", "series", "parallel"}, "the pads have arms of %r only" % joins)
     check_yield_when_every_corner_passes(fails, velt)
+    check_one_port_yield(fails, velt)
     check_link_pad(fails, velt)
     check_done_when(fails, velt)
     algebra_checks = fails.checks
