@@ -376,8 +376,8 @@ Tolerance corners: 8 (R1 5 %, R2 5 %, R3 5 %)
   insertion loss [dB]    10.3299      9.88702      10.7896
   Z at port 1 [ohm]      49.4951      47.2443      51.7354
   Z at port 2 [ohm]      75.3894      71.9611      78.8017
-  return loss 1 [dB]     45.8911      30.9528      47.3891
-  return loss 2 [dB]     51.7362      32.1396      59.9495
+  return loss 1 [dB]     45.8911      30.9528      Inf
+  return loss 2 [dB]     51.7362      32.1396      Inf
   least loss at     R1 +5 %, R2 +5 %, R3 -5 %
   greatest loss at  R1 -5 %, R2 -5 %, R3 +5 %
   worst return loss 30.9528 dB at port 1 (nominal 45.8911 dB)

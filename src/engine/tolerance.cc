@@ -253,6 +253,18 @@ corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& t
             }
         }
     }
+    // The best return loss of a port whose impedance span holds its reference: a perfect match
+    // inside the box (unless a corner meets it already).
+    for (int port = 1; port <= 2; ++port) {
+        const quantity_span& z = r.span[port == 1 ? Q_Z_PORT1 : Q_Z_PORT2];
+        const double ref = port == 1 ? z1 : z2;
+        quantity_span& rl = r.span[port == 1 ? Q_RETURN_LOSS1 : Q_RETURN_LOSS2];
+        if (z.min <= ref && ref <= z.max && rl.max != INF) {
+            rl.max = INF;
+            rl.max_at_corner = false;
+            rl.max_corner = 0;
+        }
+    }
     r.worst_return_loss_db = INF;
     r.worst_corner = 0;
     r.worst_port = matched_port == 2 ? 2 : 1;

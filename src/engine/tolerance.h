@@ -62,9 +62,16 @@ struct tolerance_corner {
     pad_quantities q;
 };
 
+// The least and greatest value of a quantity over the box of part values (every part anywhere
+// within its limits), and where each is: at a corner (an index into corners), or inside the box
+// (at_corner false). The greatest return loss is the best the box reaches: infinite when the
+// port's impedance span holds its reference impedance, as every port impedance of a resistive
+// network rises with every part, so that its span is that of the corners and every impedance
+// between is reached; else the return loss at the end of the span nearer the reference.
 struct quantity_span {
     double min, max;
-    std::uint32_t min_corner, max_corner;  // index into corners
+    std::uint32_t min_corner, max_corner;
+    bool min_at_corner = true, max_at_corner = true;
 };
 
 struct corner_analysis {

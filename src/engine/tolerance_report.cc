@@ -146,10 +146,12 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
     j["nominal"] = quantities_json(a.nominal);
     j["span"] = nlohmann::json::object();
     for (int qi = 0; qi < Q_COUNT; ++qi) {
-        j["span"][QUANTITY_KEYS[qi]] = {{"min", json_value(a.span[qi].min)},
-                                        {"max", json_value(a.span[qi].max)},
-                                        {"min_corner", a.span[qi].min_corner},
-                                        {"max_corner", a.span[qi].max_corner}};
+        const quantity_span& sp = a.span[qi];
+        j["span"][QUANTITY_KEYS[qi]] = {
+            {"min", json_value(sp.min)},
+            {"max", json_value(sp.max)},
+            {"min_corner", sp.min_at_corner ? nlohmann::json(sp.min_corner) : nlohmann::json()},
+            {"max_corner", sp.max_at_corner ? nlohmann::json(sp.max_corner) : nlohmann::json()}};
     }
     j["worst_return_loss"] = {{"db", json_value(a.worst_return_loss_db)},
                               {"port", a.worst_port},

@@ -15,7 +15,8 @@
 std::string corners_text(const corner_analysis& a, const std::vector<double>& tolerance,
                          const std::vector<std::string>& names);
 // {"corner_count", "varied_parts": [names], "tolerance_pct": {name: pct},
-//  "nominal": {quantities}, "span": {quantity: {"min", "max", "min_corner", "max_corner"}},
+//  "nominal": {quantities}, "span": {quantity: {"min", "max", "min_corner", "max_corner"}} (a
+//  corner null where the extreme is inside the box),
 //  "worst_return_loss": {"db", "port", "corner", "nominal_db", "ports": [the ports that count]},
 //  "corners": [{"corner", "ohm": {name: value}, quantities...}]}
 // A corner is named by its index; its parts at the upper limit are the bits set.

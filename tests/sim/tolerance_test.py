@@ -312,7 +312,7 @@ def exact_quantities(parts, ohms, z1, z2, ports=SINGLE_ENDED):
     s21_squared = 4 * src(p2) ** 2 * z1 / z2
     q = {"loss_db": db_of_ratio(zin1 / (at1(p2) ** 2 / z2)),
          "insertion_loss_db": -db_of_ratio(s21_squared),
-         "z_port1_ohm": float(zin1), "z_port2_ohm": float(zin2)}
+         "z_port1_ohm": float(zin1), "z_port2_ohm": float(zin2), "exact_z": (zin1, zin2)}
     for port, zin, ref in ((1, zin1, z1), (2, zin2, z2)):
         gamma = abs((zin - ref) / (zin + ref))
         q["return_loss%d_db" % port] = math.inf if gamma == 0 else -20 * math.log10(gamma)
@@ -550,11 +550,32 @@ def check_pad(fails, velt, pad, seed, tmp):
         exact_corners.append((values, q))
         for key in QUANTITIES:
             fails.close("%s corner %d %s" % (name, c["corner"], key), c[key], q[key])
+    nominal = exact_quantities(parts, ohms, zf1, zf2, ports)
     for key in QUANTITIES:
         lo = min(q[key] for _, q in exact_corners)
         hi = max(q[key] for _, q in exact_corners)
-        fails.close("%s span %s min" % (name, key), corners["span"][key]["min"], lo)
-        fails.close("%s span %s max" % (name, key), corners["span"][key]["max"], hi)
+        span = corners["span"][key]
+        if key.startswith("return_loss"):
+            # The best return loss the box reaches: a perfect match when the port's impedance
+            # takes its reference's value at one corner or below and at another or above (the
+            # impedance is continuous between them), else the best corner's, as no impedance
+            # inside lies beyond those of the corners (checked on the samples below).
+            port = int(key[len("return_loss")])
+            ref = (zf1, zf2)[port - 1]
+            zs = [q["exact_z"][port - 1] for _, q in exact_corners]
+            if min(zs) <= ref <= max(zs):
+                hi = math.inf
+            fails.check((span["max_corner"] is None) == (hi == math.inf and
+                                                         max(q[key] for _, q in exact_corners)
+                                                         < math.inf),
+                        "%s span %s: max_corner %r" % (name, key, span["max_corner"]))
+        fails.close("%s span %s min" % (name, key), span["min"], lo)
+        fails.close("%s span %s max" % (name, key), span["max"], hi)
+        # The nominal values lie inside the box, so within its span.
+        fails.check(float(span["min"]) <= nominal[key] * (1 + 1e-12) + 1e-300 and
+                    nominal[key] <= float(span["max"]) * (1 + 1e-12) + 1e-300,
+                    "%s span %s [%r, %r] without the nominal %r"
+                    % (name, key, span["min"], span["max"], nominal[key]))
     # The return losses that count: both ports, or the only matched port of an L-pad of equal
     # ports (whose other port is not matched by design).
     counted = pad_json["topology"]["matched_ports"]
@@ -564,7 +585,6 @@ def check_pad(fails, velt, pad, seed, tmp):
     rl_keys = ["return_loss%d_db" % port for port in counted]
     worst = min(min(q[k] for k in rl_keys) for _, q in exact_corners)
     fails.close("%s worst return loss" % name, corners["worst_return_loss"]["db"], worst)
-    nominal = exact_quantities(parts, ohms, zf1, zf2, ports)
     for key in QUANTITIES:
         fails.close("%s nominal %s" % (name, key), corners["nominal"][key], nominal[key])
     figures = CORNER_FIGURES.get(name)
@@ -602,6 +622,14 @@ def check_pad(fails, velt, pad, seed, tmp):
                 fails.check(span[key]["min"] <= got <= span[key]["max"],
                             "%s: %s percentile %d %r outside the corners' span"
                             % (name, key, p, got))
+    # The port impedances of the samples lie within the corners' span (the impedances rise with
+    # every part, so the corners bound them), and so no return loss is better than the greatest.
+    for key in ("z_port1_ohm", "z_port2_ohm", "return_loss1_db", "return_loss2_db"):
+        values = [q[key] for _, q in samples]
+        fails.check(float(span[key]["min"]) * (1 - 1e-12) <= min(values) and
+                    max(values) <= float(span[key]["max"]) * (1 + 1e-12),
+                    "%s: the samples' %s %r to %r outside the span %r to %r"
+                    % (name, key, min(values), max(values), span[key]["min"], span[key]["max"]))
     worst_sample = min(min(q[k] for k in rl_keys) for _, q in samples)
     fails.close("%s worst return loss of the samples" % name, mc["worst_return_loss_db"],
                 worst_sample)
