@@ -10,14 +10,15 @@ double analysis_tolerance_pct(const design_request& req) {
 
 column_analysis analyse_column(const design_request& req, const circuit& c,
                                const std::vector<std::string>& names, const std::string& about,
-                               int matched_port) {
+                               int matched_port, bool search_loss) {
     const design_request::analyses& opt = req.analysis;
     column_analysis a;
     a.about = about;
     a.names = names;
     a.tolerance.assign(c.parts.size(), analysis_tolerance_pct(req) / 100);
     a.has_corners = opt.corners;
-    if (a.has_corners) a.corners = tolerance_corners(c, a.tolerance, req.z1, req.z2, matched_port);
+    if (a.has_corners)
+        a.corners = tolerance_corners(c, a.tolerance, req.z1, req.z2, matched_port, search_loss);
     a.has_mc = opt.mc.samples > 0;
     a.mc_settings = opt.mc;
     a.mc_settings.matched_port = matched_port;

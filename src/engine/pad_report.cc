@@ -292,8 +292,8 @@ void analyse_columns(pad_report& p, const design_request& req) {
         std::string about = p.name + ", " + title + ":";
         for (int i = 0; i < p.d.arm_count; ++i)
             about += (i ? ", " : " ") + arm_name(i) + " " + arm_cell(c, i);
-        column_analysis ca =
-            analyse_column(req, net.c, net.part_name, about + " ohm", p.d.matched_port);
+        column_analysis ca = analyse_column(req, net.c, net.part_name, about + " ohm",
+                                            p.d.matched_port, p.d.type == pad_topology::bridged_t);
         // An analysis that cannot be made for this column is a note of the column.
         const std::string why = !ca.corners.error.empty() ? ca.corners.error
                                 : !ca.mc.error.empty()    ? ca.mc.error

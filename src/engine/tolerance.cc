@@ -39,6 +39,77 @@ std::vector<double> nominal_ohms(const circuit& c) {
     return ohms;
 }
 
+// The loss over the box of part values, searched for its greatest (sign 1) or least (sign -1)
+// value as tolerance_corners says; `best` is sign times the loss at the best point, `at` its
+// part values.
+void search_loss_extreme(const circuit& c, const corner_analysis& r,
+                         const std::vector<double>& tolerance, double z1, double z2, double sign,
+                         double& best, std::vector<double>& at) {
+    constexpr double MOVE_DB = 1e-12;
+    constexpr int ROUNDS = 64, STEPS = 64;
+    const double golden = 0.6180339887498949;  // (sqrt(5) - 1) / 2
+    best = -INF;
+    std::vector<double> x;
+    auto value = [&](std::size_t part, double ohms) {
+        x[part] = ohms;
+        const double loss = sign * fast_quantities(c, x.data(), z1, z2).loss_db;
+        return std::isnan(loss) ? -INF : loss;
+    };
+    for (const tolerance_corner& start : r.corners) {
+        x = start.ohms;
+        double f = value(0, x[0]);
+        for (int round = 0; round < ROUNDS; ++round) {
+            bool moved = false;
+            for (int k : r.varied) {
+                const std::size_t part = static_cast<std::size_t>(k);
+                const double t = tolerance[part], nominal = r.nominal_ohms[part];
+                const double lo = nominal * (1 - t), hi = nominal * (1 + t), now = x[part];
+                double v_best = now, f_best = f;
+                auto consider = [&](double v, double fv) {
+                    if (fv > f_best) {
+                        f_best = fv;
+                        v_best = v;
+                    }
+                };
+                consider(lo, value(part, lo));
+                consider(hi, value(part, hi));
+                double a = lo, b = hi;
+                double p = b - golden * (b - a), q = a + golden * (b - a);
+                double fp = value(part, p), fq = value(part, q);
+                for (int step = 0; step < STEPS; ++step) {
+                    if (fp >= fq) {
+                        b = q;
+                        q = p;
+                        fq = fp;
+                        p = b - golden * (b - a);
+                        fp = value(part, p);
+                    } else {
+                        a = p;
+                        p = q;
+                        fp = fq;
+                        q = a + golden * (b - a);
+                        fq = value(part, q);
+                    }
+                }
+                consider(p, fp);
+                consider(q, fq);
+                if (f_best > f + MOVE_DB) {
+                    x[part] = v_best;
+                    f = f_best;
+                    moved = true;
+                } else {
+                    x[part] = now;
+                }
+            }
+            if (!moved) break;
+        }
+        if (f > best) {
+            best = f;
+            at = x;
+        }
+    }
+}
+
 }  // namespace
 
 const char* const QUANTITY_KEYS[Q_COUNT] = {"loss_db",     "insertion_loss_db", "z_port1_ohm",
@@ -218,13 +289,14 @@ double series_tolerance_pct(const char* series_name) {
 }
 
 corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& tolerance, double z1,
-                                  double z2, int matched_port) {
+                                  double z2, int matched_port, bool search_loss) {
     corner_analysis r;
     r.matched_port = matched_port;
     r.varied = varied_parts(c, tolerance, r.error);
     const int n = static_cast<int>(r.varied.size());
     if (n > MAX_CORNER_PARTS) r.error = "too many parts for every corner";
     if (!r.error.empty()) return r;
+    r.nominal_ohms = nominal_ohms(c);
     r.nominal = solve_quantities(c, z1, z2);
     const std::uint32_t count = std::uint32_t(1) << n;
     circuit corner = c;
@@ -240,7 +312,10 @@ corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& t
     }
     for (int qi = 0; qi < Q_COUNT; ++qi) {
         quantity_span& s = r.span[qi];
-        s = {INF, -INF, 0, 0};
+        s = quantity_span{};
+        s.min = INF;
+        s.max = -INF;
+        s.min_corner = s.max_corner = 0;
         for (std::uint32_t i = 0; i < count; ++i) {
             const double v = quantity(r.corners[i].q, qi);
             if (v < s.min) {
@@ -250,6 +325,29 @@ corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& t
             if (v > s.max) {
                 s.max = v;
                 s.max_corner = i;
+            }
+        }
+    }
+    if (search_loss) {
+        for (double sign : {1.0, -1.0}) {
+            double best = 0;
+            std::vector<double> at;
+            search_loss_extreme(c, r, tolerance, z1, z2, sign, best, at);
+            quantity_span& s = r.span[Q_LOSS];
+            const double corner_best = sign > 0 ? s.max : -s.min;
+            if (!(best > corner_best + LOSS_SEARCH_MARGIN_DB)) continue;
+            circuit inside = c;
+            for (std::size_t k = 0; k < at.size(); ++k)
+                inside.parts[k].ohms = at[k];
+            const double loss = solve_quantities(inside, z1, z2).loss_db;
+            if (sign > 0) {
+                s.max = loss;
+                s.max_at_corner = false;
+                s.max_ohms = at;
+            } else {
+                s.min = loss;
+                s.min_at_corner = false;
+                s.min_ohms = at;
             }
         }
     }

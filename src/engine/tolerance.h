@@ -68,15 +68,21 @@ struct tolerance_corner {
 // port's impedance span holds its reference impedance, as every port impedance of a resistive
 // network rises with every part, so that its span is that of the corners and every impedance
 // between is reached; else the return loss at the end of the span nearer the reference.
+// The loss of a ladder (T, Pi, L and the balanced H and O, with arms of one or two parts) is
+// monotone in every part, so its extremes are at corners. That of the bridged-T is not: with
+// search_loss the box is searched for them (see tolerance_corners), and an extreme found inside
+// it comes with the part values there.
 struct quantity_span {
     double min, max;
     std::uint32_t min_corner, max_corner;
     bool min_at_corner = true, max_at_corner = true;
+    std::vector<double> min_ohms, max_ohms;  // every part, for an extreme searched inside the box
 };
 
 struct corner_analysis {
-    std::string error;        // why there is no analysis; empty when there is one
-    std::vector<int> varied;  // indices into c.parts of the parts with a tolerance
+    std::string error;                 // why there is no analysis; empty when there is one
+    std::vector<int> varied;           // indices into c.parts of the parts with a tolerance
+    std::vector<double> nominal_ohms;  // every part of the circuit, in the order of c.parts
     pad_quantities nominal;
     std::vector<tolerance_corner> corners;  // 2^varied.size(), corner i has mask i
     quantity_span span[Q_COUNT];
@@ -101,8 +107,16 @@ constexpr int MAX_CORNER_PARTS = 16;
 // A part is varied when its tolerance is greater than 0 and its value finite and not 0.
 // For a bad tolerance or too many varied parts, `error` says why and the rest is left empty.
 // matched_port (0 for both) names the ports whose return loss counts in the worst one.
+//
+// With search_loss the least and the greatest loss are searched over the whole box: from every
+// corner, each varied part in turn is moved to the value of its range that is best with the
+// others held (its two limits, and a golden-section search of 64 steps between them, the loss
+// having at most one turning point along one part), until a round over the parts moves none by
+// more than 1e-12 dB; the best point of all the starts is the extreme when it passes the best
+// corner by more than LOSS_SEARCH_MARGIN_DB (a closer one is rounding, and the corner stands).
+constexpr double LOSS_SEARCH_MARGIN_DB = 1e-9;
 corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& tolerance, double z1,
-                                  double z2, int matched_port = 0);
+                                  double z2, int matched_port = 0, bool search_loss = false);
 
 // ---- Monte Carlo ------------------------------------------------------------------------------
 

@@ -53,6 +53,36 @@ std::vector<std::string> corner_label(const corner_analysis& a,
     return items;
 }
 
+// The same for a point inside the box: a part at a limit as there, another by its deviation.
+std::vector<std::string> point_label(const corner_analysis& a, const std::vector<double>& tolerance,
+                                     const std::vector<std::string>& names,
+                                     const std::vector<double>& ohms) {
+    std::vector<std::string> items;
+    for (int part : a.varied) {
+        const std::size_t k = static_cast<std::size_t>(part);
+        const double t = tolerance[k], nominal = a.nominal_ohms[k], v = ohms[k];
+        const double pct = v == nominal * (1 + t)   ? t * 100
+                           : v == nominal * (1 - t) ? -t * 100
+                                                    : (v / nominal - 1) * 100;
+        items.push_back(name_of(names, part) + (pct < 0 ? " -" : " +") +
+                        text_number(std::fabs(pct)) + " %");
+    }
+    return items;
+}
+
+// Where the least or the greatest loss is: a corner, or a point inside the box.
+std::vector<std::string> extreme_label(const corner_analysis& a,
+                                       const std::vector<double>& tolerance,
+                                       const std::vector<std::string>& names, bool greatest) {
+    const quantity_span& s = a.span[Q_LOSS];
+    if (greatest ? s.max_at_corner : s.min_at_corner)
+        return corner_label(a, tolerance, names, greatest ? s.max_corner : s.min_corner);
+    std::vector<std::string> items =
+        point_label(a, tolerance, names, greatest ? s.max_ohms : s.min_ohms);
+    items.back() += " (inside the box)";
+    return items;
+}
+
 nlohmann::json quantities_json(const pad_quantities& q) {
     nlohmann::json j = nlohmann::json::object();
     for (int qi = 0; qi < Q_COUNT; ++qi)
@@ -120,10 +150,8 @@ std::string corners_text(const corner_analysis& a, const std::vector<double>& to
                         {text_number(quantity(a.nominal, qi)), text_number(a.span[qi].min),
                          text_number(a.span[qi].max)});
     }
-    s += wrapped("  least loss at     ",
-                 corner_label(a, tolerance, names, a.span[Q_LOSS].min_corner), "", 20);
-    s += wrapped("  greatest loss at  ",
-                 corner_label(a, tolerance, names, a.span[Q_LOSS].max_corner), "", 20);
+    s += wrapped("  least loss at     ", extreme_label(a, tolerance, names, false), "", 20);
+    s += wrapped("  greatest loss at  ", extreme_label(a, tolerance, names, true), "", 20);
     s += "  " + wrap_words("worst return loss " + text_number(a.worst_return_loss_db) + " dB at " +
                                (a.matched_port ? "the matched port " : "port ") +
                                std::to_string(a.worst_port) + " (nominal " +
@@ -147,11 +175,20 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
     j["span"] = nlohmann::json::object();
     for (int qi = 0; qi < Q_COUNT; ++qi) {
         const quantity_span& sp = a.span[qi];
+        auto point = [&](const std::vector<double>& ohms) {
+            if (ohms.empty()) return nlohmann::json();
+            nlohmann::json o = nlohmann::json::object();
+            for (std::size_t k = 0; k < ohms.size(); ++k)
+                o[names.at(k)] = json_value(ohms[k]);
+            return o;
+        };
         j["span"][QUANTITY_KEYS[qi]] = {
             {"min", json_value(sp.min)},
             {"max", json_value(sp.max)},
             {"min_corner", sp.min_at_corner ? nlohmann::json(sp.min_corner) : nlohmann::json()},
-            {"max_corner", sp.max_at_corner ? nlohmann::json(sp.max_corner) : nlohmann::json()}};
+            {"max_corner", sp.max_at_corner ? nlohmann::json(sp.max_corner) : nlohmann::json()},
+            {"min_ohm", point(sp.min_ohms)},
+            {"max_ohm", point(sp.max_ohms)}};
     }
     j["worst_return_loss"] = {{"db", json_value(a.worst_return_loss_db)},
                               {"port", a.worst_port},

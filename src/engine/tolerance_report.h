@@ -15,8 +15,9 @@
 std::string corners_text(const corner_analysis& a, const std::vector<double>& tolerance,
                          const std::vector<std::string>& names);
 // {"corner_count", "varied_parts": [names], "tolerance_pct": {name: pct},
-//  "nominal": {quantities}, "span": {quantity: {"min", "max", "min_corner", "max_corner"}} (a
-//  corner null where the extreme is inside the box),
+//  "nominal": {quantities}, "span": {quantity: {"min", "max", "min_corner", "max_corner",
+//  "min_ohm", "max_ohm"}} (a corner null where the extreme is inside the box; the part values of
+//  an extreme searched inside it, else null),
 //  "worst_return_loss": {"db", "port", "corner", "nominal_db", "ports": [the ports that count]},
 //  "corners": [{"corner", "ohm": {name: value}, quantities...}]}
 // A corner is named by its index; its parts at the upper limit are the bits set.

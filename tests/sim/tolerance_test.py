@@ -26,6 +26,14 @@ text (every line within 80 columns), as CSV (--format csv) and with the samples 
   of its own, solved by one .op, with the simulator's power and current of every part. All
   agree to 1e-9 relative.
 
+The box of part values: the least and greatest loss and insertion loss of every pad of at most
+five varied parts are searched here (a grid of every part's range, then a compass search from
+its best points), and the printed extremes must be those within 1e-8 dB; an extreme printed
+inside the box (the bridged-T's loss, which is not monotone in its parts) must lie in the box
+and give the printed value by exact algebra. The greatest return loss is a perfect match when
+the port's impedance at one corner is at most its reference and at another at least, and the
+samples' port impedances lie within the corners' span.
+
 Monte Carlo properties: the samples lie within the parts' limits, the percentiles are the
 nearest-rank values of the printed samples and lie inside the corners' span, no sample's return
 loss is worse than the worst corner, the yield counts the samples within the --spec-loss and
@@ -37,6 +45,7 @@ Exits with 77 (reported as skipped) when ngspice is not installed.
 
 import csv
 import io
+import itertools
 import json
 import math
 import os
@@ -52,6 +61,9 @@ RELATIVE = 1e-9
 MC_SAMPLES = 2999  # not a multiple of 100: the nearest rank is a rounded-up rank
 SIMULATED_SAMPLES = 12  # of each pad's Monte Carlo samples, run in ngspice
 SIMULATED_CORNERS = 64  # of each pad's corners, run in ngspice (all by circuit algebra)
+SEARCHED_PARTS = 5  # pads of at most this many varied parts have their box searched here
+SEARCH_GRID = 6  # values of each part on the grid of that search
+LOSS_EXTREME_DB = 1e-8  # the printed extremes of the loss are the true ones within this
 FAULTS = "open,short,reverse,vswr=2"
 VSWR = F(2)
 
@@ -98,6 +110,9 @@ PADS = [
     # parts of their own), the matched L-pad at the minimum loss and the L-pad of equal ports.
     ("BT 50 ohm 10 dB E24 chosen", ["50", "50", "10", "--type", "bt", "--series", "E24",
                                     "--analyse", "chosen"], "chosen", None, "uniform"),
+    # Its loss is not monotone in its parts: the greatest is inside the box, R1 at +6.97 %.
+    ("BT 50 ohm 20 dB E12 nearest", ["50", "50", "20", "--type", "bt", "--series", "E12",
+                                     "--analyse", "nearest"], "nearest", None, "uniform"),
     ("H 600 ohm 20 dB E24 chosen", ["600", "600", "20", "--type", "h", "--series", "E24",
                                     "--analyse", "chosen"], "chosen", "2", "normal"),
     ("O 150/600 15 dB E12 pairs", ["150", "600", "15", "--type", "o", "--series", "E12",
@@ -317,6 +332,62 @@ def exact_quantities(parts, ohms, z1, z2, ports=SINGLE_ENDED):
         gamma = abs((zin - ref) / (zin + ref))
         q["return_loss%d_db" % port] = math.inf if gamma == 0 else -20 * math.log10(gamma)
     return q
+
+
+def float_losses(parts, ohms, z1, z2, ports):
+    """Loss and insertion loss in floats, by the same nodal analysis: the search of the box
+    evaluates them many thousand times."""
+    p1, p2 = ports
+    z1, z2 = float(z1), float(z2)
+    at1 = solve_exact(parts, ohms, (p1, 1.0, None), (p2, z2))
+    src = solve_exact(parts, ohms, (p1, 1 / z1, z1), (p2, z2))
+    return (10 * math.log10(at1(p1) / (at1(p2) ** 2 / z2)),
+            -10 * math.log10(4 * src(p2) ** 2 * z1 / z2))
+
+
+def check_loss_extremes(fails, name, parts, box, varied, z1, z2, ports, span):
+    """The least and greatest loss and insertion loss over the box of part values, searched here
+    on its own: a grid of SEARCH_GRID values of every varied part (its limits among them), then
+    from the best three points of the grid a compass search (each part moved by a step either
+    way while that is better, the step halved when neither is, down to 1e-12 of the part's
+    range). The printed extremes are the true ones within LOSS_EXTREME_DB: the values at the
+    printed corners or points inside the box are checked by exact algebra above, and the search
+    finds nothing beyond them by more than that."""
+    ranges = [(float(box[i][0]), float(box[i][1])) for i in varied]
+    base = [float(b[0]) for b in box]
+
+    def losses(point):
+        values = list(base)
+        for i, v in zip(varied, point):
+            values[i] = v
+        return float_losses(parts, values, z1, z2, ports)
+
+    grid = [[a + (b - a) * k / (SEARCH_GRID - 1) for k in range(SEARCH_GRID)] for a, b in ranges]
+    points = [(p, losses(p)) for p in itertools.product(*grid)]
+    for q, key in enumerate(("loss_db", "insertion_loss_db")):
+        for end, sign in (("max", 1), ("min", -1)):
+            starts = sorted(points, key=lambda p: -sign * p[1][q])[:3]
+            found = -math.inf
+            for point, value in starts:
+                point, f = list(point), sign * value[q]
+                steps = [(b - a) / (2 * SEARCH_GRID) for a, b in ranges]
+                while any(st > 1e-12 * (b - a) for st, (a, b) in zip(steps, ranges)):
+                    for k, (a, b) in enumerate(ranges):
+                        moved = False
+                        for d in (steps[k], -steps[k]):
+                            trial = list(point)
+                            trial[k] = min(b, max(a, point[k] + d))
+                            ft = sign * losses(trial)[q]
+                            if ft > f:
+                                point, f, moved = trial, ft, True
+                                break
+                        if not moved:
+                            steps[k] /= 2
+                found = max(found, f)
+            printed = sign * float(span[key][end])
+            fails.check(abs(printed - found) <= LOSS_EXTREME_DB,
+                        "%s: the %s %s over the box is %r dB by the search, printed %r dB"
+                        % (name, end, key, sign * found, sign * printed))
 
 
 def exact_faults(parts, ohms, z1, z2, watts, reference, ports=SINGLE_ENDED):
@@ -551,10 +622,35 @@ def check_pad(fails, velt, pad, seed, tmp):
         for key in QUANTITIES:
             fails.close("%s corner %d %s" % (name, c["corner"], key), c[key], q[key])
     nominal = exact_quantities(parts, ohms, zf1, zf2, ports)
+    box = [(ohms[i] * (1 - tol_f[i]), ohms[i] * (1 + tol_f[i])) if i in varied else (r, r)
+           for i, r in enumerate(ohms)]
     for key in QUANTITIES:
         lo = min(q[key] for _, q in exact_corners)
         hi = max(q[key] for _, q in exact_corners)
         span = corners["span"][key]
+        for end in ("min", "max"):
+            # An extreme inside the box (the bridged-T's loss): its part values lie in the box
+            # and give it, and it passes every corner.
+            at = span[end + "_ohm"]
+            fails.check((at is None) == (span[end + "_corner"] is not None) or
+                        (key.startswith("return_loss") and at is None),
+                        "%s span %s: %s_corner %r and %s_ohm %r" % (name, key, end,
+                                                                   span[end + "_corner"], end, at))
+            if at is None:
+                continue
+            values = [F(at[n]) for n in names]
+            # The limits are the doubles nominal * (1 -+ tolerance), within one rounding.
+            fails.check(all(a * (1 - F(1, 10 ** 15)) <= v <= b * (1 + F(1, 10 ** 15))
+                            for v, (a, b) in zip(values, box)),
+                        "%s span %s: the %s at %r is outside the box" % (name, key, end, at))
+            inside = exact_quantities(parts, values, zf1, zf2, ports)[key]
+            fails.check(inside > hi if end == "max" else inside < lo,
+                        "%s span %s: the %s inside the box %r is no beyond the corners' %r"
+                        % (name, key, end, inside, hi if end == "max" else lo))
+            if end == "max":
+                hi = inside
+            else:
+                lo = inside
         if key.startswith("return_loss"):
             # The best return loss the box reaches: a perfect match when the port's impedance
             # takes its reference's value at one corner or below and at another or above (the
@@ -576,6 +672,8 @@ def check_pad(fails, velt, pad, seed, tmp):
                     nominal[key] <= float(span["max"]) * (1 + 1e-12) + 1e-300,
                     "%s span %s [%r, %r] without the nominal %r"
                     % (name, key, span["min"], span["max"], nominal[key]))
+    if len(varied) <= SEARCHED_PARTS:
+        check_loss_extremes(fails, name, parts, box, varied, zf1, zf2, ports, corners["span"])
     # The return losses that count: both ports, or the only matched port of an L-pad of equal
     # ports (whose other port is not matched by design).
     counted = pad_json["topology"]["matched_ports"]
