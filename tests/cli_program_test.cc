@@ -213,8 +213,10 @@ R3 mid com 33
 TEST(Cli, MinimumLossAndWarningBelowIt) {
     velt_run r = cli({"design", "50", "75", "3"});
     EXPECT_NE(r.out.find("Minimum loss between the ports: 5.71948 dB\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Warning: 3 dB is below the minimum loss of 5.71948 dB"),
-              std::string::npos);
+    EXPECT_NE(r.out.find("Warning: 3 dB is below the minimum loss of 5.71948 dB: some resistors "
+                         "are\n  negative, and the pad cannot be built from passive resistors.\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("  R1 [ohm]                    -23.3473\n"), std::string::npos);
     velt_run above = cli({"design", "50", "75", "6"});
     EXPECT_EQ(above.out.find("Warning"), std::string::npos);
@@ -313,6 +315,40 @@ TEST(Cli, UnwritableOutputFails) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "velt: the report could not be written to standard output\n");
     }
+}
+
+// The smallest arm built as a resistor is by default a five-hundredth of the smaller port
+// impedance: the 20 mohm shunt arm of a 40 dB T-pad between 0.5 and 2 ohm is kept (the T-pad of
+// 50 and 200 ohm keeps its 2 ohm arm), and a --min-r given holds as it is. The figures of this
+// pad are checked against ngspice by tests/sim/standard_values_test.py.
+TEST(Cli, SmallestArmFollowsTheImpedances) {
+    const std::vector<std::string> low = {"design", "0.5",      "2",   "40",       "--type",
+                                          "t",      "--series", "E24", "--format", "json"};
+    for (const auto& c : std::vector<std::pair<std::vector<std::string>, const char*>>{
+             {{}, "resistor"}, {{"--min-r", "0.1"}, "link"}}) {
+        std::vector<std::string> args = low;
+        args.insert(args.end(), c.first.begin(), c.first.end());
+        const velt_run r = cli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        SCOPED_TRACE(r.out);
+        const std::string kind = std::string("\"kind\":\"") + c.second + "\"";
+        // The R3 of the nearest and the chosen columns.
+        std::size_t at = r.out.find("\"column\":\"nearest\"");
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_NE(at, std::string::npos);
+            at = r.out.find("\"name\":\"r3\"", at);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_EQ(r.out.compare(r.out.find("\"kind\"", at), kind.size(), kind), 0);
+            at = r.out.find("\"column\":\"chosen\"", at);
+        }
+        EXPECT_NE(r.out.find(c.first.empty() ? "\"min_r_ohm\":0.001," : "\"min_r_ohm\":0.1,"),
+                  std::string::npos);
+    }
+    // As the T-pad between 50 and 200 ohm, a hundred times the impedances, keeps its 2 ohm arm.
+    const velt_run text = cli({"design", "0.5", "2", "40", "--type", "t", "--series", "E24"});
+    EXPECT_NE(text.out.find("  R3 [ohm]                    0.020002          0.02          0.02\n"),
+              std::string::npos)
+        << text.out;
 }
 
 // Pads without finite values get no subcircuit a simulator would choke on.
@@ -673,6 +709,29 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "--type", "all"}, "design needs Z1, Z2 and DB", design},
         {{"design", "50", "75", "--type", "pi"}, "design needs Z1, Z2 and DB", design},
         {{"design", "50", "50", "10", "--orient", "3"}, "unknown --orient '3' (1 or 2)", design},
+        // --orient is of the L-pad between equal ports only.
+        {{"design", "50", "50", "10", "--orient", "2"},
+         "--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)",
+         design},
+        {{"design", "50", "50", "10", "--type", "bt", "--orient", "1"},
+         "--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)",
+         design},
+        {{"design", "50", "75", "--type", "l", "--orient", "1"},
+         "--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)",
+         design},
+        {{"design", "50", "75", "10", "--type", "all", "--orient", "1"},
+         "--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)",
+         design},
+        // The default --min-r follows the impedances and may pass the --max-r given or its
+        // default.
+        {{"design", "600", "600", "10", "--series", "E24", "--max-r", "1"},
+         "--max-r is not above the default --min-r, min(Z1, Z2) / 500 = 1.2 ohm; give --min-r "
+         "or --max-r",
+         design},
+        {{"design", "1e12", "1e12", "10", "--series", "E24"},
+         "--max-r is not above the default --min-r, min(Z1, Z2) / 500 = 2e+09 ohm; give --min-r "
+         "or --max-r",
+         design},
         {{"design", "50", "75", "10", "--freq", "1M:2M:3"},
          "option '--freq' needs --sparams",
          design},

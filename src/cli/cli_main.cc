@@ -14,6 +14,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_values.h"
 #include "common/output.h"
+#include "engine/number_format.h"
 #include "engine/pad_analysis.h"
 #include "engine/rf_sweep.h"
 #include "engine/shown.h"
@@ -28,6 +29,7 @@ void set_sweep_option(design_request& req, int code, const char* value) {
         case OPT_ORIENT:
             one_of("--orient", value, "1|2");
             req.orient = value[0] - '0';
+            req.orient_given = true;
             return;
         case OPT_SPARAMS:
             req.sparams = true;
@@ -74,6 +76,10 @@ void check_sweep_options(design_request& req) {
         }
     }
     if (!req.level_given) req.level_db = minimum_loss_db(req.z1, req.z2);
+    // --orient chooses the matched port of the L-pad between equal ports, and of no other pad.
+    if (req.orient_given && (req.z1 != req.z2 || std::find(req.types.begin(), req.types.end(),
+                                                           pad_topology::l) == req.types.end()))
+        fail("--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)");
     const char* needs_sparams = req.freq_given                 ? "--freq"
                                 : req.grid.log                 ? "--log"
                                 : req.model_text != "none"     ? "--parasitics"
@@ -181,6 +187,7 @@ void set_option(design_request& req, int code, const char* name, const char* val
         case OPT_MIN_R:
             req.choice.min_r_ohm = ohms_value(what, value);
             if (req.choice.min_r_ohm < 0) fail(what + " " + shown(value) + " is negative");
+            req.min_r_given = true;
             return;
         case OPT_MAX_R:
             req.choice.max_r_ohm = positive_ohms(what, value);
@@ -471,7 +478,12 @@ outcome parse_command(const command_row& c, int argc, char** argv, design_reques
     }
     if (standard_options && !req.choice.series)
         fail("option '" + standard_option + "' needs --series");
-    if (req.choice.max_r_ohm <= req.choice.min_r_ohm) fail("--max-r is not above --min-r");
+    if (!req.min_r_given) req.choice.min_r_ohm = default_min_r_ohm(req.z1, req.z2);
+    if (req.choice.series && req.choice.max_r_ohm <= req.choice.min_r_ohm) {
+        if (req.min_r_given) fail("--max-r is not above --min-r");
+        fail("--max-r is not above the default --min-r, min(Z1, Z2) / 500 = " +
+             text_number(req.choice.min_r_ohm) + " ohm; give --min-r or --max-r");
+    }
     if (c.command == design_request::DESIGN) {
         check_sweep_options(req);
         check_analyses(req, analyses);

@@ -379,6 +379,8 @@ std::string subcircuit(const pad_report& p, const column& c, const design_reques
         const std::string a = ends[layout][i][0], b = ends[layout][i][1];
         const pad_arm& arm = c.arm[i];
         const std::string name = arm_name(i);
+        if (arm.kind == arm_kind::resistor && pad_arm_ohms(arm) < 0)
+            s += negative_part_comment(name);
         if (arm.kind == arm_kind::link) {
             s += "* " + name + " is a link\nV" + name + " " + a + " " + b + " 0\n";
         } else if (arm.kind == arm_kind::open) {

@@ -80,6 +80,8 @@ CASES = [
     ("50", "75", "5.719475475333594", "E24", "1", []),
     ("75", "50", "5.72", "E96", "2", ["--combine", "2"]),
     ("300", "75", "11.44", "E3", "1", ["--neighbours", "3"]),
+    # A low-impedance pad: its 20 mohm shunt arm is above the default --min-r (min(Z1, Z2) / 500).
+    ("0.5", "2", "40", "E24", "1", ["--type", "t"]),
     # The other pad types: bridged-T, balanced H and O, L-pads of equal and unequal ports.
     ("50", "50", "10", "E24", "1", ["--type", "bt"]),
     ("600", "600", "20", "E24", "1", ["--type", "all", "--combine", "2"]),
