@@ -22,7 +22,8 @@ counts in the objectives.
 velt's chosen set must have the best score and its two alternatives the second and third best
 (to 1e-9: sets that differ only by swapping R1 and R2 of a symmetric pad score the same, and
 either may come first); its nearest set must be the nearest set found here, and every set it
-shows must be one of the candidates.
+shows must be one of the candidates. The arms below the default --min-r (a five-hundredth of
+the smaller port impedance) are links.
 """
 
 import functools
@@ -112,10 +113,15 @@ def ratio_distance(v, x):
     return max(v / x, x / v)
 
 
+def default_min_r(z1, z2):
+    """The default --min-r: a five-hundredth of the smaller port impedance."""
+    return min(z1, z2) / 500
+
+
 @functools.lru_cache(maxsize=None)
-def candidates(series, x, k, two_parts):
+def candidates(series, x, k, two_parts, min_r):
     """The candidate arms of exact value x: (join, parts) with join 'single', 'series', 'parallel'."""
-    if abs(x) < F(1, 10):
+    if abs(x) < min_r:
         return [("link", ())]
     if abs(x) > 10 ** 8:
         return [("open", ())]
@@ -263,7 +269,11 @@ def check(velt, z1s, z2s, level_s, series, objectives, two_parts, counts, extra=
                 fail("%s: made for %r dB" % (name, level))
             topo = pad["topology"]
             exact = [F(a["exact_ohm"]) for a in pad["columns"][0]["arms"]]
-            cand = [candidates(series, x, DEFAULTS["neighbours"], two_parts) for x in exact]
+            if report["standard"]["min_r_ohm"] != float(default_min_r(z1, z2)):
+                fail("%s: min_r_ohm %r, want min(Z1, Z2) / 500" % (name,
+                                                                  report["standard"]["min_r_ohm"]))
+            cand = [candidates(series, x, DEFAULTS["neighbours"], two_parts,
+                               default_min_r(z1, z2)) for x in exact]
             columns = {c["column"]: c for c in pad["columns"] if c["column"] != "alternative"}
             shown = [c for c in pad["columns"] if c["column"] in ("chosen", "alternative")]
             if two_parts:
