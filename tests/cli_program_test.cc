@@ -213,8 +213,10 @@ R3 mid com 33
 TEST(Cli, MinimumLossAndWarningBelowIt) {
     velt_run r = cli({"design", "50", "75", "3"});
     EXPECT_NE(r.out.find("Minimum loss between the ports: 5.71948 dB\n"), std::string::npos);
-    EXPECT_NE(r.out.find("Warning: 3 dB is below the minimum loss of 5.71948 dB"),
-              std::string::npos);
+    EXPECT_NE(r.out.find("Warning: 3 dB is below the minimum loss of 5.71948 dB: some resistors "
+                         "are\n  negative, and the pad cannot be built from passive resistors.\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("  R1 [ohm]                    -23.3473\n"), std::string::npos);
     velt_run above = cli({"design", "50", "75", "6"});
     EXPECT_EQ(above.out.find("Warning"), std::string::npos);
@@ -315,6 +317,40 @@ TEST(Cli, UnwritableOutputFails) {
     }
 }
 
+// The smallest arm built as a resistor is by default a five-hundredth of the smaller port
+// impedance: the 20 mohm shunt arm of a 40 dB T-pad between 0.5 and 2 ohm is kept (the T-pad of
+// 50 and 200 ohm keeps its 2 ohm arm), and a --min-r given holds as it is. The figures of this
+// pad are checked against ngspice by tests/sim/standard_values_test.py.
+TEST(Cli, SmallestArmFollowsTheImpedances) {
+    const std::vector<std::string> low = {"design", "0.5",      "2",   "40",       "--type",
+                                          "t",      "--series", "E24", "--format", "json"};
+    for (const auto& c : std::vector<std::pair<std::vector<std::string>, const char*>>{
+             {{}, "resistor"}, {{"--min-r", "0.1"}, "link"}}) {
+        std::vector<std::string> args = low;
+        args.insert(args.end(), c.first.begin(), c.first.end());
+        const velt_run r = cli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        SCOPED_TRACE(r.out);
+        const std::string kind = std::string("\"kind\":\"") + c.second + "\"";
+        // The R3 of the nearest and the chosen columns.
+        std::size_t at = r.out.find("\"column\":\"nearest\"");
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_NE(at, std::string::npos);
+            at = r.out.find("\"name\":\"r3\"", at);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_EQ(r.out.compare(r.out.find("\"kind\"", at), kind.size(), kind), 0);
+            at = r.out.find("\"column\":\"chosen\"", at);
+        }
+        EXPECT_NE(r.out.find(c.first.empty() ? "\"min_r_ohm\":0.001," : "\"min_r_ohm\":0.1,"),
+                  std::string::npos);
+    }
+    // As the T-pad between 50 and 200 ohm, a hundred times the impedances, keeps its 2 ohm arm.
+    const velt_run text = cli({"design", "0.5", "2", "40", "--type", "t", "--series", "E24"});
+    EXPECT_NE(text.out.find("  R3 [ohm]                    0.020002          0.02          0.02\n"),
+              std::string::npos)
+        << text.out;
+}
+
 // Pads without finite values get no subcircuit a simulator would choke on.
 TEST(Cli, NoSubcircuitForValuesThatAreNotFinite) {
     velt_run r = cli({"design", "50", "75", "10000", "--type", "pi", "--spice"});
@@ -376,8 +412,8 @@ Tolerance corners: 8 (R1 5 %, R2 5 %, R3 5 %)
   insertion loss [dB]    10.3299      9.88702      10.7896
   Z at port 1 [ohm]      49.4951      47.2443      51.7354
   Z at port 2 [ohm]      75.3894      71.9611      78.8017
-  return loss 1 [dB]     45.8911      30.9528      47.3891
-  return loss 2 [dB]     51.7362      32.1396      59.9495
+  return loss 1 [dB]     45.8911      30.9528      Inf
+  return loss 2 [dB]     51.7362      32.1396      Inf
   least loss at     R1 +5 %, R2 +5 %, R3 -5 %
   greatest loss at  R1 -5 %, R2 -5 %, R3 +5 %
   worst return loss 30.9528 dB at port 1 (nominal 45.8911 dB)
@@ -433,11 +469,18 @@ TEST(Cli, SamplesFile) {
     csv.insert(csv.end(), {"--format", "csv"});
     velt_run c = cli(csv);
     EXPECT_EQ(c.status, 0);
-    ASSERT_NE(c.out.find("\n\n"), std::string::npos);
-    EXPECT_EQ(c.out.rfind("corner,R1_ohm,R2_ohm,R3_ohm,loss_db,", 0), 0u) << c.out;
-    EXPECT_EQ(c.out.substr(c.out.find("\n\n") + 2), written);
-    EXPECT_EQ(written.rfind("sample,R1_ohm,R2_ohm,R3_ohm,loss_db,", 0), 0u) << written;
+    ASSERT_NE(c.out.rfind("\n\n"), std::string::npos);
+    EXPECT_NE(c.out.find("\n\ntable,type,column,corner,R1_ohm,R2_ohm,R3_ohm,loss_db,"),
+              std::string::npos)
+        << c.out;
+    EXPECT_EQ(c.out.substr(c.out.rfind("\n\n") + 2), written);
+    EXPECT_EQ(written.rfind("table,type,column,sample,R1_ohm,R2_ohm,R3_ohm,loss_db,", 0), 0u)
+        << written;
     EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 6);
+    for (std::size_t at = written.find('\n') + 1; at < written.size();
+         at = written.find('\n', at) + 1)
+        EXPECT_EQ(written.compare(at, 16, "samples,t,exact,"), 0) << written.substr(at);
+    std::remove(path.c_str());
 
     dump.back() = tmp.path + "/no-such-directory/samples.csv";
     velt_run bad = cli(dump);
@@ -445,6 +488,78 @@ TEST(Cli, SamplesFile) {
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.err, "velt: the samples could not be written to '" + dump.back() +
                            "': No such file or directory\n");
+}
+
+// The cells of each line of a CSV text (no cell of Velt's holds a comma or a quote).
+std::vector<std::vector<std::string>> csv_cells(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        for (std::size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1)
+            cells.push_back(line.substr(at, comma - at));
+        cells.push_back(line.substr(at));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// --format csv alone is the design table: a row for every column of every pad, the alternatives
+// too, with the cells of the header; a column that cannot be built keeps its row, its figures
+// empty. The figures themselves are checked against ngspice by tests/sim/standard_values_test.py.
+TEST(Cli, DesignTableInCsv) {
+    const velt_run r = cli({"design", "50", "75", "10", "--series", "E24", "--combine", "2",
+                            "--power", "1", "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto rows = csv_cells(r.out);
+    ASSERT_EQ(rows.size(), 13u) << r.out;
+    const std::vector<std::string>& head = rows[0];
+    EXPECT_EQ(head.size(), 6 + 3 * 6 + 9 + 3 * 3 + 1u);
+    auto at = [&](const char* key) {
+        return static_cast<std::size_t>(std::find(head.begin(), head.end(), key) - head.begin());
+    };
+    const char* columns[] = {"exact",    "nearest",     "chosen",
+                             "two_part", "alternative", "alternative"};
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(rows[k].size(), head.size());
+        EXPECT_EQ(rows[k][0], "design");
+        EXPECT_EQ(rows[k][1], k < 7 ? "t" : "pi");
+        EXPECT_EQ(rows[k][2], columns[(k - 1) % 6]);
+        EXPECT_EQ(rows[k][at("buildable")], "true");
+        for (const char* key : {"loss_db", "vswr2", "R3_power_w", "load_power_w"})
+            EXPECT_NE(rows[k][at(key)], "") << key;
+    }
+    // The x2 arms give both parts and the power of each.
+    EXPECT_EQ(rows[4][at("R1_join")], "series");
+    EXPECT_NE(rows[4][at("R1_part2_ohm")], "");
+    EXPECT_NE(rows[4][at("R1_part2_power_w")], "");
+    EXPECT_EQ(rows[2][at("R1_part2_ohm")], "");
+
+    const velt_run below =
+        cli({"design", "50", "75", "3", "--type", "t", "--series", "E24", "--format", "csv"});
+    EXPECT_EQ(below.status, 0) << below.err;
+    const auto b = csv_cells(below.out);
+    ASSERT_EQ(b.size(), 4u) << below.out;
+    EXPECT_EQ(b[1][5], "true");
+    for (std::size_t k : {2u, 3u}) {
+        const std::vector<std::string> want = {"design",
+                                               "t",
+                                               k == 2 ? "nearest" : "chosen",
+                                               k == 2 ? "E24 nearest" : "E24 chosen",
+                                               "",
+                                               "false",
+                                               "none",
+                                               "",
+                                               "",
+                                               "",
+                                               "",
+                                               ""};
+        EXPECT_EQ(std::vector<std::string>(b[k].begin(), b[k].begin() + 12), want);
+        for (std::size_t c = b[0].size() - 9; c < b[0].size(); ++c)
+            EXPECT_EQ(b[k][c], "") << b[0][c];
+    }
 }
 
 // Below the minimum loss the exact pad has a negative arm and no standard set can be built:
@@ -653,14 +768,34 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "--type", "all"}, "design needs Z1, Z2 and DB", design},
         {{"design", "50", "75", "--type", "pi"}, "design needs Z1, Z2 and DB", design},
         {{"design", "50", "50", "10", "--orient", "3"}, "unknown --orient '3' (1 or 2)", design},
+        // --orient is of the L-pad between equal ports only.
+        {{"design", "50", "50", "10", "--orient", "2"},
+         "--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)",
+         design},
+        {{"design", "50", "50", "10", "--type", "bt", "--orient", "1"},
+         "--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)",
+         design},
+        {{"design", "50", "75", "--type", "l", "--orient", "1"},
+         "--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)",
+         design},
+        {{"design", "50", "75", "10", "--type", "all", "--orient", "1"},
+         "--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)",
+         design},
+        // The default --min-r follows the impedances and may pass the --max-r given or its
+        // default.
+        {{"design", "600", "600", "10", "--series", "E24", "--max-r", "1"},
+         "--max-r is not above the default --min-r, min(Z1, Z2) / 500 = 1.2 ohm; give --min-r "
+         "or --max-r",
+         design},
+        {{"design", "1e12", "1e12", "10", "--series", "E24"},
+         "--max-r is not above the default --min-r, min(Z1, Z2) / 500 = 2e+09 ohm; give --min-r "
+         "or --max-r",
+         design},
         {{"design", "50", "75", "10", "--freq", "1M:2M:3"},
          "option '--freq' needs --sparams",
          design},
         {{"design", "50", "75", "10", "--plot", "p.svg"},
          "option '--plot' needs --sparams",
-         design},
-        {{"design", "50", "75", "10", "--format", "csv"},
-         "--format csv needs --sparams, --tolerance or --mc (the tables it writes)",
          design},
         {{"design", "50", "75", "10", "--sparams"},
          "--sparams needs --freq START:STOP:POINTS",
@@ -809,9 +944,6 @@ TEST(Cli, BadArgumentsNameTheFault) {
           "csv"},
          "--format csv needs one column in --analyse",
          design},
-        {{"design", "50", "75", "10", "--type", "t", "--format", "csv"},
-         "--format csv needs --sparams, --tolerance or --mc (the tables it writes)",
-         design},
         {{"design", "50", "75", "10", "--type", "t", "--tolerance", "5", "--power", "1", "--faults",
           "open", "--format", "csv"},
          "--format csv has no table of the fault cases; drop --faults",
@@ -882,8 +1014,8 @@ TEST(Cli, EndsOfTheRanges) {
 
 // Options may be abbreviated, stand anywhere after the command, and take their value after
 // '='; engineering notation reads the same value as the plain decimal.
-// --format csv writes each sweep as a table with its header line, one after another; files that
-// cannot be written fail the run with one line and no report.
+// --format csv writes the design table and then each sweep as a table with its header line, one
+// after another; files that cannot be written fail the run with one line and no report.
 TEST(Cli, SweepTablesAndFiles) {
     velt_run r =
         cli({"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:2", "--format", "csv"});
@@ -893,17 +1025,21 @@ TEST(Cli, SweepTablesAndFiles) {
         end = r.out.find('\n', at);
         lines.push_back(r.out.substr(at, end - at));
     }
-    ASSERT_EQ(lines.size(), 7u) << r.out;
-    EXPECT_EQ(lines[0].rfind("type,column,freq_hz,s11_re,s11_im,", 0), 0u);
-    EXPECT_EQ(lines[1].rfind("t,exact,1e+06,", 0), 0u);
-    EXPECT_EQ(lines[2].rfind("t,exact,2e+06,", 0), 0u);
+    ASSERT_EQ(lines.size(), 11u) << r.out;
+    EXPECT_EQ(lines[0].rfind("table,type,column,title,rank,buildable,R1_kind,", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("design,t,exact,exact,,true,resistor,", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("design,pi,exact,exact,,true,resistor,", 0), 0u);
     EXPECT_EQ(lines[3], "");
-    EXPECT_EQ(lines[4], lines[0]);
-    EXPECT_EQ(lines[5].rfind("pi,exact,1e+06,", 0), 0u);
-    EXPECT_EQ(lines[6].rfind("pi,exact,2e+06,", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("table,type,column,freq_hz,s11_re,s11_im,", 0), 0u);
+    EXPECT_EQ(lines[5].rfind("sweep,t,exact,1e+06,", 0), 0u);
+    EXPECT_EQ(lines[6].rfind("sweep,t,exact,2e+06,", 0), 0u);
+    EXPECT_EQ(lines[7], "");
+    EXPECT_EQ(lines[8], lines[4]);
+    EXPECT_EQ(lines[9].rfind("sweep,pi,exact,1e+06,", 0), 0u);
+    EXPECT_EQ(lines[10].rfind("sweep,pi,exact,2e+06,", 0), 0u);
 
-    // With the corners and samples too: the sweep table first, then those of the analysis, as
-    // each prints alone, an empty line between two tables.
+    // With the corners and samples too: the design table, the sweep table, then those of the
+    // analysis, as each prints alone, an empty line between two tables.
     const std::vector<std::string> pad = {"design", "600", "600", "20", "--type", "h"};
     const std::vector<std::string> sweep = {"--sparams", "--freq", "1M:2M:2"};
     const std::vector<std::string> corners = {"--tolerance", "1", "--mc", "3"};
@@ -916,10 +1052,17 @@ TEST(Cli, SweepTablesAndFiles) {
         EXPECT_EQ(c.status, 0) << c.err;
         return c.out;
     };
-    const std::string swept = csv_of({sweep}), analysed = csv_of({corners});
-    EXPECT_EQ(swept.rfind("type,column,freq_hz,", 0), 0u) << swept;
-    EXPECT_EQ(analysed.rfind("corner,R1p_ohm,R1n_ohm,R2p_ohm,R2n_ohm,R3_ohm,", 0), 0u) << analysed;
-    EXPECT_EQ(csv_of({sweep, corners}), swept + "\n" + analysed);
+    const std::string design = csv_of({}), swept = csv_of({sweep}), analysed = csv_of({corners});
+    EXPECT_EQ(design.rfind("table,type,column,title,", 0), 0u) << design;
+    EXPECT_EQ(std::count(design.begin(), design.end(), '\n'), 2) << design;
+    ASSERT_EQ(swept.rfind(design + "\n", 0), 0u) << swept;
+    ASSERT_EQ(analysed.rfind(design + "\n", 0), 0u) << analysed;
+    EXPECT_EQ(swept.compare(design.size() + 1, 28, "table,type,column,freq_hz,s1"), 0) << swept;
+    EXPECT_EQ(analysed.compare(design.size() + 1, 53,
+                               "table,type,column,corner,R1p_ohm,R1n_ohm,R2p_ohm,R2n_"),
+              0)
+        << analysed;
+    EXPECT_EQ(csv_of({sweep, corners}), swept + analysed.substr(design.size()));
 
     for (const char* file : {"--touchstone", "--plot"}) {
         velt_run w = cli({"design", "50", "75", "10", "--type", "pi", "--sparams", "--freq",

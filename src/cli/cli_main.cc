@@ -14,6 +14,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_values.h"
 #include "common/output.h"
+#include "engine/number_format.h"
 #include "engine/pad_analysis.h"
 #include "engine/rf_sweep.h"
 #include "engine/shown.h"
@@ -27,6 +28,7 @@ void set_sweep_option(design_request& req, int code, const char* value) {
         case OPT_ORIENT:
             one_of("--orient", value, "1|2");
             req.orient = value[0] - '0';
+            req.orient_given = true;
             return;
         case OPT_SPARAMS:
             req.sparams = true;
@@ -80,6 +82,10 @@ void check_sweep_options(design_request& req) {
         }
     }
     if (!req.level_given) req.level_db = minimum_loss_db(req.z1, req.z2);
+    // --orient chooses the matched port of the L-pad between equal ports, and of no other pad.
+    if (req.orient_given && (req.z1 != req.z2 || std::find(req.types.begin(), req.types.end(),
+                                                           pad_topology::l) == req.types.end()))
+        fail("--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)");
     if (req.touchstone_ref > 0 && req.touchstone_version != 1)
         fail(
             "--touchstone-ref needs --touchstone-version 1 (a version 2.0 file refers each port "
@@ -189,6 +195,7 @@ void set_option(design_request& req, int code, const char* name, const char* val
         case OPT_MIN_R:
             req.choice.min_r_ohm = ohms_value(what, value);
             if (req.choice.min_r_ohm < 0) fail(what + " " + shown(value) + " is negative");
+            req.min_r_given = true;
             return;
         case OPT_MAX_R:
             req.choice.max_r_ohm = positive_ohms(what, value);
@@ -340,9 +347,6 @@ void check_analyses(design_request& req, const analysis_given& given) {
     // The tables of the CSV and of the samples' file are of one pad as built: one column.
     const unsigned analysed = a.columns & shown_columns;
     const bool one_column = (analysed & (analysed - 1)) == 0;
-    // --format csv writes the sweep tables, then the corner and sample tables.
-    if (req.csv && !req.sparams && !corners)
-        fail("--format csv needs --sparams, --tolerance or --mc (the tables it writes)");
     const char* single = req.csv && corners   ? "--format csv"
                          : !a.mc_dump.empty() ? "--mc-dump"
                                               : "";
@@ -477,7 +481,12 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
         fail(std::string(c.name) + " needs " + names);
     }
     check_needs(req, given_rows);
-    if (req.choice.max_r_ohm <= req.choice.min_r_ohm) fail("--max-r is not above --min-r");
+    if (!req.min_r_given) req.choice.min_r_ohm = default_min_r_ohm(req.z1, req.z2);
+    if (req.choice.series && req.choice.max_r_ohm <= req.choice.min_r_ohm) {
+        if (req.min_r_given) fail("--max-r is not above --min-r");
+        fail("--max-r is not above the default --min-r, min(Z1, Z2) / 500 = " +
+             text_number(req.choice.min_r_ohm) + " ohm; give --min-r or --max-r");
+    }
     if (c.command == design_request::DESIGN) {
         check_sweep_options(req);
         check_analyses(req, analyses);

@@ -35,7 +35,7 @@ const option_row design_options[] = {
     {"combine", 0, OPT_COMBINE, "1|2", GROUP_STANDARD, NEEDS_SERIES,
      "2: also arms of two parts, series or parallel"},
     {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
-     "a smaller arm is a link, 0 ohm (default 0.1)"},
+     "a smaller arm is a link (default min(Z1,Z2)/500)"},
     {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
      "a larger arm is left open (default 100M)"},
     {"power", 0, OPT_POWER, "P", GROUP_POWER, NEEDS_NONE,
@@ -58,7 +58,7 @@ const option_row design_options[] = {
     {"spec-loss", 0, OPT_SPEC_LOSS, "DB", GROUP_TOLERANCE, NEEDS_MC,
      "yield: insertion loss within DB of the loss DB"},
     {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE, NEEDS_MC,
-     "yield: return loss at least DB at both ports"},
+     "yield: return loss >= DB at each matched port"},
     {"mc-dump", 0, OPT_MC_DUMP, "FILE", GROUP_TOLERANCE, NEEDS_MC, "the samples as CSV into FILE"},
     {"analyse", 0, OPT_ANALYSE, "COLUMNS", GROUP_TOLERANCE, NEEDS_NONE,
      "exact,nearest,chosen,two_part or all"},
@@ -113,8 +113,10 @@ const char DESIGN_MORE[] =
     "Corners with --tolerance, or with --mc or --analyse at the tolerance of the\n"
     "series: E3, E6 20 %, E12 10 %, E24 5 %, E48 2 %, E96 1 %, E192 0.5 %.\n"
     "Fault cases and ratings with --faults, --derate or --ratings.\n"
-    "--format csv writes the tables asked for, one after another, each with its\n"
-    "header line: every point of each sweep, then the corners and the samples.\n";
+    "--format csv writes tables one after another, each with its header line: the\n"
+    "design table (every column of every pad), every point of each sweep, then the\n"
+    "corners and the samples; every line begins with its table's name ('table' in\n"
+    "a header line).\n";
 
 const cli_command commands[COMMAND_COUNT] = {
     {"design",

@@ -9,16 +9,20 @@ double analysis_tolerance_pct(const design_request& req) {
 }
 
 column_analysis analyse_column(const design_request& req, const circuit& c,
-                               const std::vector<std::string>& names, const std::string& about) {
+                               const std::vector<std::string>& names, const std::string& about,
+                               int matched_port, bool search_loss) {
     const design_request::analyses& opt = req.analysis;
     column_analysis a;
     a.about = about;
     a.names = names;
     a.tolerance.assign(c.parts.size(), analysis_tolerance_pct(req) / 100);
     a.has_corners = opt.corners;
-    if (a.has_corners) a.corners = tolerance_corners(c, a.tolerance, req.z1, req.z2);
+    if (a.has_corners)
+        a.corners = tolerance_corners(c, a.tolerance, req.z1, req.z2, matched_port, search_loss);
     a.has_mc = opt.mc.samples > 0;
-    if (a.has_mc) a.mc = monte_carlo(c, a.tolerance, req.z1, req.z2, opt.mc);
+    a.mc_settings = opt.mc;
+    a.mc_settings.matched_port = matched_port;
+    if (a.has_mc) a.mc = monte_carlo(c, a.tolerance, req.z1, req.z2, a.mc_settings);
     a.has_faults = opt.ratings;
     if (a.has_faults) a.faults = analyse_faults(c, req.z1, req.z2, opt.faults);
     return a;
@@ -27,7 +31,7 @@ column_analysis analyse_column(const design_request& req, const circuit& c,
 std::string column_analysis_text(const column_analysis& a, const design_request& req) {
     std::string s = "\n" + a.about + "\n";
     if (a.has_corners) s += corners_text(a.corners, a.tolerance, a.names);
-    if (a.has_mc) s += mc_text(a.mc, req.analysis.mc, &a.corners);
+    if (a.has_mc) s += mc_text(a.mc, a.mc_settings, a.has_corners ? &a.corners : nullptr);
     if (a.has_faults) s += faults_text(a.faults, req.analysis.faults, a.names);
     return s;
 }
@@ -35,6 +39,6 @@ std::string column_analysis_text(const column_analysis& a, const design_request&
 void add_column_analysis_json(nlohmann::ordered_json& column, const column_analysis& a,
                               const design_request& req) {
     if (a.has_corners) column["tolerance"] = corners_json(a.corners, a.tolerance, a.names);
-    if (a.has_mc) column["monte_carlo"] = mc_json(a.mc, req.analysis.mc);
+    if (a.has_mc) column["monte_carlo"] = mc_json(a.mc, a.mc_settings);
     if (a.has_faults) column["faults"] = faults_json(a.faults, req.analysis.faults, a.names);
 }

@@ -16,14 +16,19 @@ struct column_analysis {
     std::vector<std::string> names;  // of the parts, in the order of the circuit
     std::vector<double> tolerance;   // of each part, as a fraction
     bool has_corners = false, has_mc = false, has_faults = false;
+    mc_options mc_settings;  // those of the request, with the pad's matched port
     corner_analysis corners;
     mc_result mc;
     fault_analysis faults;
 };
 
-// Runs the analyses the request asks for on the circuit of a column. `names` names its parts.
+// Runs the analyses the request asks for on the circuit of a column. `names` names its parts;
+// matched_port is that of the pad's design (0 for both ports), the ports whose return loss
+// counts in the worst return loss and the yield; search_loss asks for the extremes of the loss
+// searched over the box of part values (the bridged-T's loss is not monotone in its parts).
 column_analysis analyse_column(const design_request& req, const circuit& c,
-                               const std::vector<std::string>& names, const std::string& about);
+                               const std::vector<std::string>& names, const std::string& about,
+                               int matched_port, bool search_loss);
 
 // The text sections: corners, Monte Carlo, fault cases and ratings.
 std::string column_analysis_text(const column_analysis& a, const design_request& req);

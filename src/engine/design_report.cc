@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "engine/design_csv.h"
 #include "engine/design_json.h"
 #include "engine/design_text.h"
 #include "engine/number_format.h"
@@ -21,10 +22,17 @@ const column_analysis* dump_analysis(const design_output& out) {
                 .analysis[0];
 }
 
+// "t,nearest": the pad and the column of the corner and sample tables.
+std::string dump_lead(const design_output& out) {
+    const pad_report& p = out.pads[static_cast<std::size_t>(out.dump_pad)];
+    return p.key + "," + p.columns[static_cast<std::size_t>(out.dump_column)].key;
+}
+
 // Rows [row, row + rows) of the samples' table, and whether any are left after them.
-bool samples_piece(const column_analysis& a, std::size_t& row, std::size_t rows,
+bool samples_piece(const design_output& out, std::size_t& row, std::size_t rows,
                    std::string& piece) {
-    piece += mc_samples_csv(a.mc, a.names, row, row + rows);
+    const column_analysis& a = *dump_analysis(out);
+    piece += mc_samples_csv(a.mc, a.names, dump_lead(out), row, row + rows);
     row += rows;
     return row < a.mc.results.size();
 }
@@ -133,7 +141,7 @@ bool read_report(const design_request& req, const design_output& out, report_rea
     const column_analysis* one = dump_analysis(out);
     if (r.stream == report_stream::samples_file) {
         if (r.stage > 0 || !one) return false;
-        if (!samples_piece(*one, r.row, rows, piece)) r.stage = 1;
+        if (!samples_piece(out, r.row, rows, piece)) r.stage = 1;
         return true;
     }
     if (req.json) return json_piece(req, out, r, piece, rows);
@@ -143,12 +151,17 @@ bool read_report(const design_request& req, const design_output& out, report_rea
         piece = design_text(req, out.pads, out.min_loss_db, out.sweeps);
         return true;
     }
-    // CSV: the table of each sweep, then the corners and the samples of the analysed column,
-    // an empty line between two tables.
+    // CSV: the design table, the table of each sweep, then the corners and the samples of the
+    // analysed column, an empty line between two tables.
+    if (r.stage == 0) {
+        piece = design_csv(req, out.pads);
+        r.stage = 1;
+        return true;
+    }
     const int sweeps = static_cast<int>(out.sweeps.size());
-    while (r.stage < sweeps) {
-        const pad_sweep& sw = out.sweeps[static_cast<std::size_t>(r.stage)];
-        if (r.row == 0 && r.stage > 0) piece = "\n";
+    while (r.stage <= sweeps) {
+        const pad_sweep& sw = out.sweeps[static_cast<std::size_t>(r.stage - 1)];
+        if (r.row == 0) piece = "\n";
         piece += sweep_csv(sw, r.row, r.row + rows);
         r.row += rows;
         if (r.row >= sw.sweep.points.size()) {
@@ -158,15 +171,14 @@ bool read_report(const design_request& req, const design_output& out, report_rea
         return true;
     }
     if (!req.analysis.corners || !one) return false;
-    if (r.stage == sweeps) {
-        if (sweeps > 0) piece = "\n";
-        piece += corners_csv(one->corners, one->names);
-        r.stage = one->has_mc && !one->mc.results.empty() ? sweeps + 1 : sweeps + 2;
+    if (r.stage == sweeps + 1) {
+        piece = "\n" + corners_csv(one->corners, one->names, dump_lead(out));
+        r.stage = one->has_mc && !one->mc.results.empty() ? sweeps + 2 : sweeps + 3;
         return true;
     }
-    if (r.stage == sweeps + 1) {
+    if (r.stage == sweeps + 2) {
         if (r.row == 0) piece = "\n";
-        if (!samples_piece(*one, r.row, rows, piece)) r.stage = sweeps + 2;
+        if (!samples_piece(out, r.row, rows, piece)) r.stage = sweeps + 3;
         return true;
     }
     return false;

@@ -34,8 +34,9 @@ std::string plot_file_input(const design_output& out);
 
 // The long outputs come in pieces that the face asks for, one after another, so that it can
 // write them as they come, show progress or stop: the report for standard output (the text
-// report in one piece, at most 21 rows a sweep; the JSON report with its sweeps' points, the CSV
-// tables and the samples in pieces of rows) and the samples' file of --mc-dump.
+// report in one piece, at most 21 rows a sweep; the JSON report with its sweeps' points and the
+// CSV report's tables, the design table first, then the sweeps, corners and samples, in pieces of
+// rows) and the samples' file of --mc-dump (the CSV report's sample table).
 enum class report_stream { standard_output, samples_file };
 struct report_reader {
     report_stream stream = report_stream::standard_output;

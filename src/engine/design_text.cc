@@ -115,7 +115,7 @@ std::string heading_text(const design_request& req, double min_loss) {
                     text_number(req.level_db) + " dB\n";
     if (req.z1 != req.z2) s += "Minimum loss between the ports: " + text_number(min_loss) + " dB\n";
     const std::string warning = warning_text(req, min_loss);
-    if (!warning.empty()) s += "Warning: " + warning + ".\n";
+    if (!warning.empty()) s += wrap_words("Warning: " + warning + ".", 80, 2);
     if (req.choice.series) {
         s += "Standard values: " + std::string(req.choice.series->name) + ", nearest by ratio\n";
         s += "Chosen: --optimize " + std::string(objective_name(req.choice.goal)) +

@@ -292,7 +292,8 @@ void analyse_columns(pad_report& p, const design_request& req) {
         std::string about = p.name + ", " + title + ":";
         for (int i = 0; i < p.d.arm_count; ++i)
             about += (i ? ", " : " ") + arm_name(i) + " " + arm_cell(c, i);
-        column_analysis ca = analyse_column(req, net.c, net.part_name, about + " ohm");
+        column_analysis ca = analyse_column(req, net.c, net.part_name, about + " ohm",
+                                            p.d.matched_port, p.d.type == pad_topology::bridged_t);
         // An analysis that cannot be made for this column is a note of the column.
         const std::string why = !ca.corners.error.empty() ? ca.corners.error
                                 : !ca.mc.error.empty()    ? ca.mc.error
@@ -378,6 +379,8 @@ std::string subcircuit(const pad_report& p, const column& c, const design_reques
         const std::string a = ends[layout][i][0], b = ends[layout][i][1];
         const pad_arm& arm = c.arm[i];
         const std::string name = arm_name(i);
+        if (arm.kind == arm_kind::resistor && pad_arm_ohms(arm) < 0)
+            s += negative_part_comment(name);
         if (arm.kind == arm_kind::link) {
             s += "* " + name + " is a link\nV" + name + " " + a + " " + b + " 0\n";
         } else if (arm.kind == arm_kind::open) {

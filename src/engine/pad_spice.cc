@@ -6,11 +6,15 @@
 
 #include "engine/number_format.h"
 
+std::string negative_part_comment(const std::string& part) {
+    return "* " + part + " is negative (below the minimum loss): no passive part\n";
+}
+
 std::string spice_card(const pad_network& n, const std::string& name, const std::string& title,
                        const parasitics& model) {
     for (const circuit_part& p : n.c.parts) {
-        if (std::isnan(p.ohms) || p.ohms < 0)
-            return "* " + title + ": not every resistor is 0 or more, no subcircuit\n";
+        if (std::isnan(p.ohms))
+            return "* " + title + ": a resistor is not a number, no subcircuit\n";
     }
     const bool with_model = model.cp_farad > 0 || model.ls_henry > 0;
     std::string s = "* " + title + "\n";
@@ -30,6 +34,7 @@ std::string spice_card(const pad_network& n, const std::string& name, const std:
             s += "* " + part + " is a link\nV_" + part + " " + a + " " + b + " 0\n";
             continue;
         }
+        if (p.ohms < 0) s += negative_part_comment(part);
         if (std::isinf(p.ohms)) {
             s += "* " + part + " is open\n";
         } else if (model.ls_henry > 0) {

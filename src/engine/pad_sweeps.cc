@@ -50,7 +50,8 @@ std::string sweep_csv(const pad_sweep& sw, std::size_t from, std::size_t to) {
     for (std::size_t at = 0; at < table.size();) {
         std::size_t end = table.find('\n', at);
         if (end == std::string::npos) end = table.size();
-        s += (header ? std::string("type,column,") : sw.type + "," + sw.column + ",") +
+        s += (header ? std::string("table,type,column,")
+                     : "sweep," + sw.type + "," + sw.column + ",") +
              table.substr(at, end - at) + "\n";
         header = false;
         at = end + 1;

@@ -31,9 +31,9 @@ std::string sweeps_text(const std::vector<pad_sweep>& sweeps);
 // [{"type", "column", "title", and the keys of rf_json_section with every point}].
 nlohmann::json sweeps_json(const std::vector<pad_sweep>& sweeps);
 
-// Every point of each sweep as a CSV table: the columns "type" and "column", then those of
-// rf_csv_section; the tables one after another, each with its header line, an empty line
-// between two.
+// Every point of each sweep as a CSV table: the columns "table" (the header's cell "table", the
+// rows' "sweep"), "type" and "column", then those of rf_csv_section; the tables one after another,
+// each with its header line, an empty line between two.
 std::string sweeps_csv(const std::vector<pad_sweep>& sweeps);
 
 // The rows of points [from, to) of one sweep's table, with its header line when from is 0.

@@ -14,9 +14,10 @@
 struct design_request {
     enum { DESIGN, MINLOSS } command = DESIGN;
     double z1 = 0, z2 = 0, level_db = 0;
-    choice_options choice;   // choice.series is null without --series
-    bool two_parts = false;  // --combine 2
-    double power_w = 0;      // 0 without --power
+    choice_options choice;     // choice.series is null without --series
+    bool min_r_given = false;  // --min-r; else choice.min_r_ohm is default_min_r_ohm
+    bool two_parts = false;    // --combine 2
+    double power_w = 0;        // 0 without --power
     bool spice = false;
     bool json = false;
 
@@ -26,6 +27,7 @@ struct design_request {
     std::vector<std::string> left_out;  // with all: the types that do not exist, and why
     bool level_given = true;            // false: DB left out (the L-pad between unequal ports)
     int orient = 1;                     // --orient: the matched port of the L-pad of equal ports
+    bool orient_given = false;
     bool sparams = false;
     bool freq_given = false;
     std::string freq_text;  // --freq, read once --log is known
@@ -36,7 +38,7 @@ struct design_request {
     int touchstone_version = 2;  // 1: both ports referred to touchstone_ref
     double touchstone_ref = 0;   // ohms; 0 until given or taken from Z1
     std::string plot_path;
-    bool csv = false;  // --format csv: the sweep tables, then the corner and sample tables
+    bool csv = false;  // --format csv: the design table, the sweeps, the corners and samples
 
     // The tolerance, Monte Carlo and fault analyses of the columns named in `analyse`.
     struct analyses {

@@ -18,9 +18,17 @@ struct choice_options {
     int neighbours = 2;              // K: the candidates of an arm are 2K + 1 values
     double min_rl_db = 30;           // the return loss the loss objective keeps
     double max_loss_error_db = 0.1;  // the loss error the match objective allows
-    double min_r_ohm = 0.1;          // an arm smaller in magnitude is a link
+    double min_r_ohm = 0.1;          // an arm smaller in magnitude is a link; see default_min_r_ohm
     double max_r_ohm = 1e8;          // an arm larger in magnitude is open
 };
+
+// The default of the smallest arm built as a resistor: a five-hundredth of the smaller port
+// impedance (0.1 ohm between 50 ohm ports), so that a pad scaled to other impedances keeps its
+// arms, a 20 mohm shunt arm between 0.5 and 2 ohm ports as a 2 ohm one between 50 and 200 ohm.
+constexpr double MIN_R_FRACTION = 0.002;
+inline double default_min_r_ohm(double z1, double z2) {
+    return MIN_R_FRACTION * (z1 < z2 ? z1 : z2);
+}
 
 constexpr int MAX_ARMS = 4;  // the bridged-T; T, Pi, H and O have 3, the L-pad 2
 

@@ -39,6 +39,77 @@ std::vector<double> nominal_ohms(const circuit& c) {
     return ohms;
 }
 
+// The loss over the box of part values, searched for its greatest (sign 1) or least (sign -1)
+// value as tolerance_corners says; `best` is sign times the loss at the best point, `at` its
+// part values.
+void search_loss_extreme(const circuit& c, const corner_analysis& r,
+                         const std::vector<double>& tolerance, double z1, double z2, double sign,
+                         double& best, std::vector<double>& at) {
+    constexpr double MOVE_DB = 1e-12;
+    constexpr int ROUNDS = 64, STEPS = 64;
+    const double golden = 0.6180339887498949;  // (sqrt(5) - 1) / 2
+    best = -INF;
+    std::vector<double> x;
+    auto value = [&](std::size_t part, double ohms) {
+        x[part] = ohms;
+        const double loss = sign * fast_quantities(c, x.data(), z1, z2).loss_db;
+        return std::isnan(loss) ? -INF : loss;
+    };
+    for (const tolerance_corner& start : r.corners) {
+        x = start.ohms;
+        double f = value(0, x[0]);
+        for (int round = 0; round < ROUNDS; ++round) {
+            bool moved = false;
+            for (int k : r.varied) {
+                const std::size_t part = static_cast<std::size_t>(k);
+                const double t = tolerance[part], nominal = r.nominal_ohms[part];
+                const double lo = nominal * (1 - t), hi = nominal * (1 + t), now = x[part];
+                double v_best = now, f_best = f;
+                auto consider = [&](double v, double fv) {
+                    if (fv > f_best) {
+                        f_best = fv;
+                        v_best = v;
+                    }
+                };
+                consider(lo, value(part, lo));
+                consider(hi, value(part, hi));
+                double a = lo, b = hi;
+                double p = b - golden * (b - a), q = a + golden * (b - a);
+                double fp = value(part, p), fq = value(part, q);
+                for (int step = 0; step < STEPS; ++step) {
+                    if (fp >= fq) {
+                        b = q;
+                        q = p;
+                        fq = fp;
+                        p = b - golden * (b - a);
+                        fp = value(part, p);
+                    } else {
+                        a = p;
+                        p = q;
+                        fp = fq;
+                        q = a + golden * (b - a);
+                        fq = value(part, q);
+                    }
+                }
+                consider(p, fp);
+                consider(q, fq);
+                if (f_best > f + MOVE_DB) {
+                    x[part] = v_best;
+                    f = f_best;
+                    moved = true;
+                } else {
+                    x[part] = now;
+                }
+            }
+            if (!moved) break;
+        }
+        if (f > best) {
+            best = f;
+            at = x;
+        }
+    }
+}
+
 }  // namespace
 
 const char* const QUANTITY_KEYS[Q_COUNT] = {"loss_db",     "insertion_loss_db", "z_port1_ohm",
@@ -218,12 +289,14 @@ double series_tolerance_pct(const char* series_name) {
 }
 
 corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& tolerance, double z1,
-                                  double z2) {
+                                  double z2, int matched_port, bool search_loss) {
     corner_analysis r;
+    r.matched_port = matched_port;
     r.varied = varied_parts(c, tolerance, r.error);
     const int n = static_cast<int>(r.varied.size());
     if (n > MAX_CORNER_PARTS) r.error = "too many parts for every corner";
     if (!r.error.empty()) return r;
+    r.nominal_ohms = nominal_ohms(c);
     r.nominal = solve_quantities(c, z1, z2);
     const std::uint32_t count = std::uint32_t(1) << n;
     circuit corner = c;
@@ -239,7 +312,10 @@ corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& t
     }
     for (int qi = 0; qi < Q_COUNT; ++qi) {
         quantity_span& s = r.span[qi];
-        s = {INF, -INF, 0, 0};
+        s = quantity_span{};
+        s.min = INF;
+        s.max = -INF;
+        s.min_corner = s.max_corner = 0;
         for (std::uint32_t i = 0; i < count; ++i) {
             const double v = quantity(r.corners[i].q, qi);
             if (v < s.min) {
@@ -252,12 +328,48 @@ corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& t
             }
         }
     }
+    if (search_loss) {
+        for (double sign : {1.0, -1.0}) {
+            double best = 0;
+            std::vector<double> at;
+            search_loss_extreme(c, r, tolerance, z1, z2, sign, best, at);
+            quantity_span& s = r.span[Q_LOSS];
+            const double corner_best = sign > 0 ? s.max : -s.min;
+            if (!(best > corner_best + LOSS_SEARCH_MARGIN_DB)) continue;
+            circuit inside = c;
+            for (std::size_t k = 0; k < at.size(); ++k)
+                inside.parts[k].ohms = at[k];
+            const double loss = solve_quantities(inside, z1, z2).loss_db;
+            if (sign > 0) {
+                s.max = loss;
+                s.max_at_corner = false;
+                s.max_ohms = at;
+            } else {
+                s.min = loss;
+                s.min_at_corner = false;
+                s.min_ohms = at;
+            }
+        }
+    }
+    // The best return loss of a port whose impedance span holds its reference: a perfect match
+    // inside the box (unless a corner meets it already).
+    for (int port = 1; port <= 2; ++port) {
+        const quantity_span& z = r.span[port == 1 ? Q_Z_PORT1 : Q_Z_PORT2];
+        const double ref = port == 1 ? z1 : z2;
+        quantity_span& rl = r.span[port == 1 ? Q_RETURN_LOSS1 : Q_RETURN_LOSS2];
+        if (z.min <= ref && ref <= z.max && rl.max != INF) {
+            rl.max = INF;
+            rl.max_at_corner = false;
+            rl.max_corner = 0;
+        }
+    }
     r.worst_return_loss_db = INF;
     r.worst_corner = 0;
-    r.worst_port = 1;
+    r.worst_port = matched_port == 2 ? 2 : 1;
     for (std::uint32_t i = 0; i < count; ++i) {
         const pad_quantities& q = r.corners[i].q;
         for (int port = 1; port <= 2; ++port) {
+            if (!port_counts(matched_port, port)) continue;
             const double rl = port == 1 ? q.return_loss1_db : q.return_loss2_db;
             if (rl < r.worst_return_loss_db) {
                 r.worst_return_loss_db = rl;
@@ -353,8 +465,9 @@ mc_result monte_carlo(const circuit& c, const std::vector<double>& tolerance, do
         if (opt.spec_loss)
             pass = std::fabs(q.insertion_loss_db - opt.target_db) <= opt.spec_loss_db;
         if (opt.spec_rl)
-            pass =
-                pass && q.return_loss1_db >= opt.spec_rl_db && q.return_loss2_db >= opt.spec_rl_db;
+            pass = pass &&
+                   (!port_counts(opt.matched_port, 1) || q.return_loss1_db >= opt.spec_rl_db) &&
+                   (!port_counts(opt.matched_port, 2) || q.return_loss2_db >= opt.spec_rl_db);
         r.passed += pass ? 1 : 0;
         if (opt.keep_samples) {
             r.ohms.insert(r.ohms.end(), ohms.begin(), ohms.end());
@@ -369,7 +482,10 @@ mc_result monte_carlo(const circuit& c, const std::vector<double>& tolerance, do
         r.percentile[qi] = {nearest_rank_percentile(v, 1), nearest_rank_percentile(v, 50),
                             nearest_rank_percentile(v, 99)};
     }
-    r.worst_return_loss_db = std::min(r.min[Q_RETURN_LOSS1], r.min[Q_RETURN_LOSS2]);
+    r.worst_return_loss_db = opt.matched_port == 1 ? r.min[Q_RETURN_LOSS1]
+                             : opt.matched_port == 2
+                                 ? r.min[Q_RETURN_LOSS2]
+                                 : std::min(r.min[Q_RETURN_LOSS1], r.min[Q_RETURN_LOSS2]);
     if (r.has_yield) {
         r.yield = static_cast<double>(r.passed) / static_cast<double>(r.samples);
         wilson_interval(r.passed, r.samples, 1.959963984540054, r.yield_low, r.yield_high);

@@ -62,22 +62,43 @@ struct tolerance_corner {
     pad_quantities q;
 };
 
+// The least and greatest value of a quantity over the box of part values (every part anywhere
+// within its limits), and where each is: at a corner (an index into corners), or inside the box
+// (at_corner false). The greatest return loss is the best the box reaches: infinite when the
+// port's impedance span holds its reference impedance, as every port impedance of a resistive
+// network rises with every part, so that its span is that of the corners and every impedance
+// between is reached; else the return loss at the end of the span nearer the reference.
+// The loss of a ladder (T, Pi, L and the balanced H and O, with arms of one or two parts) is
+// monotone in every part, so its extremes are at corners. That of the bridged-T is not: with
+// search_loss the box is searched for them (see tolerance_corners), and an extreme found inside
+// it comes with the part values there.
 struct quantity_span {
     double min, max;
-    std::uint32_t min_corner, max_corner;  // index into corners
+    std::uint32_t min_corner, max_corner;
+    bool min_at_corner = true, max_at_corner = true;
+    std::vector<double> min_ohms, max_ohms;  // every part, for an extreme searched inside the box
 };
 
 struct corner_analysis {
-    std::string error;        // why there is no analysis; empty when there is one
-    std::vector<int> varied;  // indices into c.parts of the parts with a tolerance
+    std::string error;                 // why there is no analysis; empty when there is one
+    std::vector<int> varied;           // indices into c.parts of the parts with a tolerance
+    std::vector<double> nominal_ohms;  // every part of the circuit, in the order of c.parts
     pad_quantities nominal;
     std::vector<tolerance_corner> corners;  // 2^varied.size(), corner i has mask i
     quantity_span span[Q_COUNT];
-    // The worse of the two return losses over all corners, its corner and port (1 or 2).
+    // The worse return loss of the ports that count over all corners, its corner and port (1 or
+    // 2): both ports, or only the matched port of a pad matched at one port only.
+    int matched_port = 0;  // 0: both ports count, else the only one
     double worst_return_loss_db;
     std::uint32_t worst_corner;
     int worst_port;
 };
+
+// Whether the return loss of `port` (1 or 2) counts for a pad matched at `matched_port` (0 for
+// both ports).
+inline bool port_counts(int matched_port, int port) {
+    return matched_port == 0 || matched_port == port;
+}
 
 // Corners of at most MAX_CORNER_PARTS varied parts (2^16 corners).
 constexpr int MAX_CORNER_PARTS = 16;
@@ -85,8 +106,17 @@ constexpr int MAX_CORNER_PARTS = 16;
 // tolerance[k] is the tolerance of c.parts[k] as a fraction (0.05 for 5 %), in [0, 1).
 // A part is varied when its tolerance is greater than 0 and its value finite and not 0.
 // For a bad tolerance or too many varied parts, `error` says why and the rest is left empty.
+// matched_port (0 for both) names the ports whose return loss counts in the worst one.
+//
+// With search_loss the least and the greatest loss are searched over the whole box: from every
+// corner, each varied part in turn is moved to the value of its range that is best with the
+// others held (its two limits, and a golden-section search of 64 steps between them, the loss
+// having at most one turning point along one part), until a round over the parts moves none by
+// more than 1e-12 dB; the best point of all the starts is the extreme when it passes the best
+// corner by more than LOSS_SEARCH_MARGIN_DB (a closer one is rounding, and the corner stands).
+constexpr double LOSS_SEARCH_MARGIN_DB = 1e-9;
 corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& tolerance, double z1,
-                                  double z2);
+                                  double z2, int matched_port = 0, bool search_loss = false);
 
 // ---- Monte Carlo ------------------------------------------------------------------------------
 
@@ -118,7 +148,10 @@ struct mc_options {
     std::uint64_t samples = 0;
     std::uint64_t seed = 0;
     mc_distribution dist = mc_distribution::uniform;
-    // Insertion loss within target_db +- spec_loss_db; return loss at both ports >= spec_rl_db.
+    // Insertion loss within target_db +- spec_loss_db; return loss >= spec_rl_db at both ports,
+    // or only at the matched port of a pad matched at one port only (matched_port 1 or 2). The
+    // worst return loss is of the same ports.
+    int matched_port = 0;
     bool spec_loss = false;
     double target_db = 0;
     double spec_loss_db = 0;
@@ -140,7 +173,7 @@ struct mc_result {
     // percentile is the ceil(p / 100 * N)-th smallest value (1-based).
     mc_percentiles percentile[Q_COUNT] = {};
     double min[Q_COUNT] = {}, max[Q_COUNT] = {};
-    double worst_return_loss_db = 0;  // the worse port of the worst sample
+    double worst_return_loss_db = 0;  // the worse port that counts of the worst sample
     // With yield limits (--spec-loss, --spec-rl): the samples within them, the share, and the
     // Wilson score interval at 95 %
     // (z = 1.959963984540054) of the binomial proportion.

@@ -53,6 +53,36 @@ std::vector<std::string> corner_label(const corner_analysis& a,
     return items;
 }
 
+// The same for a point inside the box: a part at a limit as there, another by its deviation.
+std::vector<std::string> point_label(const corner_analysis& a, const std::vector<double>& tolerance,
+                                     const std::vector<std::string>& names,
+                                     const std::vector<double>& ohms) {
+    std::vector<std::string> items;
+    for (int part : a.varied) {
+        const std::size_t k = static_cast<std::size_t>(part);
+        const double t = tolerance[k], nominal = a.nominal_ohms[k], v = ohms[k];
+        const double pct = v == nominal * (1 + t)   ? t * 100
+                           : v == nominal * (1 - t) ? -t * 100
+                                                    : (v / nominal - 1) * 100;
+        items.push_back(name_of(names, part) + (pct < 0 ? " -" : " +") +
+                        text_number(std::fabs(pct)) + " %");
+    }
+    return items;
+}
+
+// Where the least or the greatest loss is: a corner, or a point inside the box.
+std::vector<std::string> extreme_label(const corner_analysis& a,
+                                       const std::vector<double>& tolerance,
+                                       const std::vector<std::string>& names, bool greatest) {
+    const quantity_span& s = a.span[Q_LOSS];
+    if (greatest ? s.max_at_corner : s.min_at_corner)
+        return corner_label(a, tolerance, names, greatest ? s.max_corner : s.min_corner);
+    std::vector<std::string> items =
+        point_label(a, tolerance, names, greatest ? s.max_ohms : s.min_ohms);
+    items.back() += " (inside the box)";
+    return items;
+}
+
 nlohmann::json quantities_json(const pad_quantities& q) {
     nlohmann::json j = nlohmann::json::object();
     for (int qi = 0; qi < Q_COUNT; ++qi)
@@ -61,7 +91,7 @@ nlohmann::json quantities_json(const pad_quantities& q) {
 }
 
 std::string csv_header(const std::string& first, const std::vector<std::string>& names) {
-    std::string s = first;
+    std::string s = "table,type,column," + first;
     for (const std::string& n : names)
         s += "," + n + "_ohm";
     for (const char* k : QUANTITY_KEYS)
@@ -89,6 +119,17 @@ std::string figure_row(const std::string& label, std::initializer_list<std::stri
     return s + "\n";
 }
 
+// The worse nominal return loss of the ports that count.
+double nominal_worst_db(const corner_analysis& a) {
+    const double rl1 = a.nominal.return_loss1_db, rl2 = a.nominal.return_loss2_db;
+    return a.matched_port == 1 ? rl1 : a.matched_port == 2 ? rl2 : std::min(rl1, rl2);
+}
+
+// The ports whose return loss counts: [1, 2], or the only matched one.
+nlohmann::json ports_json(int matched_port) {
+    return matched_port ? nlohmann::json::array({matched_port}) : nlohmann::json::array({1, 2});
+}
+
 const char* distribution_name(mc_distribution d) {
     return d == mc_distribution::normal ? "normal" : "uniform";
 }
@@ -109,13 +150,13 @@ std::string corners_text(const corner_analysis& a, const std::vector<double>& to
                         {text_number(quantity(a.nominal, qi)), text_number(a.span[qi].min),
                          text_number(a.span[qi].max)});
     }
-    s += wrapped("  least loss at     ",
-                 corner_label(a, tolerance, names, a.span[Q_LOSS].min_corner), "", 20);
-    s += wrapped("  greatest loss at  ",
-                 corner_label(a, tolerance, names, a.span[Q_LOSS].max_corner), "", 20);
-    const double nominal_worst = std::min(a.nominal.return_loss1_db, a.nominal.return_loss2_db);
-    s += "  worst return loss " + text_number(a.worst_return_loss_db) + " dB at port " +
-         std::to_string(a.worst_port) + " (nominal " + text_number(nominal_worst) + " dB)\n";
+    s += wrapped("  least loss at     ", extreme_label(a, tolerance, names, false), "", 20);
+    s += wrapped("  greatest loss at  ", extreme_label(a, tolerance, names, true), "", 20);
+    s += "  " + wrap_words("worst return loss " + text_number(a.worst_return_loss_db) + " dB at " +
+                               (a.matched_port ? "the matched port " : "port ") +
+                               std::to_string(a.worst_port) + " (nominal " +
+                               text_number(nominal_worst_db(a)) + " dB)",
+                           TEXT_COLUMNS - 2, 4);
     s += wrapped("    at ", corner_label(a, tolerance, names, a.worst_corner), "", 7);
     return s;
 }
@@ -133,16 +174,27 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
     j["nominal"] = quantities_json(a.nominal);
     j["span"] = nlohmann::json::object();
     for (int qi = 0; qi < Q_COUNT; ++qi) {
-        j["span"][QUANTITY_KEYS[qi]] = {{"min", json_value(a.span[qi].min)},
-                                        {"max", json_value(a.span[qi].max)},
-                                        {"min_corner", a.span[qi].min_corner},
-                                        {"max_corner", a.span[qi].max_corner}};
+        const quantity_span& sp = a.span[qi];
+        auto point = [&](const std::vector<double>& ohms) {
+            if (ohms.empty()) return nlohmann::json();
+            nlohmann::json o = nlohmann::json::object();
+            for (std::size_t k = 0; k < ohms.size(); ++k)
+                o[names.at(k)] = json_value(ohms[k]);
+            return o;
+        };
+        j["span"][QUANTITY_KEYS[qi]] = {
+            {"min", json_value(sp.min)},
+            {"max", json_value(sp.max)},
+            {"min_corner", sp.min_at_corner ? nlohmann::json(sp.min_corner) : nlohmann::json()},
+            {"max_corner", sp.max_at_corner ? nlohmann::json(sp.max_corner) : nlohmann::json()},
+            {"min_ohm", point(sp.min_ohms)},
+            {"max_ohm", point(sp.max_ohms)}};
     }
-    j["worst_return_loss"] = {
-        {"db", json_value(a.worst_return_loss_db)},
-        {"port", a.worst_port},
-        {"corner", a.worst_corner},
-        {"nominal_db", json_value(std::min(a.nominal.return_loss1_db, a.nominal.return_loss2_db))}};
+    j["worst_return_loss"] = {{"db", json_value(a.worst_return_loss_db)},
+                              {"port", a.worst_port},
+                              {"corner", a.worst_corner},
+                              {"nominal_db", json_value(nominal_worst_db(a))},
+                              {"ports", ports_json(a.matched_port)}};
     j["corners"] = nlohmann::json::array();
     for (const tolerance_corner& c : a.corners) {
         nlohmann::json row = quantities_json(c.q);
@@ -155,10 +207,12 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
     return j;
 }
 
-std::string corners_csv(const corner_analysis& a, const std::vector<std::string>& names) {
+std::string corners_csv(const corner_analysis& a, const std::vector<std::string>& names,
+                        const std::string& lead) {
     std::string s = csv_header("corner", names);
     for (const tolerance_corner& c : a.corners)
-        s += csv_row(std::to_string(c.mask), c.ohms.data(), c.ohms.size(), c.q);
+        s += csv_row("corners," + lead + "," + std::to_string(c.mask), c.ohms.data(), c.ohms.size(),
+                     c.q);
     return s;
 }
 
@@ -174,9 +228,10 @@ std::string mc_text(const mc_result& r, const mc_options& opt, const corner_anal
         s += figure_row(QUANTITY_LABELS[qi],
                         {text_number(p.p1), text_number(p.p50), text_number(p.p99)});
     }
-    s += "  worst return loss " + text_number(r.worst_return_loss_db) + " dB";
-    if (corners) s += " (corners: " + text_number(corners->worst_return_loss_db) + " dB)";
-    s += "\n";
+    std::string worst = "worst return loss " + text_number(r.worst_return_loss_db) + " dB";
+    if (opt.matched_port) worst += " at the matched port " + std::to_string(opt.matched_port);
+    if (corners) worst += " (corners: " + text_number(corners->worst_return_loss_db) + " dB)";
+    s += "  " + wrap_words(worst, TEXT_COLUMNS - 2, 4);
     if (r.has_yield) {
         s += "  yield " + text_number(r.yield * 100) + " % (" + std::to_string(r.passed) + " of " +
              std::to_string(r.samples) + " samples)\n";
@@ -189,8 +244,10 @@ std::string mc_text(const mc_result& r, const mc_options& opt, const corner_anal
             lead = "          ";
         }
         if (opt.spec_rl)
-            s += std::string(lead) + "return loss >= " + text_number(opt.spec_rl_db) +
-                 " dB at both ports\n";
+            s += std::string(lead) + "return loss >= " + text_number(opt.spec_rl_db) + " dB " +
+                 (opt.matched_port ? "at the matched port " + std::to_string(opt.matched_port)
+                                   : std::string("at both ports")) +
+                 "\n";
     }
     return s;
 }
@@ -211,6 +268,7 @@ nlohmann::json mc_json(const mc_result& r, const mc_options& opt) {
                                                {"max", json_value(r.max[qi])}};
     }
     j["worst_return_loss_db"] = json_value(r.worst_return_loss_db);
+    j["return_loss_ports"] = ports_json(opt.matched_port);
     if (!r.has_yield) {
         j["yield"] = nullptr;
         return j;
@@ -228,10 +286,11 @@ nlohmann::json mc_json(const mc_result& r, const mc_options& opt) {
 }
 
 std::string mc_samples_csv(const mc_result& r, const std::vector<std::string>& names,
-                           std::size_t from, std::size_t to) {
+                           const std::string& lead, std::size_t from, std::size_t to) {
     std::string s = from == 0 ? csv_header("sample", names) : std::string();
     to = std::min(to, r.results.size());
+    const std::string first = "samples," + lead + ",";
     for (std::size_t i = from; i < to; ++i)
-        s += csv_row(std::to_string(i), r.ohms.data() + i * r.parts, r.parts, r.results[i]);
+        s += csv_row(first + std::to_string(i), r.ohms.data() + i * r.parts, r.parts, r.results[i]);
     return s;
 }

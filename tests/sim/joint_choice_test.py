@@ -22,7 +22,10 @@ counts in the objectives.
 velt's chosen set must have the best score and its two alternatives the second and third best
 (to 1e-9: sets that differ only by swapping R1 and R2 of a symmetric pad score the same, and
 either may come first); its nearest set must be the nearest set found here, and every set it
-shows must be one of the candidates.
+shows must be one of the candidates. The arms below the default --min-r (a five-hundredth of
+the smaller port impedance) are links. Where the grid holds a pad in E24 and in E48, the best
+scores are compared: the manual's example of a finer series that gives a worse chosen pad must
+be one.
 """
 
 import functools
@@ -112,10 +115,15 @@ def ratio_distance(v, x):
     return max(v / x, x / v)
 
 
+def default_min_r(z1, z2):
+    """The default --min-r: a five-hundredth of the smaller port impedance."""
+    return min(z1, z2) / 500
+
+
 @functools.lru_cache(maxsize=None)
-def candidates(series, x, k, two_parts):
+def candidates(series, x, k, two_parts, min_r):
     """The candidate arms of exact value x: (join, parts) with join 'single', 'series', 'parallel'."""
-    if abs(x) < F(1, 10):
+    if abs(x) < min_r:
         return [("link", ())]
     if abs(x) > 10 ** 8:
         return [("open", ())]
@@ -263,7 +271,11 @@ def check(velt, z1s, z2s, level_s, series, objectives, two_parts, counts, extra=
                 fail("%s: made for %r dB" % (name, level))
             topo = pad["topology"]
             exact = [F(a["exact_ohm"]) for a in pad["columns"][0]["arms"]]
-            cand = [candidates(series, x, DEFAULTS["neighbours"], two_parts) for x in exact]
+            if report["standard"]["min_r_ohm"] != float(default_min_r(z1, z2)):
+                fail("%s: min_r_ohm %r, want min(Z1, Z2) / 500" % (name,
+                                                                  report["standard"]["min_r_ohm"]))
+            cand = [candidates(series, x, DEFAULTS["neighbours"], two_parts,
+                               default_min_r(z1, z2)) for x in exact]
             columns = {c["column"]: c for c in pad["columns"] if c["column"] != "alternative"}
             shown = [c for c in pad["columns"] if c["column"] in ("chosen", "alternative")]
             if two_parts:
@@ -314,12 +326,39 @@ def check(velt, z1s, z2s, level_s, series, objectives, two_parts, counts, extra=
                                                                 column["score"], got))
             counts["pads"] += 1
             counts["sets"] += len(sets)
+            best = counts["best"].setdefault((z1s, z2s, level_s, pad["type"], objective,
+                                              two_parts, tuple(extra)), {})
+            best[series] = (want[0], arms_text(shown[0]))
+
+
+def arms_text(column):
+    return ", ".join("%s %s" % (a["name"].upper(), "%g" % a["ohm"] if a["kind"] == "resistor"
+                                else a["kind"]) for a in column["arms"])
+
+
+def finer_series_worse(counts):
+    """A finer series can give a worse chosen pad than a coarser one, as the manual says with
+    its example: the three-digit E48 does not hold the two-digit values of E24 (43 and 82 ohm
+    among them), and the best set of its candidates is worse than E24's for the T-pad from 50
+    to 75 ohm at 6 dB under the default objective. The pads of the grid where E48's best score
+    is worse than E24's are counted."""
+    worse = sorted(key for key, by in counts["best"].items()
+                   if "E24" in by and "E48" in by and by["E48"][0] > by["E24"][0] + TOLERANCE)
+    example = ("50", "75", "6", "t", "balanced", False, ())
+    if example not in worse:
+        fail("the manual's example: E48 scores %r, E24 %r" % (counts["best"][example]["E48"],
+                                                              counts["best"][example]["E24"]))
+    by = counts["best"][example]
+    return "E48 worse than E24 in %d of %d pads and objectives (50 to 75 ohm 6 dB T, balanced: " \
+           "E24 %s, score %.4g; E48 %s, score %.4g)" % (
+               len(worse), sum(1 for b in counts["best"].values() if "E24" in b and "E48" in b),
+               by["E24"][1], by["E24"][0], by["E48"][1], by["E48"][0])
 
 
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    counts = {"pads": 0, "sets": 0, "not buildable": 0}
+    counts = {"pads": 0, "sets": 0, "not buildable": 0, "best": {}}
     for z1, z2 in PAIRS:
         for level in LEVELS:
             for series in DECADES:
@@ -331,6 +370,7 @@ def main():
     print("%d pads and objectives agree with the enumeration of %d candidate sets; %d pads "
           "below the minimum loss have no set" % (counts["pads"], counts["sets"],
                                                   counts["not buildable"]))
+    print(finer_series_worse(counts))
     return 0
 
 

@@ -43,6 +43,13 @@ CASES = [
     ("o", "600", "600", "20", "1e3:1e6:2", "none"),
     ("l", "50", "75", "-", "1e6:6e9:4", "chip0603"),
     ("l", "8", "8", "6", "20:20000:3", "Cp=1e-9,Ls=1e-6"),
+    # Below the minimum loss (5.72 dB between 50 and 75 ohm) an exact arm is negative: every
+    # type that has such an arm writes its card as it is, and ngspice simulates it.
+    ("t", "50", "75", "3", "1e3:1e6:2", "none"),
+    ("pi", "50", "75", "3", "1e3:1e6:2", "none"),
+    ("h", "50", "75", "3", "1e3:1e6:2", "none"),
+    ("o", "50", "75", "3", "1e3:1e6:2", "none"),
+    ("o", "75", "50", "3", "1e6:1e9:3", "Cp=1e-13,Ls=1e-9"),
 ]
 
 

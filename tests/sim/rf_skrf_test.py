@@ -19,8 +19,9 @@ with one line and exit status 1. Then:
   - a reader written here (scikit-rf 0.15 reads only version 1 files) reads the Touchstone
     file: version 2.0, the keywords in their order, [Reference] Z1 Z2, the frequencies and
     S-parameters of the JSON exactly;
-  - the CSV holds every point with the JSON's values, the text table the JSON's values to 6
-    digits at every Nth point and the last;
+  - the CSV holds the design table, then every point with the JSON's values (its rows read by
+    the table each names), the text table the JSON's values to 6 digits at every Nth point and
+    the last;
   - the SVG parses as XML and holds the three traces (return loss at port 1 and 2, insertion
     loss) with one vertex per point, x affine in the (log) frequency and y affine in the value;
   - velt without its plotter beside it refuses --plot with one line and exit status 1, and
@@ -28,8 +29,6 @@ with one line and exit status 1. Then:
 Exits with 77 (skipped) when scikit-rf or numpy is missing.
 """
 
-import csv
-import io
 import json
 import math
 import os
@@ -40,7 +39,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from sim_support import SKIP_CODE, fail
+from sim_support import SKIP_CODE, csv_tables, fail
 
 TOL = 1e-12
 WORST = [0.0]  # the largest difference from scikit-rf seen, for the summary
@@ -324,7 +323,11 @@ def number(text):
 
 
 def check_csv(table, points, kind, column, name, errors):
-    rows = list(csv.DictReader(io.StringIO(table)))
+    tables = csv_tables(table)
+    if sorted(tables) != ["design", "sweep"]:
+        errors.append("%s: CSV tables %r, want the design table and the sweep" % (name,
+                                                                                 sorted(tables)))
+    rows = tables.get("sweep", [])
     if any(row["type"] != kind or row["column"] != column for row in rows):
         errors.append("%s: CSV rows of another pad or column" % name)
     if len(rows) != len(points):

@@ -1,6 +1,8 @@
 """What the checks against the simulator and circuit algebra share: the skip status, failing,
 running ngspice in batch mode, and exact linear solving."""
 
+import csv
+import io
 import os
 import shutil
 import subprocess
@@ -46,3 +48,20 @@ def solve(matrix, rhs):
                 f = a[r][col] / a[col][col]
                 a[r] = [x - f * y for x, y in zip(a[r], a[col])]
     return [a[i][n] / a[i][i] for i in range(n)]
+
+
+def csv_tables(text):
+    """The tables of velt's CSV report by name, each a list of rows {column: cell}: a line whose
+    first cell is "table" is the header of the lines after it, every other line names its table
+    in that cell."""
+    tables, keys = {}, None
+    for cells in csv.reader(io.StringIO(text)):
+        if not cells:
+            continue
+        if cells[0] == "table":
+            keys = cells
+            continue
+        if keys is None or len(cells) != len(keys):
+            fail("a CSV line of %d cells under a header of %r" % (len(cells), keys))
+        tables.setdefault(cells[0], []).append(dict(zip(keys, cells)))
+    return tables

@@ -19,6 +19,11 @@ that instantiate the printed subcircuits with X lines. Every subcircuit gets thr
   3: a 1 V source behind Z1 at port 1, Z2 at port 2: the insertion loss is the source's
      available power 1 / (4 Z1) over the power into Z2.
 
+The same request with --format csv (and no --spice) prints the design table: one row for every
+column, read here with a plain csv.DictReader over the whole report and kept by its `table`
+cell. Each of its rows is checked against the simulator as its JSON column is, and it must name
+the same columns with the same parts.
+
 The balanced pads (H and O, ports p1p p1n p2p p2n) get the same benches floating: source and
 load each between the two nodes of their port, and a 1 GOhm bleeder from p1n to ground the only
 DC path. The loss error of a pad matched at one port only (the L-pad of equal ports) is that of
@@ -39,6 +44,8 @@ must get it wrong, which shows that the bench tells the two apart.
 Exits with 77 (reported as skipped) when ngspice is not installed.
 """
 
+import csv
+import io
 import json
 import math
 import re
@@ -73,6 +80,8 @@ CASES = [
     ("50", "75", "5.719475475333594", "E24", "1", []),
     ("75", "50", "5.72", "E96", "2", ["--combine", "2"]),
     ("300", "75", "11.44", "E3", "1", ["--neighbours", "3"]),
+    # A low-impedance pad: its 20 mohm shunt arm is above the default --min-r (min(Z1, Z2) / 500).
+    ("0.5", "2", "40", "E24", "1", ["--type", "t"]),
     # The other pad types: bridged-T, balanced H and O, L-pads of equal and unequal ports.
     ("50", "50", "10", "E24", "1", ["--type", "bt"]),
     ("600", "600", "20", "E24", "1", ["--type", "all", "--combine", "2"]),
@@ -104,10 +113,14 @@ SUBCKT = re.compile(r"^\.subckt (\S+) (.*)$", re.M | re.I)
 ENDS = re.compile(r"^\.ends\b.*$", re.M | re.I)
 
 
-def run_velt(velt, case):
+def velt_args(velt, case):
     z1, z2, level, series, watts, extra = case
-    args = [velt, "design", z1, z2, level, "--series", series, "--power", watts, "--spice",
-            "--format", "json"] + extra
+    return [velt, "design", z1, z2, level, "--series", series, "--power", watts] + extra
+
+
+def run_velt(velt, case):
+    series = case[3]
+    args = velt_args(velt, case) + ["--spice", "--format", "json"]
     proc = subprocess.run(args, capture_output=True, text=True, timeout=60)
     if proc.returncode != 0:
         fail("%s: velt ended with status %d: %s" % (" ".join(args[1:]), proc.returncode,
@@ -120,6 +133,44 @@ def run_velt(velt, case):
         fail("%s: printed schema %r, standard %r" % (case, report.get("schema"),
                                                      report.get("standard")))
     return report
+
+
+def csv_design_rows(velt, case):
+    """The rows of the design table of the CSV report: {(type, title): row}."""
+    args = velt_args(velt, case) + ["--format", "csv"]
+    proc = subprocess.run(args, capture_output=True, text=True, timeout=60)
+    if proc.returncode != 0:
+        fail("%s: velt ended with status %d: %s" % (" ".join(args[1:]), proc.returncode,
+                                                      proc.stderr))
+    rows = {}
+    for row in csv.DictReader(io.StringIO(proc.stdout)):
+        if row["table"] == "design":
+            rows[(row["type"], row["title"])] = row
+        elif row["table"] not in ("table", "sweep", "corners", "samples"):
+            fail("%s: a CSV row of no table: %r" % (case, row))
+    return rows
+
+
+def column_of_csv(row, col, legs):
+    """A design row of the CSV as the JSON column it stands for: its figures and the powers of
+    its arms (the row gives the parts of one leg; both legs of a balanced arm take the same)."""
+    out = {"title": row["title"], "spice_name": col["spice_name"], "arms": []}
+    for key in ("z_port1_ohm", "z_port2_ohm", "return_loss1_db", "return_loss2_db", "vswr1",
+                "vswr2", "loss_db", "insertion_loss_db", "loss_error_db", "load_power_w"):
+        out[key] = "inf" if row[key] == "inf" else float(row[key])
+    for arm in col["arms"]:
+        r = arm["name"].upper()
+        parts = [row[r + "_part1_ohm"], row[r + "_part2_ohm"]]
+        parts = [float(v) for v in parts if v != ""]
+        powers = [row[r + "_part1_power_w"], row[r + "_part2_power_w"]]
+        powers = [float(v) for v in powers if v != ""]
+        if row[r + "_kind"] != arm["kind"] or float(row[r + "_ohm"]) != float(arm["ohm"]) or \
+                (arm["kind"] == "resistor" and parts != arm["parts_ohm"]):
+            fail("%s: CSV arm %s %r, JSON %r" % (row["title"], r, row, arm))
+        out["arms"].append({"name": arm["name"], "kind": arm["kind"],
+                            "power_w": float(row[r + "_power_w"]),
+                            "parts_power_w": powers * legs[arm["name"]]})
+    return out
 
 
 def parse_subcircuits(text, name):
@@ -301,6 +352,10 @@ def collect_pads(velt):
     kinds = set()
     for case in CASES:
         report = run_velt(velt, case)
+        rows = csv_design_rows(velt, case)
+        titles = {(p["type"], c["title"]) for p in report["pads"] for c in p["columns"]}
+        if sorted(rows) != sorted(titles):
+            fail("%s: CSV columns %s, JSON %s" % (case, sorted(rows), sorted(titles)))
         for p in report["pads"]:
             name = "%s %s-pad" % (" ".join(case[:5] + tuple(case[5])), p["type"])
             legs = {a["name"].lower(): a["legs"] for a in p["topology"]["arms"]}
@@ -324,13 +379,15 @@ def collect_pads(velt):
                         if elements != arm["parts_ohm"] * legs[arm["name"]]:
                             fail("%s %s: subcircuit %s, printed %s" % (name, c["title"], elements,
                                                                        arm["parts_ohm"]))
+            csv_columns = [column_of_csv(rows[(p["type"], c["title"])], c, legs) for c in columns]
             pads.append({"name": name, "z1_ohm": report["z1_ohm"], "z2_ohm": report["z2_ohm"],
                          "z1": repr(report["z1_ohm"]), "z2": repr(report["z2_ohm"]),
                          "level": p["topology"]["level_db"], "watts": report["power_in_w"],
                          "balanced": p["type"] in ("h", "o"),
                          "matched_ports": p["topology"]["matched_ports"],
                          "source": report["power_source"],
-                         "spice": p["spice"], "columns": columns, "elements": subs})
+                         "spice": p["spice"], "columns": columns, "csv_columns": csv_columns,
+                         "elements": subs})
     # The table must reach every kind of arm.
     for kind in ("resistor:single", "resistor:series", "resistor:parallel", "link:", "open:"):
         if kind not in kinds:
@@ -385,14 +442,16 @@ def main():
     for k, pad in enumerate(pads):
         for c, col in enumerate(pad["columns"]):
             columns += 1
-            for what, got, printed, error, tolerance in checks_of_column(values, k, c, pad, col):
-                checks += 1
-                worst = max(worst, error / tolerance)
-                if not error <= tolerance:
-                    failures += 1
-                    print("FAIL %s, %s: %s simulated %.15g, printed %.15g (error %.3g,"
-                          " tolerance %.3g)" % (pad["name"], col["title"], what, got, printed,
-                                                error, tolerance))
+            for report, printed_col in (("JSON", col), ("CSV", pad["csv_columns"][c])):
+                for what, got, printed, error, tolerance in checks_of_column(values, k, c, pad,
+                                                                             printed_col):
+                    checks += 1
+                    worst = max(worst, error / tolerance)
+                    if not error <= tolerance:
+                        failures += 1
+                        print("FAIL %s, %s (%s): %s simulated %.15g, printed %.15g (error %.3g,"
+                              " tolerance %.3g)" % (pad["name"], col["title"], report, what, got,
+                                                    printed, error, tolerance))
     print("%d cases, %d pads, %d columns, %d benches in one ngspice run, %d checks, largest "
           "error %.3g of its tolerance: %d failed"
           % (len(CASES), len(pads), columns, 3 * columns, checks, worst, failures))

@@ -26,6 +26,14 @@ text (every line within 80 columns), as CSV (--format csv) and with the samples 
   of its own, solved by one .op, with the simulator's power and current of every part. All
   agree to 1e-9 relative.
 
+The box of part values: the least and greatest loss and insertion loss of every pad of at most
+five varied parts are searched here (a grid of every part's range, then a compass search from
+its best points), and the printed extremes must be those within 1e-8 dB; an extreme printed
+inside the box (the bridged-T's loss, which is not monotone in its parts) must lie in the box
+and give the printed value by exact algebra. The greatest return loss is a perfect match when
+the port's impedance at one corner is at most its reference and at another at least, and the
+samples' port impedances lie within the corners' span.
+
 Monte Carlo properties: the samples lie within the parts' limits, the percentiles are the
 nearest-rank values of the printed samples and lie inside the corners' span, no sample's return
 loss is worse than the worst corner, the yield counts the samples within the --spec-loss and
@@ -37,6 +45,7 @@ Exits with 77 (reported as skipped) when ngspice is not installed.
 
 import csv
 import io
+import itertools
 import json
 import math
 import os
@@ -46,12 +55,15 @@ import sys
 import tempfile
 from fractions import Fraction as F
 
-from sim_support import SKIP_CODE, find_ngspice, run_ngspice as run_netlist, solve
+from sim_support import SKIP_CODE, csv_tables, find_ngspice, run_ngspice as run_netlist, solve
 
 RELATIVE = 1e-9
 MC_SAMPLES = 2999  # not a multiple of 100: the nearest rank is a rounded-up rank
 SIMULATED_SAMPLES = 12  # of each pad's Monte Carlo samples, run in ngspice
 SIMULATED_CORNERS = 64  # of each pad's corners, run in ngspice (all by circuit algebra)
+SEARCHED_PARTS = 5  # pads of at most this many varied parts have their box searched here
+SEARCH_GRID = 6  # values of each part on the grid of that search
+LOSS_EXTREME_DB = 1e-8  # the printed extremes of the loss are the true ones within this
 FAULTS = "open,short,reverse,vswr=2"
 VSWR = F(2)
 
@@ -98,6 +110,9 @@ PADS = [
     # parts of their own), the matched L-pad at the minimum loss and the L-pad of equal ports.
     ("BT 50 ohm 10 dB E24 chosen", ["50", "50", "10", "--type", "bt", "--series", "E24",
                                     "--analyse", "chosen"], "chosen", None, "uniform"),
+    # Its loss is not monotone in its parts: the greatest is inside the box, R1 at +6.97 %.
+    ("BT 50 ohm 20 dB E12 nearest", ["50", "50", "20", "--type", "bt", "--series", "E12",
+                                     "--analyse", "nearest"], "nearest", None, "uniform"),
     ("H 600 ohm 20 dB E24 chosen", ["600", "600", "20", "--type", "h", "--series", "E24",
                                     "--analyse", "chosen"], "chosen", "2", "normal"),
     ("O 150/600 15 dB E12 pairs", ["150", "600", "15", "--type", "o", "--series", "E12",
@@ -312,11 +327,67 @@ def exact_quantities(parts, ohms, z1, z2, ports=SINGLE_ENDED):
     s21_squared = 4 * src(p2) ** 2 * z1 / z2
     q = {"loss_db": db_of_ratio(zin1 / (at1(p2) ** 2 / z2)),
          "insertion_loss_db": -db_of_ratio(s21_squared),
-         "z_port1_ohm": float(zin1), "z_port2_ohm": float(zin2)}
+         "z_port1_ohm": float(zin1), "z_port2_ohm": float(zin2), "exact_z": (zin1, zin2)}
     for port, zin, ref in ((1, zin1, z1), (2, zin2, z2)):
         gamma = abs((zin - ref) / (zin + ref))
         q["return_loss%d_db" % port] = math.inf if gamma == 0 else -20 * math.log10(gamma)
     return q
+
+
+def float_losses(parts, ohms, z1, z2, ports):
+    """Loss and insertion loss in floats, by the same nodal analysis: the search of the box
+    evaluates them many thousand times."""
+    p1, p2 = ports
+    z1, z2 = float(z1), float(z2)
+    at1 = solve_exact(parts, ohms, (p1, 1.0, None), (p2, z2))
+    src = solve_exact(parts, ohms, (p1, 1 / z1, z1), (p2, z2))
+    return (10 * math.log10(at1(p1) / (at1(p2) ** 2 / z2)),
+            -10 * math.log10(4 * src(p2) ** 2 * z1 / z2))
+
+
+def check_loss_extremes(fails, name, parts, box, varied, z1, z2, ports, span):
+    """The least and greatest loss and insertion loss over the box of part values, searched here
+    on its own: a grid of SEARCH_GRID values of every varied part (its limits among them), then
+    from the best three points of the grid a compass search (each part moved by a step either
+    way while that is better, the step halved when neither is, down to 1e-12 of the part's
+    range). The printed extremes are the true ones within LOSS_EXTREME_DB: the values at the
+    printed corners or points inside the box are checked by exact algebra above, and the search
+    finds nothing beyond them by more than that."""
+    ranges = [(float(box[i][0]), float(box[i][1])) for i in varied]
+    base = [float(b[0]) for b in box]
+
+    def losses(point):
+        values = list(base)
+        for i, v in zip(varied, point):
+            values[i] = v
+        return float_losses(parts, values, z1, z2, ports)
+
+    grid = [[a + (b - a) * k / (SEARCH_GRID - 1) for k in range(SEARCH_GRID)] for a, b in ranges]
+    points = [(p, losses(p)) for p in itertools.product(*grid)]
+    for q, key in enumerate(("loss_db", "insertion_loss_db")):
+        for end, sign in (("max", 1), ("min", -1)):
+            starts = sorted(points, key=lambda p: -sign * p[1][q])[:3]
+            found = -math.inf
+            for point, value in starts:
+                point, f = list(point), sign * value[q]
+                steps = [(b - a) / (2 * SEARCH_GRID) for a, b in ranges]
+                while any(st > 1e-12 * (b - a) for st, (a, b) in zip(steps, ranges)):
+                    for k, (a, b) in enumerate(ranges):
+                        moved = False
+                        for d in (steps[k], -steps[k]):
+                            trial = list(point)
+                            trial[k] = min(b, max(a, point[k] + d))
+                            ft = sign * losses(trial)[q]
+                            if ft > f:
+                                point, f, moved = trial, ft, True
+                                break
+                        if not moved:
+                            steps[k] /= 2
+                found = max(found, f)
+            printed = sign * float(span[key][end])
+            fails.check(abs(printed - found) <= LOSS_EXTREME_DB,
+                        "%s: the %s %s over the box is %r dB by the search, printed %r dB"
+                        % (name, end, key, sign * found, sign * printed))
 
 
 def exact_faults(parts, ohms, z1, z2, watts, reference, ports=SINGLE_ENDED):
@@ -550,14 +621,68 @@ def check_pad(fails, velt, pad, seed, tmp):
         exact_corners.append((values, q))
         for key in QUANTITIES:
             fails.close("%s corner %d %s" % (name, c["corner"], key), c[key], q[key])
+    nominal = exact_quantities(parts, ohms, zf1, zf2, ports)
+    box = [(ohms[i] * (1 - tol_f[i]), ohms[i] * (1 + tol_f[i])) if i in varied else (r, r)
+           for i, r in enumerate(ohms)]
     for key in QUANTITIES:
         lo = min(q[key] for _, q in exact_corners)
         hi = max(q[key] for _, q in exact_corners)
-        fails.close("%s span %s min" % (name, key), corners["span"][key]["min"], lo)
-        fails.close("%s span %s max" % (name, key), corners["span"][key]["max"], hi)
-    worst = min(min(q["return_loss1_db"], q["return_loss2_db"]) for _, q in exact_corners)
+        span = corners["span"][key]
+        for end in ("min", "max"):
+            # An extreme inside the box (the bridged-T's loss): its part values lie in the box
+            # and give it, and it passes every corner.
+            at = span[end + "_ohm"]
+            fails.check((at is None) == (span[end + "_corner"] is not None) or
+                        (key.startswith("return_loss") and at is None),
+                        "%s span %s: %s_corner %r and %s_ohm %r" % (name, key, end,
+                                                                   span[end + "_corner"], end, at))
+            if at is None:
+                continue
+            values = [F(at[n]) for n in names]
+            # The limits are the doubles nominal * (1 -+ tolerance), within one rounding.
+            fails.check(all(a * (1 - F(1, 10 ** 15)) <= v <= b * (1 + F(1, 10 ** 15))
+                            for v, (a, b) in zip(values, box)),
+                        "%s span %s: the %s at %r is outside the box" % (name, key, end, at))
+            inside = exact_quantities(parts, values, zf1, zf2, ports)[key]
+            fails.check(inside > hi if end == "max" else inside < lo,
+                        "%s span %s: the %s inside the box %r is no beyond the corners' %r"
+                        % (name, key, end, inside, hi if end == "max" else lo))
+            if end == "max":
+                hi = inside
+            else:
+                lo = inside
+        if key.startswith("return_loss"):
+            # The best return loss the box reaches: a perfect match when the port's impedance
+            # takes its reference's value at one corner or below and at another or above (the
+            # impedance is continuous between them), else the best corner's, as no impedance
+            # inside lies beyond those of the corners (checked on the samples below).
+            port = int(key[len("return_loss")])
+            ref = (zf1, zf2)[port - 1]
+            zs = [q["exact_z"][port - 1] for _, q in exact_corners]
+            if min(zs) <= ref <= max(zs):
+                hi = math.inf
+            fails.check((span["max_corner"] is None) == (hi == math.inf and
+                                                         max(q[key] for _, q in exact_corners)
+                                                         < math.inf),
+                        "%s span %s: max_corner %r" % (name, key, span["max_corner"]))
+        fails.close("%s span %s min" % (name, key), span["min"], lo)
+        fails.close("%s span %s max" % (name, key), span["max"], hi)
+        # The nominal values lie inside the box, so within its span.
+        fails.check(float(span["min"]) <= nominal[key] * (1 + 1e-12) + 1e-300 and
+                    nominal[key] <= float(span["max"]) * (1 + 1e-12) + 1e-300,
+                    "%s span %s [%r, %r] without the nominal %r"
+                    % (name, key, span["min"], span["max"], nominal[key]))
+    if len(varied) <= SEARCHED_PARTS:
+        check_loss_extremes(fails, name, parts, box, varied, zf1, zf2, ports, corners["span"])
+    # The return losses that count: both ports, or the only matched port of an L-pad of equal
+    # ports (whose other port is not matched by design).
+    counted = pad_json["topology"]["matched_ports"]
+    fails.check(corners["worst_return_loss"]["ports"] == counted == mc_json_ports(col),
+                "%s: the ports counted %r and %r, the pad is matched at %r"
+                % (name, corners["worst_return_loss"]["ports"], mc_json_ports(col), counted))
+    rl_keys = ["return_loss%d_db" % port for port in counted]
+    worst = min(min(q[k] for k in rl_keys) for _, q in exact_corners)
     fails.close("%s worst return loss" % name, corners["worst_return_loss"]["db"], worst)
-    nominal = exact_quantities(parts, ohms, zf1, zf2, ports)
     for key in QUANTITIES:
         fails.close("%s nominal %s" % (name, key), corners["nominal"][key], nominal[key])
     figures = CORNER_FIGURES.get(name)
@@ -566,7 +691,7 @@ def check_pad(fails, velt, pad, seed, tmp):
         places = len(figures[0].split(".")[1])
         shown = ["%.*f" % (places, lo), "%.*f" % (places, hi), None, "%.1f" % worst]
         if figures[2]:
-            shown[2] = "%.1f" % min(nominal["return_loss1_db"], nominal["return_loss2_db"])
+            shown[2] = "%.1f" % min(nominal[k] for k in rl_keys)
         fails.check(tuple(shown) == figures, "%s: loss span, nominal and worst return loss %r, "
                     "want %r" % (name, shown, figures))
 
@@ -595,12 +720,22 @@ def check_pad(fails, velt, pad, seed, tmp):
                 fails.check(span[key]["min"] <= got <= span[key]["max"],
                             "%s: %s percentile %d %r outside the corners' span"
                             % (name, key, p, got))
-    worst_sample = min(min(q["return_loss1_db"], q["return_loss2_db"]) for _, q in samples)
+    # The port impedances of the samples lie within the corners' span (the impedances rise with
+    # every part, so the corners bound them), and so no return loss is better than the greatest.
+    for key in ("z_port1_ohm", "z_port2_ohm", "return_loss1_db", "return_loss2_db"):
+        values = [q[key] for _, q in samples]
+        fails.check(float(span[key]["min"]) * (1 - 1e-12) <= min(values) and
+                    max(values) <= float(span[key]["max"]) * (1 + 1e-12),
+                    "%s: the samples' %s %r to %r outside the span %r to %r"
+                    % (name, key, min(values), max(values), span[key]["min"], span[key]["max"]))
+    worst_sample = min(min(q[k] for k in rl_keys) for _, q in samples)
+    fails.close("%s worst return loss of the samples" % name, mc["worst_return_loss_db"],
+                worst_sample)
     fails.check(worst_sample >= corners["worst_return_loss"]["db"],
                 "%s: a sample's return loss %r is worse than the worst corner %r"
                 % (name, worst_sample, corners["worst_return_loss"]["db"]))
     inside = sum(1 for _, q in samples if abs(q["insertion_loss_db"] - target) <= 0.3 and
-                 q["return_loss1_db"] >= 30 and q["return_loss2_db"] >= 30)
+                 all(q[k] >= 30 for k in rl_keys))
     fails.check(mc["yield"]["passed"] == inside, "%s: yield %d, counted %d"
                 % (name, mc["yield"]["passed"], inside))
     # Exact circuit algebra for some samples (ngspice checks others below).
@@ -609,15 +744,21 @@ def check_pad(fails, velt, pad, seed, tmp):
         for key in QUANTITIES:
             fails.close("%s sample %s" % (name, key), q[key], want[key])
 
-    # --format csv: the corner table with the same figures as the JSON, then after an empty line
-    # the sample table, as --mc-dump wrote it.
+    # --format csv: the design table, the corner table with the same figures as the JSON, then
+    # the sample table, as --mc-dump wrote it; an empty line between two.
     tables = run_velt(velt, analysis_args(pad, seed) + ["--format", "csv"])
-    corner_csv, _, sample_csv = tables.partition("\n\n")
-    fails.check(sample_csv == samples_csv, "%s: the CSV sample table differs from --mc-dump" % name)
-    corner_rows = list(csv.DictReader(io.StringIO(corner_csv + "\n")))
+    blocks = tables.split("\n\n")
+    fails.check(len(blocks) == 3 and blocks[2] == samples_csv,
+                "%s: the CSV sample table differs from --mc-dump" % name)
+    read = csv_tables(tables)
+    fails.check(sorted(read) == ["corners", "design", "samples"], "%s: CSV tables %r"
+                % (name, sorted(read)))
+    corner_rows = read.get("corners", [])
     fails.check(len(corner_rows) == len(corners["corners"]), "%s: %d CSV corners"
                 % (name, len(corner_rows)))
     for row, c in zip(corner_rows, corners["corners"]):
+        fails.check((row["type"], row["column"], int(row["corner"])) ==
+                    (kind, col_key, c["corner"]), "%s: CSV corner %r" % (name, row))
         for q in QUANTITIES:
             fails.check(float(row[q]) == float(c[q]), "%s corner CSV %s" % (name, q))
 
@@ -680,6 +821,46 @@ def check_pad(fails, velt, pad, seed, tmp):
             "ohms": ohms, "sets": sets,
             "printed": printed, "e2": e2, "available": available, "faults": printed_cases,
             "joins": [j for j, _ in arms]}
+
+
+def mc_json_ports(col):
+    return col["monte_carlo"]["return_loss_ports"]
+
+
+def check_one_port_yield(fails, velt):
+    """The L-pad of equal ports is matched at one port only: its yield and worst return loss are
+    of that port. With E24 parts at 5 % the 10 dB pad between 50 ohm ports keeps its matched
+    port's return loss above 20 dB and its insertion loss within 0.5 dB at every corner, so
+    every sample passes, though the other port's return loss is some 7 dB by design."""
+    args = ["50", "50", "10", "--type", "l", "--series", "E24", "--mc", "10000", "--spec-rl",
+            "20", "--spec-loss", "0.5", "--analyse", "chosen"]
+    report = json.loads(run_velt(velt, args + ["--format", "json"]))
+    pad_json, col = column_of(report, "chosen")
+    parts, ohms = network("l", arms_of(col), pad_json["topology"]["l_shunt_port"])
+    matched = pad_json["topology"]["matched_ports"]
+    fails.check(matched == [1], "L-pad 50 ohm 10 dB: matched at %r" % matched)
+    z = F(50)
+    worst1 = worst_other = math.inf
+    for c in col["tolerance"]["corners"]:
+        q = exact_quantities(parts, [F(c["ohm"][n]) for n, _, _ in parts], z, z)
+        fails.check(abs(q["insertion_loss_db"] - 10) <= 0.5 and q["return_loss1_db"] >= 20,
+                    "L-pad 50 ohm 10 dB: corner %d outside the yield limits" % c["corner"])
+        worst1 = min(worst1, q["return_loss1_db"])
+        worst_other = min(worst_other, q["return_loss2_db"])
+    fails.check(worst_other < 10, "L-pad 50 ohm 10 dB: port 2 return loss %r" % worst_other)
+    fails.close("L-pad 50 ohm 10 dB worst return loss", col["tolerance"]["worst_return_loss"]["db"],
+                worst1)
+    y = col["monte_carlo"]["yield"]
+    fails.check(y["passed"] == 10000 and y["fraction"] == 1,
+                "L-pad 50 ohm 10 dB: yield %r with every corner within the limits" % y)
+    text = run_velt(velt, args)
+    nominal = exact_quantities(parts, [F(v) for _, vs in arms_of(col) for v in vs], z, z)
+    for line in ("  worst return loss %.6g dB at the matched port 1 (nominal %.6g dB)"
+                 % (worst1, nominal["return_loss1_db"]),
+                 "  yield 100 % (10000 of 10000 samples)",
+                 "          return loss >= 20 dB at the matched port 1"):
+        fails.check(line in text.splitlines(), "L-pad 50 ohm 10 dB: no line %r in\n%s"
+                    % (line, text))
 
 
 def check_yield_when_every_corner_passes(fails, velt):
@@ -824,6 +1005,7 @@ def main():
     joins = {j for pad in pads for j in pad["joins"]}
     fails.check(joins >= {"single", "series", "parallel"}, "the pads have arms of %r only" % joins)
     check_yield_when_every_corner_passes(fails, velt)
+    check_one_port_yield(fails, velt)
     check_link_pad(fails, velt)
     check_done_when(fails, velt)
     algebra_checks = fails.checks
