@@ -3,7 +3,7 @@
 
 # A subcommand and the options it takes.
 _velt_subcommands='
-design   --type --orient --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --touchstone --touchstone-version --touchstone-ref --plot --spice --format --help
+design   --type --orient --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
 minloss  --format --help
 '
 
@@ -42,6 +42,7 @@ _velt_options='
 --touchstone-version  1 2
 --touchstone-ref   -
 --plot            FILE
+--smith           FILE
 --spice
 --format          text json csv
 minloss:--format  text json

@@ -48,7 +48,8 @@ bool too_heavy_or_unsafe(const std::vector<std::string>& words) {
     return false;
 }
 
-// Removes what a run wrote into the scratch folder (Touchstone, plot and sample files).
+// Removes what a run wrote into the scratch folder (Touchstone, plot, Smith chart and sample
+// files).
 void clear_scratch() {
     DIR* d = fdopendir(dup(fuzz_scratch::dir_fd));
     if (d == nullptr) __builtin_trap();

@@ -586,14 +586,17 @@ TEST(Cli, HelpAndVersion) {
     velt_run h = cli({"--help"});
     EXPECT_EQ(h.status, 0);
     EXPECT_EQ(h.out.rfind("Usage: velt", 0), 0u);
-    for (const char* option : {"--type",       "--series",         "--optimize", "--neighbours",
-                               "--min-rl",     "--max-loss-error", "--combine",  "--min-r",
-                               "--max-r",      "--power",          "--spice",    "--format",
-                               "--orient",     "--sparams",        "--freq",     "--log",
-                               "--parasitics", "--touchstone",     "--plot",     "--source",
-                               "--faults",     "--derate",         "--ratings",  "--tolerance",
-                               "--mc",         "--seed",           "--dist",     "--spec-loss",
-                               "--spec-rl",    "--mc-dump",        "--analyse"})
+    for (const char* option : {"--type",       "--series",     "--optimize",
+                               "--neighbours", "--min-rl",     "--max-loss-error",
+                               "--combine",    "--min-r",      "--max-r",
+                               "--power",      "--spice",      "--format",
+                               "--orient",     "--sparams",    "--freq",
+                               "--log",        "--parasitics", "--touchstone",
+                               "--plot",       "--smith",      "--source",
+                               "--faults",     "--derate",     "--ratings",
+                               "--tolerance",  "--mc",         "--seed",
+                               "--dist",       "--spec-loss",  "--spec-rl",
+                               "--mc-dump",    "--analyse"})
         EXPECT_NE(h.out.find(option), std::string::npos) << option;
     // Within 80 columns.
     for (std::size_t at = 0, end; at < h.out.size(); at = end + 1) {
@@ -753,7 +756,7 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "-10"}, "DB '-10' is not greater than 0", design},
         {{"design", "50", "75", "10", "--s", "E6"},
          "ambiguous option '--s' (--series or --source or --seed or --spec-loss or --spec-rl or "
-         "--sparams or --spice)",
+         "--sparams or --smith or --spice)",
          design},
         {{"design", "50", "75", "10", "--spice=1"}, "option '--spice' takes no value", design},
         // Pad types, and the S-parameter sweeps.
@@ -840,6 +843,9 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--touchstone", "x.s2p"},
          "--touchstone needs a single pad type (--type t, pi, bt, h, o or l)",
          design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--smith", "x.svg"},
+         "--smith needs a single pad type (--type t, pi, bt, h, o or l)",
+         design},
         // An empty file name is refused alike by every option that writes a file.
         {{"design", "50", "75", "10", "--type", "pi", "--sparams", "--freq", "1M:2M:3",
           "--touchstone", ""},
@@ -847,6 +853,10 @@ TEST(Cli, BadArgumentsNameTheFault) {
          design},
         {{"design", "50", "75", "10", "--type", "pi", "--sparams", "--freq", "1M:2M:3", "--plot="},
          "--plot needs a file name",
+         design},
+        {{"design", "50", "75", "10", "--type", "pi", "--sparams", "--freq", "1M:2M:3", "--smith",
+          ""},
+         "--smith needs a file name",
          design},
         {{"design", "50", "75", "10", "--type", "pi", "--tolerance", "1", "--mc", "3", "--mc-dump",
           ""},
@@ -1064,9 +1074,9 @@ TEST(Cli, SweepTablesAndFiles) {
         << analysed;
     EXPECT_EQ(csv_of({sweep, corners}), swept + analysed.substr(design.size()));
 
-    for (const char* file : {"--touchstone", "--plot"}) {
+    for (const char* file : {"--touchstone", "--plot", "--smith"}) {
         velt_run w = cli({"design", "50", "75", "10", "--type", "pi", "--sparams", "--freq",
-                          "1M:2M:2", file, "/nonexistent-dir/pad"});
+                          "1M:2M:2", file, "/nonexistent-dir/pad.svg"});
         EXPECT_EQ(w.status, 1) << file;
         EXPECT_EQ(w.out, "") << file;
         EXPECT_EQ(w.err.rfind("velt: ", 0), 0u) << w.err;

@@ -1,5 +1,6 @@
-// The files of the command line (--touchstone, --plot, --mc-dump): each is whole or not there,
-// and a run that fails or is ended by a signal leaves the file it would have replaced as it was.
+// The files of the command line (--touchstone, --plot, --smith, --mc-dump): each is whole or not
+// there, and a run that fails or is ended by a signal leaves the file it would have replaced as it
+// was.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -60,7 +61,8 @@ const std::vector<std::string> SAMPLES = {"design", "50",          "75", "10",  
 std::vector<file_case> file_cases() {
     return {{"--touchstone", "pad.s2p", SWEEP, false},
             {"--plot", "pad.svg", SWEEP, true},
-            {"--mc-dump", "samples.csv", SAMPLES, false}};
+            {"--mc-dump", "samples.csv", SAMPLES, false},
+            {"--smith", "smith.svg", SWEEP, false}};
 }
 
 std::vector<std::string> with_file(const file_case& c, const std::string& path) {
@@ -290,7 +292,8 @@ TEST(OutputFiles, ReplacedFileKeepsItsModeAndLink) {
         const velt_run r = run_velt("", o);
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string now = read_file(real);
-        const std::string ending = c.plot ? "</svg>\n" : c.option == "--mc-dump" ? "\n" : "[End]\n";
+        const bool svg = c.name.size() > 4 && c.name.substr(c.name.size() - 4) == ".svg";
+        const std::string ending = svg ? "</svg>\n" : c.option == "--mc-dump" ? "\n" : "[End]\n";
         ASSERT_GE(now.size(), 4096u);  // a whole file, well past the size limit of the tests above
         EXPECT_EQ(now.substr(now.size() - ending.size()), ending);
         struct stat info;
@@ -302,6 +305,41 @@ TEST(OutputFiles, ReplacedFileKeepsItsModeAndLink) {
         std::sort(both.begin(), both.end());
         EXPECT_EQ(listing(d.path), both);
     }
+}
+
+// The drawings are SVG: a name that promises another format, or no name before ".svg", is
+// refused before anything is written, the plotter not even looked for.
+TEST(OutputFiles, DrawingThatIsNotNamedSvgIsRefused) {
+    for (const char* option : {"--plot", "--smith"}) {
+        for (const char* name : {"pad.png", "pad.svg.pdf", "pad", ".svg", "sub/.svg"}) {
+            SCOPED_TRACE(std::string(option) + " " + name);
+            velt_copy v("touch plotter-ran\n");
+            mkdir((v.work + "/sub").c_str(), 0755);
+            run_options o;
+            o.dir = v.work;
+            o.binary = v.velt;
+            o.args = SWEEP;
+            o.args.insert(o.args.end(), {option, name});
+            const velt_run r = run_velt("", o);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, std::string("velt: ") + option + " '" + name +
+                                 "': the drawing is SVG, give a file name ending in .svg; see "
+                                 "'velt design --help'\n");
+            EXPECT_EQ(listing(v.work), std::vector<std::string>{"sub"});
+            EXPECT_EQ(listing(v.work + "/sub"), std::vector<std::string>{});
+            EXPECT_EQ(listing(v.bin), (std::vector<std::string>{"velt", "velt-plot"}));
+        }
+    }
+    // Any letter case of the extension is SVG.
+    temp_dir d;
+    run_options o;
+    o.dir = d.path;
+    o.args = SWEEP;
+    o.args.insert(o.args.end(), {"--smith", "PAD.SVG"});
+    const velt_run r = run_velt("", o);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listing(d.path), std::vector<std::string>{"PAD.SVG"});
 }
 
 // A sweep only a few steps of the numbers wide is plotted like any other.

@@ -11,8 +11,8 @@
 int cli_main(int argc, char** argv);
 
 // The reports, written to standard output. The design report first writes the files of
-// --mc-dump, --touchstone and --plot. It returns 0, or the exit status when nothing was written
-// to standard output, having said why on standard error (1: a file could not be written; 2: the
-// column of a CSV table cannot be built).
+// --mc-dump, --touchstone, --smith and --plot. It returns 0, or the exit status when nothing was
+// written to standard output, having said why on standard error (1: a file could not be
+// written; 2: the column of a CSV table cannot be built).
 int cli_design_report(const design_request& req);
 void cli_minloss_report(const design_request& req);

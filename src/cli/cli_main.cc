@@ -1,6 +1,7 @@
 // The command line: one table of options for each command, parsed by getopt_long in one walk
 // over the arguments, every value checked as it is read.
 #include <getopt.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <charconv>
@@ -21,6 +22,17 @@
 #include "engine/topologies.h"
 
 namespace {
+
+// The drawings are SVG: a file name that promises another format (x.png) is refused before
+// anything is written.
+std::string svg_file_name(const std::string& option, const char* value) {
+    if (!*value) fail(option + " needs a file name");
+    const std::string name = value;
+    const std::size_t n = name.size();
+    if (n < 5 || name[n - 5] == '/' || strcasecmp(name.c_str() + n - 4, ".svg") != 0)
+        fail(option + " " + shown(value) + ": the drawing is SVG, give a file name ending in .svg");
+    return name;
+}
 
 void set_sweep_option(design_request& req, int code, const char* value) {
     std::string error;
@@ -50,8 +62,10 @@ void set_sweep_option(design_request& req, int code, const char* value) {
             req.touchstone_path = value;
             return;
         case OPT_PLOT:
-            if (!*value) fail("--plot needs a file name");
-            req.plot_path = value;
+            req.plot_path = svg_file_name("--plot", value);
+            return;
+        case OPT_SMITH:
+            req.smith_path = svg_file_name("--smith", value);
             return;
         case OPT_TOUCHSTONE_VERSION:
             one_of("--touchstone-version", value, "1|2");
@@ -111,9 +125,13 @@ void check_sweep_options(design_request& req) {
         if (!(f[i] > f[i - 1]))
             fail("--freq " + shown(req.freq_text.c_str()) + ": the span from START to STOP holds " +
                  "fewer than POINTS distinct frequencies");
-    if ((!req.touchstone_path.empty() || !req.plot_path.empty()) && req.types.size() != 1)
-        fail(std::string(!req.touchstone_path.empty() ? "--touchstone" : "--plot") +
-             " needs a single pad type (--type " + topology_keys(", ", " or ") + ")");
+    const char* file = !req.touchstone_path.empty() ? "--touchstone"
+                       : !req.plot_path.empty()     ? "--plot"
+                       : !req.smith_path.empty()    ? "--smith"
+                                                    : nullptr;
+    if (file && req.types.size() != 1)
+        fail(std::string(file) + " needs a single pad type (--type " + topology_keys(", ", " or ") +
+             ")");
 }
 
 // Sets one option of the request from its value. The options of the standard values (their
@@ -161,6 +179,7 @@ void set_option(design_request& req, int code, const char* name, const char* val
         case OPT_TOUCHSTONE_VERSION:
         case OPT_TOUCHSTONE_REF:
         case OPT_PLOT:
+        case OPT_SMITH:
             set_sweep_option(req, code, value);
             return;
         default:

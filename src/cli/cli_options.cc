@@ -77,6 +77,8 @@ const option_row design_options[] = {
      "version 1's reference (default Z1 when Z1 = Z2)"},
     {"plot", 0, OPT_PLOT, "FILE.svg", GROUP_SWEEP, NEEDS_SPARAMS,
      "return and insertion loss drawn as SVG"},
+    {"smith", 0, OPT_SMITH, "FILE.svg", GROUP_SWEEP, NEEDS_SPARAMS,
+     "S11 and S22 on a Smith chart as SVG"},
     {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, NEEDS_NONE,
      "a SPICE subcircuit of every column"},
     {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT, NEEDS_NONE,

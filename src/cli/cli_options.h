@@ -32,6 +32,7 @@ enum option_code {
     OPT_PARASITICS,
     OPT_TOUCHSTONE,
     OPT_PLOT,
+    OPT_SMITH,
     OPT_TOUCHSTONE_VERSION,
     OPT_TOUCHSTONE_REF,
     // The tolerance, Monte Carlo and fault analyses.

@@ -33,7 +33,7 @@ bool write_samples(const design_request& req, const design_output& out, std::str
     return out_new_file_commit(f, error);
 }
 
-// The files of --mc-dump, --touchstone and --plot; the exit status, 0 when the report may
+// The files of --mc-dump, --touchstone, --smith and --plot; the exit status, 0 when the report may
 // follow.
 int write_files(const design_request& req, const design_output& out) {
     std::string error;
@@ -50,6 +50,17 @@ int write_files(const design_request& req, const design_output& out) {
         }
         if (!out_write_file(req.touchstone_path.c_str(), text, error)) {
             say("cannot write '" + req.touchstone_path + "': " + error);
+            return 1;
+        }
+    }
+    if (!req.smith_path.empty()) {
+        std::string text;
+        if (!smith_file(out, text, error)) {
+            say(error);
+            return 1;
+        }
+        if (!out_write_file(req.smith_path.c_str(), text, error)) {
+            say("cannot write '" + req.smith_path + "': " + error);
             return 1;
         }
     }

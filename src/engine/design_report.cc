@@ -8,6 +8,7 @@
 #include "engine/design_text.h"
 #include "engine/number_format.h"
 #include "engine/rf_report.h"
+#include "engine/smith_chart.h"
 #include "engine/tolerance_report.h"
 #include "engine/touchstone.h"
 
@@ -132,6 +133,15 @@ bool touchstone_file(const design_request& req, const design_output& out, std::s
 std::string plot_file_input(const design_output& out) {
     const pad_sweep& sw = out.sweeps[0];
     return plot_input(sw.sweep, plot_title(sw.heading, sw.network, sw.sweep.model));
+}
+
+bool smith_file(const design_output& out, std::string& text, std::string& error) {
+    const pad_sweep& sw = out.sweeps[0];
+    if (!smith_chart_svg(sw.sweep, plot_title(sw.heading, sw.network, sw.sweep.model), text)) {
+        error = "no Smith chart: not every reflection coefficient is finite";
+        return false;
+    }
+    return true;
 }
 
 bool read_report(const design_request& req, const design_output& out, report_reader& r,

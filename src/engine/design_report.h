@@ -32,6 +32,9 @@ bool touchstone_file(const design_request& req, const design_output& out, std::s
 // What the plotter reads to draw the only sweep.
 std::string plot_file_input(const design_output& out);
 
+// The Smith chart of the only sweep (SVG); false when one cannot be drawn, `error` saying why.
+bool smith_file(const design_output& out, std::string& text, std::string& error);
+
 // The long outputs come in pieces that the face asks for, one after another, so that it can
 // write them as they come, show progress or stop: the report for standard output (the text
 // report in one piece, at most 21 rows a sweep; the JSON report with its sweeps' points and the

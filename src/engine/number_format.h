@@ -10,6 +10,12 @@
 // Six significant digits, the rule of C's %g, independent of the locale; "Inf", "-Inf", "NaN".
 std::string text_number(double v);
 
+// Six significant digits in engineering notation with the unit: the power of ten a multiple of
+// three, written as its prefix (f p n u m k M G T) so that 1 <= |number| < 1000: "400 pH",
+// "50 fF", "6 GHz", "2.3862 kohm", "0 H". Beyond the prefixes, and for values that are not
+// finite, text_number and the unit.
+std::string engineering_text(double v, const std::string& unit);
+
 // The shortest digits that read back the same double; "inf", "-inf" and "nan" otherwise.
 std::string shortest_number(double v);
 

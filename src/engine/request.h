@@ -38,7 +38,8 @@ struct design_request {
     int touchstone_version = 2;  // 1: both ports referred to touchstone_ref
     double touchstone_ref = 0;   // ohms; 0 until given or taken from Z1
     std::string plot_path;
-    bool csv = false;  // --format csv: the design table, the sweeps, the corners and samples
+    std::string smith_path;  // --smith: the Smith chart's SVG file
+    bool csv = false;        // --format csv: the design table, the sweeps, the corners and samples
 
     // The tolerance, Monte Carlo and fault analyses of the columns named in `analyse`.
     struct analyses {

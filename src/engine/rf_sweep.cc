@@ -157,8 +157,8 @@ bool parse_parasitics(const std::string& text, number_reader read, parasitics& m
 
 std::string parasitics_text(const parasitics& m) {
     if (m.cp_farad == 0 && m.ls_henry == 0) return "ideal parts";
-    return "R + Ls = " + text_number(m.ls_henry) + " H, Cp = " + text_number(m.cp_farad) +
-           " F across";
+    return "R + Ls = " + engineering_text(m.ls_henry, "H") +
+           ", Cp = " + engineering_text(m.cp_farad, "F") + " across";
 }
 
 rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& grid,

@@ -44,7 +44,7 @@ struct parasitic_preset {
 };
 // The generic presets, ending with an entry whose name is null.
 const parasitic_preset* parasitic_presets();
-// The model as text: "ideal parts" or "R + Ls = 4e-10 H, Cp = 5e-14 F across".
+// The model as text: "ideal parts" or "R + Ls = 400 pH, Cp = 50 fF across".
 std::string parasitics_text(const parasitics& model);
 
 struct rf_point {

@@ -6,7 +6,7 @@ Usage: rf_skrf_test.py VELT PLOTTER
 For each case `VELT design ... --sparams` designs a pad, sweeps it over a grid of frequencies
 with the parasitic model given (each part R in series with Ls, that pair in parallel with Cp),
 prints the design and the sweep as JSON (and again as text and as CSV), and writes a Touchstone
-2.0 file and an SVG plot. The column swept is the exact pad, or the chosen set of standard
+2.0 file, an SVG plot and a Smith chart. The column swept is the exact pad, or the chosen set of standard
 values with --series. PLOTTER is "none" when the build has no plotter: then --plot must fail
 with one line and exit status 1. Then:
   - scikit-rf builds the same pad from the printed part values of the column swept and the
@@ -24,6 +24,11 @@ with one line and exit status 1. Then:
     the last;
   - the SVG parses as XML and holds the three traces (return loss at port 1 and 2, insertion
     loss) with one vertex per point, x affine in the (log) frequency and y affine in the value;
+  - the Smith chart parses as XML; its circles of constant resistance and arcs of constant
+    reactance lie where z = r + jx maps to G = (z - 1) / (z + 1), each labelled with its value;
+    the S11 and S22 traces, read back through the unit circle, are scikit-rf's reflection
+    coefficients to the drawing's rounding (0.001 of a unit), at the centre for a matched pad of
+    ideal parts, with the markers at the first and last point named by their frequencies;
   - velt without its plotter beside it refuses --plot with one line and exit status 1, and
     writes no report.
 Exits with 77 (skipped) when scikit-rf or numpy is missing.
@@ -197,14 +202,15 @@ def check_case(skrf, np, velt, plotter, case, tmp, errors):
     kind, z1, z2, level, grid, log, model, series = case
     name = "%s %s/%s %s %s%s %s %s" % (kind, z1, z2, level, grid, " log" if log else "", model,
                                        series or "exact")
-    ts, svg = (os.path.join(tmp, "pad." + e) for e in ("s2p", "svg"))
+    ts, svg, smith = (os.path.join(tmp, "pad" + e) for e in (".s2p", ".svg", "-smith.svg"))
     args = [velt, "design", z1, z2] + ([] if level == "-" else [level]) + [
         "--type", kind, "--sparams", "--freq", grid, "--parasitics", model]
     if log:
         args.append("--log")
     if series:
         args += ["--series", series]
-    files = ["--touchstone", ts] + ([] if plotter == "none" else ["--plot", svg])
+    files = ["--touchstone", ts, "--smith", smith] + ([] if plotter == "none" else
+                                                      ["--plot", svg])
     report = json.loads(velt_run(args + files + ["--format", "json"]).stdout)
     text = velt_run(args).stdout
     table = velt_run(args + ["--format", "csv"]).stdout
@@ -302,6 +308,7 @@ def check_case(skrf, np, velt, plotter, case, tmp, errors):
             np.max(np.abs(back.s - net.s)) > TOL:
         errors.append("%s: the Touchstone data in scikit-rf differs from its own model" % name)
 
+    check_smith(smith, net, freqs, model == "none", name, errors)
     check_csv(table, points, kind, want_column, name, errors)
     check_text(text, points, name, errors)
     if plotter == "none":
@@ -418,6 +425,112 @@ def check_no_plotter(velt, args, svg, name, errors):
             "plot" not in proc.stderr or os.path.exists(svg):
         errors.append("%s: --plot without a plotter: status %d, %r, %r" % (
             name, proc.returncode, proc.stdout[:80], proc.stderr))
+
+
+def engineering(value, unit):
+    """Six significant digits with the prefix that leaves 1 <= |mantissa| < 1000."""
+    if value == 0:
+        return "0 " + unit
+    for scale, prefix in ((1e12, "T"), (1e9, "G"), (1e6, "M"), (1e3, "k"), (1, ""),
+                          (1e-3, "m"), (1e-6, "u"), (1e-9, "n"), (1e-12, "p"), (1e-15, "f")):
+        if abs(float("%.6g" % value)) >= scale:
+            return "%.6g %s%s" % (value / scale, prefix, unit)
+    return "%.6g %s" % (value, unit)
+
+
+def check_smith(path, net, freqs, ideal, name, errors):
+    """The Smith chart's grid where the bilinear map puts it, and its traces on scikit-rf's
+    reflection coefficients."""
+    try:
+        root = ET.parse(path).getroot()
+    except ET.ParseError as e:
+        errors.append("%s: the Smith chart is not well-formed: %s" % (name, e))
+        return
+    ns = "{http://www.w3.org/2000/svg}"
+    els = list(root.iter())
+    cls = lambda el: (el.get("class") or "").split()
+    units = [el for el in els if el.tag == ns + "circle" and cls(el) == ["unit"]]
+    if len(units) != 1:
+        errors.append("%s: Smith chart with %d unit circles" % (name, len(units)))
+        return
+    cx, cy, rad = (float(units[0].get(k)) for k in ("cx", "cy", "r"))
+
+    def at(g):
+        return complex(cx + rad * g.real, cy - rad * g.imag)
+
+    def gamma(x, y):
+        return complex((x - cx) / rad, -(y - cy) / rad)
+
+    near = lambda a, b: abs(a - b) < 2e-3  # the drawing's rounding, in its own units
+    grid_values = [0.2, 0.5, 1, 2, 5]
+    circles = {float(el.get("data-r")): el for el in els
+               if el.tag == ns + "circle" and "resistance" in cls(el)}
+    arcs = {float(el.get("data-x")): el for el in els
+            if el.tag == ns + "path" and "reactance" in cls(el)}
+    labels = [(el.get("class"), el.get("data-r") or el.get("data-x"), el.text) for el in els
+              if el.tag == ns + "text" and el.get("class", "").endswith("-label")]
+    if sorted(circles) != grid_values or sorted(arcs) != sorted(
+            grid_values + [-v for v in grid_values]):
+        errors.append("%s: Smith chart grid r %r, x %r" % (name, sorted(circles), sorted(arcs)))
+        return
+    for r, el in circles.items():
+        # Through z = r and z = r + j (G = (z - 1) / (z + 1)), centred on the real axis.
+        centre = complex(float(el.get("cx")), float(el.get("cy")))
+        radius = float(el.get("r"))
+        for z in (r, r + 1j):
+            if not near(abs(at((z - 1) / (z + 1)) - centre), radius) or not near(
+                    centre.imag, cy):
+                errors.append("%s: the circle r = %g does not pass through z = %s" % (
+                    name, r, z))
+        if ("resistance-label", "%g" % r, "%g" % r) not in labels:
+            errors.append("%s: the circle r = %g has no label" % (name, r))
+    for x, el in arcs.items():
+        m = re.fullmatch(r"M (\S+) (\S+) A (\S+) (\S+) 0 0 ([01]) (\S+) (\S+)", el.get("d"))
+        if not m:
+            errors.append("%s: arc x = %g is %r" % (name, x, el.get("d")))
+            continue
+        start, end = (complex(float(m.group(i)), float(m.group(i + 1))) for i in (1, 6))
+        radius, sweep = float(m.group(3)), m.group(5)
+        # From z = infinity (G = 1) to z = jx on the unit circle, on the circle through both
+        # and z = 1 + jx; SVG's sweep flag 1 turns with the angle as drawn (y down).
+        centre = at(1 + 1j / x)
+        turn = ((start - centre).conjugate() * (end - centre)).imag
+        if not (near(start, at(1)) and near(end, at((1j * x - 1) / (1j * x + 1))) and
+                near(radius, rad / abs(x)) and near(abs(at((1 + 1j * x - 1) / (2 + 1j * x)) -
+                                                         centre), radius)) or \
+                sweep != ("1" if turn > 0 else "0"):
+            errors.append("%s: arc x = %g is %r" % (name, x, el.get("d")))
+        want = "%sj%g" % ("+" if x > 0 else "-", abs(x))
+        if ("reactance-label", "%g" % x, want) not in labels:
+            errors.append("%s: the arc x = %g has no label %r" % (name, x, want))
+    for port, key in ((0, "s11"), (1, "s22")):
+        lines = [el for el in els if el.tag == ns + "polyline" and cls(el) == ["trace", key]]
+        if len(lines) != 1:
+            errors.append("%s: Smith chart with %d %s traces" % (name, len(lines), key))
+            continue
+        pts = [gamma(*map(float, p.split(","))) for p in lines[0].get("points").split()]
+        if len(pts) != len(freqs):
+            errors.append("%s: %s trace of %d points, %d frequencies" % (name, key, len(pts),
+                                                                       len(freqs)))
+            continue
+        # 0.0005 of a unit each way is sqrt(2) 0.0005 / radius of G.
+        worst = max(abs(g - net.s[k, port, port]) for k, g in enumerate(pts))
+        if worst > 1e-3 / rad:
+            errors.append("%s: %s trace off scikit-rf's by %g" % (name, key, worst))
+        if ideal and max(abs(g) for g in pts) > 1e-3 / rad:
+            errors.append("%s: the matched pad's %s is not at the centre" % (name, key))
+        for which, k, tag in (("start", 0, "circle"), ("stop", -1, "rect")):
+            mark = [el for el in els if el.tag == ns + tag and cls(el) == ["marker", which, key]]
+            text = [el.text for el in els if el.tag == ns + "text" and
+                    cls(el) == ["marker-label", which, key]]
+            if tag == "circle" and mark:
+                c = complex(float(mark[0].get("cx")), float(mark[0].get("cy")))
+            elif mark:
+                c = complex(float(mark[0].get("x")) + float(mark[0].get("width")) / 2,
+                            float(mark[0].get("y")) + float(mark[0].get("height")) / 2)
+            if len(mark) != 1 or not near(c, at(pts[k])) or \
+                    text != [engineering(freqs[k], "Hz")]:
+                errors.append("%s: %s %s marker %r, label %r" % (name, key, which, mark, text))
 
 
 def svg_traces(path):
