@@ -7,6 +7,7 @@
 #include "engine/design_json.h"
 #include "engine/design_report.h"
 #include "engine/eseries.h"
+#include "engine/number_format.h"
 #include "engine/pad_analysis.h"
 #include "engine/pad_circuits.h"
 #include "engine/shown.h"
@@ -28,6 +29,34 @@ circuit exact_circuit(const pad_design& d) {
 
 // Nearest by ratio: the boundary between two values is their geometric mean (910 and 1000 part
 // at 953.94 ohm, not at 955).
+// Engineering notation: the prefix that leaves 1 to 999.999 before it, after rounding to six
+// digits; plain digits beyond the prefixes and for values that are not finite.
+TEST(NumberFormat, EngineeringNotation) {
+    const struct {
+        double v;
+        const char* unit;
+        const char* text;
+    } cases[] = {
+        {4e-10, "H", "400 pH"},
+        {5e-14, "F", "50 fF"},
+        {6e9, "Hz", "6 GHz"},
+        {1e6, "Hz", "1 MHz"},
+        {999.9999e-12, "F", "1 nF"},
+        {999.9994e-12, "F", "999.999 pF"},
+        {-2200, "ohm", "-2.2 kohm"},
+        {0, "H", "0 H"},
+        {-0.0, "H", "0 H"},
+        {1.5, "V", "1.5 V"},
+        {2.5e-6, "s", "2.5 us"},
+        {1e-18, "F", "1e-18 F"},
+        {1e15, "Hz", "1e+15 Hz"},
+        {999.9999e12, "Hz", "1e+15 Hz"},
+        {std::numeric_limits<double>::infinity(), "Hz", "Inf Hz"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engineering_text(c.v, c.unit), c.text) << c.v;
+}
+
 TEST(ESeries, NearestByRatio) {
     struct row {
         const char* series;
