@@ -23,7 +23,10 @@ with one line and exit status 1. Then:
     the table each names), the text table the JSON's values to 6 digits at every Nth point and
     the last;
   - the SVG parses as XML and holds the three traces (return loss at port 1 and 2, insertion
-    loss) with one vertex per point, x affine in the (log) frequency and y affine in the value;
+    loss) with one vertex per point, x affine in the (log) frequency and y affine in the value,
+    the insertion loss on a labelled axis of its own above the return losses, fine enough for
+    0.01 dB to show; the first and last frequencies labelled, and a note where values are
+    clipped to an edge;
   - the Smith chart parses as XML; its circles of constant resistance and arcs of constant
     reactance lie where z = r + jx maps to G = (z - 1) / (z + 1), each labelled with its value;
     the S11 and S22 traces, read back through the unit circle, are scikit-rf's reflection
@@ -67,6 +70,9 @@ CASES = [
 
 # The colours velt-plot gives the traces, as cairo writes them.
 TRACES = {"rl1": "rgb(0%,0%,100%)", "rl2": "rgb(80%,0%,0%)", "il": "rgb(0%,50%,0%)"}
+# The colour of its notes of values drawn on an edge.
+NOTE_COLOUR = "rgb(75%,35%,0%)"
+CLIP_SEEN = {False: 0, True: 0}  # plots checked without and with a note, for the summary
 
 
 def element_z(r, f, cp, ls):
@@ -555,11 +561,29 @@ def interpolate(polyline, x):
     return math.nan
 
 
+def svg_text_runs(path):
+    """The runs of text cairo drew, one group of glyphs each: (fill, [(x, y) of the glyphs])."""
+    runs = []
+    for el in ET.parse(path).iter():
+        if not el.tag.endswith("}g") or el.get("transform"):
+            continue  # text turned along an axis is drawn under a transform
+        fill = re.search(r"fill:([^;]+)", el.get("style", ""))
+        uses = [u for u in el if u.tag.endswith("}use")]
+        if fill and uses:
+            runs.append((fill.group(1), [(float(u.get("x")), float(u.get("y"))) for u in uses]))
+    return runs
+
+
 def check_svg(path, points, log, name, errors):
-    """Each trace is one polyline through the points of its quantity. Levels up to 100 dB are
-    always inside the axis; higher ones may be drawn along its top and are not checked."""
+    """Each trace is one polyline through the points of its quantity, the return losses on one
+    axis and the insertion loss on one of its own above it, fine enough that 0.01 dB shows. Levels
+    of return loss up to 100 dB are always inside the axis; higher ones may be drawn along its
+    top and are not checked, but a note in a colour of its own says so. The insertion loss axis is
+    labelled over the height of its trace; the first and the last frequency are labelled at the
+    ends of the frequency axis."""
     try:
         traces = svg_traces(path)
+        runs = svg_text_runs(path)
     except ET.ParseError as e:
         errors.append("%s: the SVG is not well-formed: %s" % (name, e))
         return
@@ -580,23 +604,65 @@ def check_svg(path, points, log, name, errors):
     x0, x1 = lines["il"][0][0], lines["il"][-1][0]
     if any(abs(l[0][0] - x0) > 1e-3 or abs(l[-1][0] - x1) > 1e-3 for l in lines.values()):
         errors.append("%s: the traces do not span the same frequencies" % name)
-    # The level scale from the end points of the traces that lie inside the axis.
-    ends = sorted((values[k][i], lines[k][j][1]) for k in TRACES for i, j in ((0, 0), (-1, -1))
-                  if values[k][i] <= 100)
-    (la, ya), (lb, yb) = ends[0], ends[-1]
-    if lb - la < 1:
-        return
-    slope = (yb - ya) / (lb - la)
-    for key in TRACES:
-        for x, level in zip(xs, values[key]):
-            if not level <= 100:
-                continue
-            vx = x0 + (x - xs[0]) / (xs[-1] - xs[0]) * (x1 - x0)
-            vy = interpolate(lines[key], vx)
-            if not abs(vy - (ya + (level - la) * slope)) < 0.05:
-                errors.append("%s: trace %s at %r dB drawn at %r dB" % (
-                    name, key, level, la + (vy - ya) / slope))
-                break
+
+    def drawn_at(key, k):
+        return interpolate(lines[key], x0 + (xs[k] - xs[0]) / (xs[-1] - xs[0]) * (x1 - x0))
+
+    def check_affine(keys, slope, la, ya):
+        for key in keys:
+            for k, level in enumerate(values[key]):
+                if not level <= 100:
+                    continue
+                vy = drawn_at(key, k)
+                if not abs(vy - (ya + (level - la) * slope)) < 0.05:
+                    errors.append("%s: trace %s at %r dB drawn at %r dB" % (
+                        name, key, level, la + (vy - ya) / slope))
+                    break
+
+    # The return loss scale from the end points of its traces that lie inside the axis.
+    ends = sorted((values[k][i], lines[k][j][1]) for k in ("rl1", "rl2")
+                  for i, j in ((0, 0), (-1, -1)) if values[k][i] <= 100)
+    if ends and ends[-1][0] - ends[0][0] >= 1:
+        (la, ya), (lb, yb) = ends[0], ends[-1]
+        check_affine(("rl1", "rl2"), (yb - ya) / (lb - la), la, ya)
+    # The insertion loss scale from its first point and the one farthest from it in level.
+    il = values["il"]
+    far = max(range(len(il)), key=lambda k: abs(il[k] - il[0]))
+    span = abs(il[far] - il[0])
+    il_ys = [y for _, y in lines["il"]]
+    if span >= 1e-3:  # at least a unit of the drawing at the axis' finest
+        slope = (drawn_at("il", far) - drawn_at("il", 0)) / (il[far] - il[0])
+        check_affine(("il",), slope, il[0], drawn_at("il", 0))
+        # 0.01 dB at least 5 units of the drawing across a flat pad, a trace of 50 otherwise.
+        if span < 0.1 and abs(slope) < 500 or span >= 0.1 and max(il_ys) - min(il_ys) < 50:
+            errors.append("%s: %g dB of insertion loss drawn %g high" % (
+                name, span, max(il_ys) - min(il_ys)))
+    elif max(il_ys) - min(il_ys) > 0.05 + 2000 * span:
+        errors.append("%s: a flat insertion loss is not drawn flat" % name)
+    rl_ys = [y for k in ("rl1", "rl2") for _, y in lines[k]]
+    if not max(il_ys) < min(rl_ys):
+        errors.append("%s: the insertion loss is not on an axis of its own above the return "
+                      "loss" % name)
+
+    black = [glyphs for fill, glyphs in runs if fill == "rgb(0%,0%,0%)"]
+    # The insertion loss axis' labels, at the left of the axis, above and below its trace (a
+    # label stands 4 units under its grid line).
+    left = [g[0][1] for g in black if max(x for x, _ in g) < x0]
+    if not (any(y <= min(il_ys) + 4.01 for y in left) and
+            any(max(il_ys) + 3.99 <= y < min(rl_ys) for y in left)):
+        errors.append("%s: the insertion loss axis is not labelled around its trace" % name)
+    # The frequency axis' labels under the lowest trace: one starting at the start, one ending
+    # at the stop.
+    under = [g for g in black if g[0][1] > max(rl_ys) + 10]
+    if not any(abs(g[0][0] - x0) < 3 for g in under) or \
+            not any(x1 - 15 < g[-1][0] < x1 and g[0][0] > x1 - 90 for g in under):
+        errors.append("%s: the start and stop frequencies are not labelled" % name)
+    clipped = any(not v <= 100 for k in ("rl1", "rl2") for v in values[k]) or \
+        any(not math.isfinite(v) for v in il)
+    notes = [g for fill, g in runs if fill == NOTE_COLOUR]
+    if bool(notes) != clipped:
+        errors.append("%s: %d notes of clipping, clipped %r" % (name, len(notes), clipped))
+    CLIP_SEEN[clipped] += 1
 
 
 def main():
@@ -627,8 +693,9 @@ def main():
                              errors)
     if errors:
         fail("\n".join(errors))
-    print("ok: %d sweeps agree with scikit-rf, |S - S_skrf| at most %.3g" % (len(CASES),
-                                                                        WORST[0]))
+    print("ok: %d sweeps agree with scikit-rf, |S - S_skrf| at most %.3g; plots with and "
+          "without a note of clipping: %d, %d" % (len(CASES), WORST[0], CLIP_SEEN[True],
+                                                  CLIP_SEEN[False]))
     return 0
 
 
