@@ -586,14 +586,17 @@ TEST(Cli, HelpAndVersion) {
     velt_run h = cli({"--help"});
     EXPECT_EQ(h.status, 0);
     EXPECT_EQ(h.out.rfind("Usage: velt", 0), 0u);
-    for (const char* option : {"--type",       "--series",         "--optimize", "--neighbours",
-                               "--min-rl",     "--max-loss-error", "--combine",  "--min-r",
-                               "--max-r",      "--power",          "--spice",    "--format",
-                               "--orient",     "--sparams",        "--freq",     "--log",
-                               "--parasitics", "--touchstone",     "--plot",     "--source",
-                               "--faults",     "--derate",         "--ratings",  "--tolerance",
-                               "--mc",         "--seed",           "--dist",     "--spec-loss",
-                               "--spec-rl",    "--mc-dump",        "--analyse"})
+    for (const char* option : {"--type",       "--series",     "--optimize",
+                               "--neighbours", "--min-rl",     "--max-loss-error",
+                               "--combine",    "--min-r",      "--max-r",
+                               "--power",      "--spice",      "--format",
+                               "--orient",     "--sparams",    "--freq",
+                               "--log",        "--parasitics", "--board",
+                               "--touchstone", "--plot",       "--source",
+                               "--faults",     "--derate",     "--ratings",
+                               "--tolerance",  "--mc",         "--seed",
+                               "--dist",       "--spec-loss",  "--spec-rl",
+                               "--mc-dump",    "--analyse"})
         EXPECT_NE(h.out.find(option), std::string::npos) << option;
     // Within 80 columns.
     for (std::size_t at = 0, end; at < h.out.size(); at = end + 1) {
@@ -836,6 +839,13 @@ TEST(Cli, BadArgumentsNameTheFault) {
          design},
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--parasitics", "Cp=x"},
          "--parasitics 'Cp=x': Cp 'x' is not a value of 0 or more",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--board", "Cp=1p"},
+         "--board 'Cp=1p': 'Cp=1p' is neither Cn=VALUE, Lv=VALUE nor a preset (none, fr4-0.2mm, "
+         "fr4-1.6mm)",
+         design},
+        {{"design", "50", "75", "10", "--board", "fr4-0.2mm"},
+         "option '--board' needs --sparams",
          design},
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--touchstone", "x.s2p"},
          "--touchstone needs a single pad type (--type t, pi, bt, h, o or l)",

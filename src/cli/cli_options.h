@@ -30,6 +30,7 @@ enum option_code {
     OPT_FREQ,
     OPT_LOG,
     OPT_PARASITICS,
+    OPT_BOARD,
     OPT_TOUCHSTONE,
     OPT_PLOT,
     OPT_TOUCHSTONE_VERSION,

@@ -17,6 +17,7 @@ pad_sweep sweep_pad(const design_request& req, const std::string& type, const st
     s.heading = heading;
     s.network = network;
     s.sweep = sweep_sparams(network.c, req.z1, req.z2, req.grid, req.model);
+    s.sweep.board = network.board;
     return s;
 }
 

@@ -29,6 +29,8 @@ std::string rf_text_section(const rf_sweep& sw, int max_rows) {
     std::string s = "S-parameters, port 1 referred to Z1 = " + text_number(sw.z_ref[0]) +
                     " ohm, port 2 to Z2 = " + text_number(sw.z_ref[1]) + " ohm\n";
     s += "Parts: " + parasitics_text(sw.model) + "\n";
+    if (sw.board.cn_farad > 0 || sw.board.lv_henry > 0)
+        s += "Board: " + board_text(sw.board) + "\n";
     std::size_t shown = 0;
     for (std::size_t i = 0; i < n; i += step)
         ++shown;
@@ -102,6 +104,7 @@ nlohmann::json rf_json_section(const rf_sweep& sw) {
     nlohmann::json out = nlohmann::json::object();
     out["z_ref_ohm"] = nlohmann::json::array({sw.z_ref[0], sw.z_ref[1]});
     out["parasitics"] = {{"cp_farad", sw.model.cp_farad}, {"ls_henry", sw.model.ls_henry}};
+    out["board"] = {{"cn_farad", sw.board.cn_farad}, {"lv_henry", sw.board.lv_henry}};
     out["log"] = sw.log;
     out["points"] = std::move(points);
     return out;
@@ -162,7 +165,10 @@ std::string plot_title(const std::string& heading, const pad_network& network,
               : std::isinf(ohms) ? "open"
                                  : text_number(ohms));
     }
-    return s + " ohm\nparts: " + parasitics_text(model);
+    s += " ohm\nparts: " + parasitics_text(model);
+    if (network.board.cn_farad > 0 || network.board.lv_henry > 0)
+        s += "; board: " + board_text(network.board);
+    return s;
 }
 
 std::string plot_input(const rf_sweep& sw, const std::string& title) {

@@ -47,6 +47,22 @@ const parasitic_preset* parasitic_presets();
 // The model as text: "ideal parts" or "R + Ls = 4e-10 H, Cp = 5e-14 F across".
 std::string parasitics_text(const parasitics& model);
 
+// The board under the parts, read as the parasitic model is: "none", "Cn=VALUE,Lv=VALUE" (Cn the
+// capacitance of each node to ground, Lv the inductance of each shunt arm's via), or a preset
+// with ",Cn=" or ",Lv=" to change it.
+bool parse_board(const std::string& text, number_reader read, board_parasitics& board,
+                 std::string& error);
+struct board_preset {
+    const char* name;
+    const char* about;
+    board_parasitics board;
+};
+// The presets, ending with an entry whose name is null.
+const board_preset* board_presets();
+// "no board" or "Cn = 1e-13 F from each node to ground, Lv = 3e-10 H per via" (the via of each
+// shunt arm).
+std::string board_text(const board_parasitics& board);
+
 struct rf_point {
     double freq_hz;
     std::complex<double> s[2][2];    // s[i][j] = b_i / a_j
@@ -61,6 +77,7 @@ struct rf_point {
 struct rf_sweep {
     double z_ref[2];  // Z1, Z2
     parasitics model;
+    board_parasitics board;  // of the circuit swept, for the reports
     bool log = false;
     std::vector<rf_point> points;
 };

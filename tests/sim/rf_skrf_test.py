@@ -58,6 +58,12 @@ CASES = [
     ("l", "50", "75", "-", "1e6:6e9:31", True, "chip0603", None),
     ("l", "8", "8", "6", "20:20000:30", False, "axial,Cp=1e-12", None),
     ("l", "8", "8", "6", "20Hz:20kHz:30", False, "axial,Cp=1p", "E12"),
+    # On a board (--board): Cn from every node to ground, Lv in each shunt arm's return.
+    ("pi", "50", "50", "10", "1MHz:6GHz:61", True, "chip0402", "E24", "Cn=0.1p,Lv=0.3n"),
+    ("t", "50", "75", "10", "1e6:6e9:31", True, "Cp=5e-14,Ls=4e-10", None, "fr4-1.6mm"),
+    ("bt", "50", "50", "10", "1e7:1e10:31", True, "none", None, "fr4-0.2mm"),
+    ("l", "50", "75", "-", "1e6:6e9:31", False, "chip0603", None, "Cn=0.2p,Lv=1n"),
+    ("l", "50", "50", "6", "1e6:6e9:31", True, "none", None, "Lv=0.5n"),
 ]
 
 # The colours velt-plot gives the traces, as cairo writes them.
@@ -72,7 +78,10 @@ def element_z(r, f, cp, ls):
     return 1 / y
 
 
-def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2):
+def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2, cn=0.0, lv=0.0):
+    """The pad as scikit-rf's cascade of two-ports. On a board (cn, lv) each node of the ladder
+    has a shunt capacitance cn, and each shunt arm returns through a via of inductance lv whose
+    node has cn as well."""
     n = len(freqs)
     frequency = skrf.Frequency.from_f(np.array(freqs), unit="hz")
 
@@ -85,10 +94,21 @@ def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2):
             a[:, 0, 1] = z
         return a
 
+    def via_z(f):
+        if lv == 0:
+            return 0
+        w = 2 * math.pi * f
+        return 1 / (1 / (1j * w * lv) + 1j * w * cn)
+
     def part(r, shunt):
-        z = np.array([element_z(r, f, cp, ls) for f in freqs])
+        z = np.array([element_z(r, f, cp, ls) + (via_z(f) if shunt else 0) for f in freqs])
         return skrf.Network(frequency=frequency, s=skrf.network.a2s(abcd(z, shunt), 50),
                             z0=50)
+
+    def node():
+        """The board's capacitance of one node, a shunt two-port (a thru without a board)."""
+        z = np.array([1 / (1j * 2 * math.pi * f * cn) if cn else math.inf for f in freqs])
+        return skrf.Network(frequency=frequency, s=skrf.network.a2s(abcd(z, True), 50), z0=50)
 
     def ladder(elements):
         net = elements[0]
@@ -99,9 +119,12 @@ def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2):
     r = [a["ohm"] for a in design["arms"]]
     kind = design["type"]
     if kind == "t":
-        net = ladder([part(r[0], False), part(r[2], True), part(r[1], False)])
+        net = ladder([node(), part(r[0], False), node(), part(r[2], True), part(r[1], False),
+                      node()])
     elif kind == "pi":
-        net = ladder([part(r[0], True), part(r[2], False), part(r[1], True)])
+        net = ladder([node(), part(r[0], True), part(r[2], False), part(r[1], True), node()])
+    elif kind in ("h", "o") and (cn or lv):
+        fail("no scikit-rf ladder of a balanced pad on a board (its plane floats)")
     elif kind == "h":
         net = ladder([part(r[0], False), part(r[0], False), part(r[2], True),
                       part(r[1], False), part(r[1], False)])
@@ -110,14 +133,15 @@ def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2):
                       part(r[1], True)])
     elif kind == "l":
         if design["l_shunt_port"] == 1:
-            net = ladder([part(r[1], True), part(r[0], False)])
+            net = ladder([node(), part(r[1], True), part(r[0], False), node()])
         else:
-            net = ladder([part(r[0], False), part(r[1], True)])
+            net = ladder([node(), part(r[0], False), part(r[1], True), node()])
     elif kind == "bt":
-        tee = ladder([part(r[0], False), part(r[3], True), part(r[1], False)])
+        tee = ladder([part(r[0], False), node(), part(r[3], True), part(r[1], False)])
         bridge = part(r[2], False)
-        net = skrf.Network(frequency=frequency,
-                           s=skrf.network.y2s(tee.y + bridge.y, 50), z0=50)
+        net = ladder([node(), skrf.Network(frequency=frequency,
+                                           s=skrf.network.y2s(tee.y + bridge.y, 50), z0=50),
+                      node()])
     else:
         fail("no scikit-rf model of %r" % kind)
     net.renormalize([z1, z2])
@@ -194,12 +218,15 @@ def number_of(text):
 
 
 def check_case(skrf, np, velt, plotter, case, tmp, errors):
-    kind, z1, z2, level, grid, log, model, series = case
-    name = "%s %s/%s %s %s%s %s %s" % (kind, z1, z2, level, grid, " log" if log else "", model,
-                                       series or "exact")
+    kind, z1, z2, level, grid, log, model, series = case[:8]
+    board = case[8] if len(case) > 8 else None
+    name = "%s %s/%s %s %s%s %s %s%s" % (kind, z1, z2, level, grid, " log" if log else "", model,
+                                         series or "exact", " board " + board if board else "")
     ts, svg = (os.path.join(tmp, "pad." + e) for e in ("s2p", "svg"))
     args = [velt, "design", z1, z2] + ([] if level == "-" else [level]) + [
         "--type", kind, "--sparams", "--freq", grid, "--parasitics", model]
+    if board:
+        args += ["--board", board]
     if log:
         args.append("--log")
     if series:
@@ -229,6 +256,9 @@ def check_case(skrf, np, velt, plotter, case, tmp, errors):
     points = sweep["points"]
     freqs = [p["freq_hz"] for p in points]
     cp, ls = sweep["parasitics"]["cp_farad"], sweep["parasitics"]["ls_henry"]
+    cn, lv = sweep["board"]["cn_farad"], sweep["board"]["lv_henry"]
+    if bool(board) != bool(cn or lv) or (board and "board: Cn = " not in sweep["title"]):
+        errors.append("%s: board %r, title %r" % (name, sweep["board"], sweep["title"]))
     zf1, zf2 = float(z1), float(z2)
     if sweep["z_ref_ohm"] != [zf1, zf2]:
         errors.append("%s: z_ref %r" % (name, sweep["z_ref_ohm"]))
@@ -241,7 +271,7 @@ def check_case(skrf, np, velt, plotter, case, tmp, errors):
     if max(steps) - min(steps) > 1e-9 * max(abs(x) for x in steps):
         errors.append("%s: the frequencies are not evenly spaced" % name)
 
-    net = skrf_network(skrf, np, design, freqs, cp, ls, zf1, zf2)
+    net = skrf_network(skrf, np, design, freqs, cp, ls, zf1, zf2, cn, lv)
     worst = 0.0
     for k, p in enumerate(points):
         for i in range(2):
@@ -275,8 +305,10 @@ def check_case(skrf, np, velt, plotter, case, tmp, errors):
                     errors.append("%s at %g Hz: %s %r, scikit-rf %r" % (name, freqs[k], key,
                                                                        p[key], want))
     h = [f * 1e-6 if f > 0 else 1.0 for f in freqs]
-    above = skrf_network(skrf, np, design, [f + d for f, d in zip(freqs, h)], cp, ls, zf1, zf2)
-    below = skrf_network(skrf, np, design, [f - d for f, d in zip(freqs, h)], cp, ls, zf1, zf2)
+    above = skrf_network(skrf, np, design, [f + d for f, d in zip(freqs, h)], cp, ls, zf1, zf2,
+                         cn, lv)
+    below = skrf_network(skrf, np, design, [f - d for f, d in zip(freqs, h)], cp, ls, zf1, zf2,
+                         cn, lv)
     for k, p in enumerate(points):
         dphi = float(np.angle(above.s[k, 1, 0] / below.s[k, 1, 0]))
         want = -dphi / (2 * math.pi * 2 * h[k])
