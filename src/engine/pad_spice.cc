@@ -25,14 +25,17 @@ std::string spice_card(const pad_network& n, const std::string& name, const std:
              " H, in parallel with Cp = " + shortest_number(model.cp_farad) + " F\n";
     }
     const board_parasitics& board = n.board;
-    if (board.cn_farad > 0 || board.lv_henry > 0) {
-        s += n.balanced ? "* board: CN_ from each node to the ground plane under both legs, node "
-                          "plane, connected to neither port\n"
-                        : "* board: CN_ from each node to com, the ground; LV_ the via of each "
-                          "shunt arm\n";
-        s += "* board: Cn = " + shortest_number(board.cn_farad) +
-             " F, Lv = " + shortest_number(board.lv_henry) + " H" +
-             (n.balanced ? " (no vias: the shunt arms go from leg to leg)" : "") + "\n";
+    if (n.balanced && board.cn_farad > 0) {
+        s += "* board: CN_node Cn = " + shortest_number(board.cn_farad) +
+             " F from each node to plane, a ground plane\n* under both legs tied to neither "
+             "port; no vias (the shunt arms go from leg to leg)\n";
+    } else if (!n.balanced) {
+        if (board.cn_farad > 0)
+            s += "* board: CN_node Cn = " + shortest_number(board.cn_farad) +
+                 " F from each node to com, the ground\n";
+        if (board.lv_henry > 0)
+            s += "* board: LV_arm Lv = " + shortest_number(board.lv_henry) +
+                 " H, the via from each shunt arm's land arm_v to com\n";
     }
     s += ".subckt " + name + (n.balanced ? " p1p p1n p2p p2n\n" : " p1 p2 com\n");
     for (std::size_t i = 0; i < n.c.parts.size(); ++i) {
