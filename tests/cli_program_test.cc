@@ -515,7 +515,7 @@ TEST(Cli, DesignTableInCsv) {
     const auto rows = csv_cells(r.out);
     ASSERT_EQ(rows.size(), 13u) << r.out;
     const std::vector<std::string>& head = rows[0];
-    EXPECT_EQ(head.size(), 6 + 3 * 6 + 9 + 3 * 3 + 1u);
+    EXPECT_EQ(head.size(), 6 + 3 * 6 + 10 + 3 * 3 + 1u);
     auto at = [&](const char* key) {
         return static_cast<std::size_t>(std::find(head.begin(), head.end(), key) - head.begin());
     };
@@ -846,6 +846,12 @@ TEST(Cli, BadArgumentsNameTheFault) {
          design},
         {{"design", "50", "75", "10", "--board", "fr4-0.2mm"},
          "option '--board' needs --sparams",
+         design},
+        {{"design", "50", "75", "10", "--temperature", "0K"},
+         "--temperature '0K' is not a temperature above 0 K",
+         design},
+        {{"design", "50", "75", "10", "--temperature", "20C"},
+         "--temperature '20C' is not a decimal number",
          design},
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--touchstone", "x.s2p"},
          "--touchstone needs a single pad type (--type t, pi, bt, h, o or l)",

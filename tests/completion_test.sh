@@ -28,7 +28,7 @@ expect() {
 expect "velt " "design minloss --help --version"
 expect "velt m" "minloss"
 expect "velt -" "--help --version"
-expect "velt design 50 75 10 -" "--type --orient --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --spice --format --help"
+expect "velt design 50 75 10 -" "--type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --spice --format --help"
 expect "velt design 50 75 10 --s" "--series --source --seed --spec-loss --spec-rl --sparams --spice"
 expect "velt design 50 75 10 --mc 100 --spec" "--spec-loss --spec-rl"
 expect "velt design --source " "available entering"

@@ -148,6 +148,10 @@ void set_option(design_request& req, int code, const char* name, const char* val
         case OPT_SPICE:
             req.spice = true;
             return;
+        case OPT_TEMPERATURE:
+            req.temperature_k = kelvin_value(what, value);
+            req.temperature_given = true;
+            return;
         case OPT_FORMAT: {
             const std::string format =
                 one_of("format", value,

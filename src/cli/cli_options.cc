@@ -22,6 +22,8 @@ const option_row design_options[] = {
      "the pads to compute (default both: t and pi)"},
     {"orient", 0, OPT_ORIENT, "1|2", GROUP_PADS, NEEDS_NONE,
      "L-pad of Z1 = Z2: the matched port (default 1)"},
+    {"temperature", 0, OPT_TEMPERATURE, "KELVIN", GROUP_PADS, NEEDS_NONE,
+     "the pad's temperature for its noise figure (290 K)"},
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD, NEEDS_NONE,
      "nearest values (by ratio), chosen set, next two"},
     {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced", GROUP_STANDARD, NEEDS_SERIES,

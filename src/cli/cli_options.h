@@ -31,6 +31,7 @@ enum option_code {
     OPT_LOG,
     OPT_PARASITICS,
     OPT_BOARD,
+    OPT_TEMPERATURE,
     OPT_TOUCHSTONE,
     OPT_PLOT,
     OPT_TOUCHSTONE_VERSION,

@@ -106,6 +106,8 @@ void analyse(column& c, const pad_report& p, const design_request& req) {
     const circuit circ = built_network(p.d, c.arm).c;
     c.perf = analyse_circuit(circ, req.z1, req.z2);
     c.loss_error_db = design_loss_db(p.d, c.perf) - p.level_db;
+    c.noise_figure_db =
+        noise_figure_db(circ, scattering(circ, req.z1, req.z2, 0, {}), req.temperature_k);
     if (req.power_w > 0) c.power = power_split(circ, req.z2, entering_w(c, req));
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/fp_math.h"
 #include "engine/number_format.h"
+#include "engine/pad_analysis.h"
 #include "engine/reflection.h"
 #include "engine/shown.h"
 
@@ -229,12 +230,13 @@ std::string parasitics_text(const parasitics& m) {
 }
 
 rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& grid,
-                       const parasitics& model) {
+                       const parasitics& model, double temperature_k) {
     constexpr double DEGREES = 57.295779513082320876798154814105;  // per radian
     rf_sweep sw;
     sw.z_ref[0] = z1;
     sw.z_ref[1] = z2;
     sw.model = model;
+    sw.temperature_k = temperature_k;
     sw.log = grid.log;
     for (double f : grid_frequencies(grid)) {
         const s_params sp = scattering(c, z1, z2, f, model);
@@ -256,6 +258,7 @@ rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& 
             p.vswr[i] = vswr_of(mag);
         }
         p.group_delay_s = sp.group_delay21_s;
+        p.noise_figure_db = noise_figure_db(c, sp, temperature_k);
         p.z_port[0] = (port_impedance(c, 0, z2, f, model));
         p.z_port[1] = (port_impedance(c, 1, z1, f, model));
         sw.points.push_back(p);

@@ -72,15 +72,18 @@ struct rf_point {
     double vswr[2];                  // (1 + |Sii|) / (1 - |Sii|)
     double phase_deg[2][2];          // arg s[i][j] in degrees, -180 to 180; 0 for no reflection
     double group_delay_s;            // of S21: -d arg(S21) / d omega
+    double noise_figure_db;          // at the sweep's temperature (see noise_figure_db)
 };
 
 struct rf_sweep {
     double z_ref[2];  // Z1, Z2
     parasitics model;
-    board_parasitics board;  // of the circuit swept, for the reports
+    board_parasitics board;      // of the circuit swept, for the reports
+    double temperature_k = 290;  // of the pad, for its noise figure
+    bool noise_text = false;     // the text's table shows the noise figure (--temperature)
     bool log = false;
     std::vector<rf_point> points;
 };
 
 rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& grid,
-                       const parasitics& model);
+                       const parasitics& model, double temperature_k = 290);
