@@ -30,7 +30,7 @@ std::string rf_text_section(const rf_sweep& sw, int max_rows) {
                     " ohm, port 2 to Z2 = " + text_number(sw.z_ref[1]) + " ohm\n";
     s += "Parts: " + parasitics_text(sw.model) + "\n";
     if (sw.board.cn_farad > 0 || sw.board.lv_henry > 0)
-        s += "Board: " + board_text(sw.board) + "\n";
+        s += wrap_words("Board: " + board_text(sw.board, sw.balanced), 80, 2);
     std::size_t shown = 0;
     for (std::size_t i = 0; i < n; i += step)
         ++shown;
@@ -109,7 +109,9 @@ nlohmann::json rf_json_section(const rf_sweep& sw) {
     nlohmann::json out = nlohmann::json::object();
     out["z_ref_ohm"] = nlohmann::json::array({sw.z_ref[0], sw.z_ref[1]});
     out["parasitics"] = {{"cp_farad", sw.model.cp_farad}, {"ls_henry", sw.model.ls_henry}};
-    out["board"] = {{"cn_farad", sw.board.cn_farad}, {"lv_henry", sw.board.lv_henry}};
+    out["board"] = {{"cn_farad", sw.board.cn_farad},
+                    {"lv_henry", sw.balanced ? 0.0 : sw.board.lv_henry},
+                    {"ground", sw.balanced ? "plane" : "com"}};
     out["temperature_k"] = sw.temperature_k;
     out["log"] = sw.log;
     out["points"] = std::move(points);
@@ -174,7 +176,7 @@ std::string plot_title(const std::string& heading, const pad_network& network,
     }
     s += " ohm\nparts: " + parasitics_text(model);
     if (network.board.cn_farad > 0 || network.board.lv_henry > 0)
-        s += "; board: " + board_text(network.board);
+        s += "; board: " + board_text(network.board, network.balanced);
     return s;
 }
 

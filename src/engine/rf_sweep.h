@@ -60,8 +60,10 @@ struct board_preset {
 // The presets, ending with an entry whose name is null.
 const board_preset* board_presets();
 // "no board" or "Cn = 1e-13 F from each node to ground, Lv = 3e-10 H per via" (the via of each
-// shunt arm).
-std::string board_text(const board_parasitics& board);
+// shunt arm); for a balanced pad, whose ground is a plane under both legs and whose shunt arms
+// have no vias, "Cn = 1e-13 F from each node to a ground plane under both legs, tied to neither
+// port; no vias".
+std::string board_text(const board_parasitics& board, bool balanced);
 
 struct rf_point {
     double freq_hz;
@@ -79,6 +81,7 @@ struct rf_sweep {
     double z_ref[2];  // Z1, Z2
     parasitics model;
     board_parasitics board;      // of the circuit swept, for the reports
+    bool balanced = false;       // a balanced pad's (the board's ground is a plane)
     double temperature_k = 290;  // of the pad, for its noise figure
     bool noise_text = false;     // the text's table shows the noise figure (--temperature)
     bool log = false;
