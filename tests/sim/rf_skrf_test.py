@@ -15,7 +15,10 @@ with one line and exit status 1. Then:
     elements in the return conductor, the same two-port as in the top one), and for the
     bridged-T the parallel connection of the T of R1, R4, R2 and the bridge R3, all
     renormalised to z0 = [Z1, Z2]; its S-parameters agree with the printed ones to 1e-12 at
-    every point, and so do the port impedances it gives;
+    every point, and so do the port impedances it gives. With --board each node of the ladder
+    has a shunt capacitance Cn and each shunt arm returns through a via Lv on a land of its own
+    (which has Cn too); a balanced pad's plane, which no port touches, is no ladder, and is
+    built as scikit-rf's Circuit of every element between floating ports;
   - a reader written here (scikit-rf 0.15 reads only version 1 files) reads the Touchstone
     file: version 2.0, the keywords in their order, [Reference] Z1 Z2, the frequencies and
     S-parameters of the JSON exactly;
@@ -64,6 +67,8 @@ CASES = [
     ("bt", "50", "50", "10", "1e7:1e10:31", True, "none", None, "fr4-0.2mm"),
     ("l", "50", "75", "-", "1e6:6e9:31", False, "chip0603", None, "Cn=0.2p,Lv=1n"),
     ("l", "50", "50", "6", "1e6:6e9:31", True, "none", None, "Lv=0.5n"),
+    ("h", "600", "150", "20", "1e3:1e9:26", True, "Cp=2e-12,Ls=1e-7", None, "Cn=1p,Lv=1n"),
+    ("o", "150", "600", "15", "1kHz:1GHz:26", True, "none", "E6", "fr4-1.6mm"),
 ]
 
 # The colours velt-plot gives the traces, as cairo writes them.
@@ -123,8 +128,8 @@ def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2, cn=0.0, lv=0.0):
                       node()])
     elif kind == "pi":
         net = ladder([node(), part(r[0], True), part(r[2], False), part(r[1], True), node()])
-    elif kind in ("h", "o") and (cn or lv):
-        fail("no scikit-rf ladder of a balanced pad on a board (its plane floats)")
+    elif kind in ("h", "o") and cn:
+        return balanced_on_board(skrf, np, design, freqs, cp, ls, z1, z2, cn)
     elif kind == "h":
         net = ladder([part(r[0], False), part(r[0], False), part(r[2], True),
                       part(r[1], False), part(r[1], False)])
@@ -146,6 +151,48 @@ def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2, cn=0.0, lv=0.0):
         fail("no scikit-rf model of %r" % kind)
     net.renormalize([z1, z2])
     return net
+
+
+def balanced_on_board(skrf, np, design, freqs, cp, ls, z1, z2, cn):
+    """A balanced pad over a ground plane that no port touches, as scikit-rf's Circuit: every
+    part and every capacitance cn from a node to the plane a two-port joined at the nodes, p1n
+    the circuit's ground and the single-ended ports p1p, p2p and p2n. Taken between floating
+    ports (port 2 from p2p to p2n), the impedance matrix of the three ports gives the two-port's:
+    Z = T' Z3 T with T = [[1, 0], [0, 1], [0, -1]]."""
+    frequency = skrf.Frequency.from_f(np.array(freqs), unit="hz")
+    n = len(freqs)
+    r = [a["ohm"] for a in design["arms"]]
+    if design["type"] == "h":
+        parts = [("R1p", "p1p", "mp", r[0]), ("R1n", "p1n", "mn", r[0]),
+                 ("R2p", "mp", "p2p", r[1]), ("R2n", "mn", "p2n", r[1]), ("R3", "mp", "mn", r[2])]
+    else:
+        parts = [("R1", "p1p", "p1n", r[0]), ("R2", "p2p", "p2n", r[1]),
+                 ("R3p", "p1p", "p2p", r[2]), ("R3n", "p1n", "p2n", r[2])]
+    nodes = ["p1p", "p2p", "p2n"] + sorted({x for p in parts for x in p[1:3]} -
+                                           {"p1p", "p2p", "p2n"})
+
+    def two_port(name, z):
+        a = np.zeros((n, 2, 2), dtype=complex)
+        a[:, 0, 0] = a[:, 1, 1] = 1
+        a[:, 0, 1] = z
+        return skrf.Network(frequency=frequency, s=skrf.network.a2s(a, 50), z0=50, name=name)
+
+    elements = [(two_port(name, np.array([element_z(ohm, f, cp, ls) for f in freqs])), a, b)
+                for name, a, b, ohm in parts]
+    elements += [(two_port("CN_" + x, np.array([1 / (2j * math.pi * f * cn) for f in freqs])),
+                  x, "plane") for x in nodes]
+    ends = {}
+    for net, a, b in elements:
+        ends.setdefault(a, []).append((net, 0))
+        ends.setdefault(b, []).append((net, 1))
+    outer = {x: skrf.Circuit.Port(frequency, "port_" + x, z0=50) for x in nodes[:3]}
+    outer["p1n"] = skrf.Circuit.Ground(frequency, "ground", z0=50)
+    connections = [([(outer[x], 0)] if x in outer else []) + ends[x] for x in nodes + ["plane"]]
+    z3 = skrf.Circuit(connections).network.z
+    t = np.array([[1, 0], [0, 1], [0, -1]])
+    z = np.einsum("ji,fjk,kl->fil", t, z3, t)
+    return skrf.Network(frequency=frequency, s=skrf.network.z2s(z, np.array([z1, z2])),
+                        z0=[z1, z2])
 
 
 def read_touchstone2(path):
