@@ -3,7 +3,7 @@
 
 # A subcommand and the options it takes.
 _velt_subcommands='
-design   --type --orient --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
+design   --type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
 minloss  --format --help
 '
 
@@ -13,6 +13,7 @@ minloss  --format --help
 _velt_options='
 --type            t pi bt h o l both all
 --orient          1 2
+--temperature     -
 --series          E3 E6 E12 E24 E48 E96 E192
 --optimize        loss match balanced
 --neighbours      -
@@ -38,6 +39,7 @@ _velt_options='
 --freq            -
 --log
 --parasitics      none chip0402 chip0603 chip1206 axial
+--board           none fr4-0.2mm fr4-1.6mm
 --touchstone      FILE
 --touchstone-version  1 2
 --touchstone-ref   -

@@ -515,7 +515,7 @@ TEST(Cli, DesignTableInCsv) {
     const auto rows = csv_cells(r.out);
     ASSERT_EQ(rows.size(), 13u) << r.out;
     const std::vector<std::string>& head = rows[0];
-    EXPECT_EQ(head.size(), 6 + 3 * 6 + 9 + 3 * 3 + 1u);
+    EXPECT_EQ(head.size(), 6 + 3 * 6 + 10 + 3 * 3 + 1u);
     auto at = [&](const char* key) {
         return static_cast<std::size_t>(std::find(head.begin(), head.end(), key) - head.begin());
     };
@@ -586,16 +586,14 @@ TEST(Cli, HelpAndVersion) {
     velt_run h = cli({"--help"});
     EXPECT_EQ(h.status, 0);
     EXPECT_EQ(h.out.rfind("Usage: velt", 0), 0u);
-    for (const char* option : {"--type",       "--series",     "--optimize",
-                               "--neighbours", "--min-rl",     "--max-loss-error",
-                               "--combine",    "--min-r",      "--max-r",
-                               "--power",      "--spice",      "--format",
-                               "--orient",     "--sparams",    "--freq",
-                               "--log",        "--parasitics", "--touchstone",
-                               "--plot",       "--smith",      "--source",
-                               "--faults",     "--derate",     "--ratings",
-                               "--tolerance",  "--mc",         "--seed",
-                               "--dist",       "--spec-loss",  "--spec-rl",
+    for (const char* option : {"--type",       "--series",         "--optimize",    "--neighbours",
+                               "--min-rl",     "--max-loss-error", "--combine",     "--min-r",
+                               "--max-r",      "--power",          "--spice",       "--format",
+                               "--orient",     "--sparams",        "--freq",        "--log",
+                               "--parasitics", "--board",          "--touchstone",  "--plot",
+                               "--smith",      "--source",         "--temperature", "--faults",
+                               "--derate",     "--ratings",        "--tolerance",   "--mc",
+                               "--seed",       "--dist",           "--spec-loss",   "--spec-rl",
                                "--mc-dump",    "--analyse"})
         EXPECT_NE(h.out.find(option), std::string::npos) << option;
     // Within 80 columns.
@@ -839,6 +837,19 @@ TEST(Cli, BadArgumentsNameTheFault) {
          design},
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--parasitics", "Cp=x"},
          "--parasitics 'Cp=x': Cp 'x' is not a value of 0 or more",
+         design},
+        {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--board", "Cp=1p"},
+         "--board 'Cp=1p': 'Cp=1p' is neither Cn=VALUE, Lv=VALUE nor a preset (none, fr4-0.2mm, "
+         "fr4-1.6mm)",
+         design},
+        {{"design", "50", "75", "10", "--board", "fr4-0.2mm"},
+         "option '--board' needs --sparams",
+         design},
+        {{"design", "50", "75", "10", "--temperature", "0K"},
+         "--temperature '0K' is not a temperature above 0 K",
+         design},
+        {{"design", "50", "75", "10", "--temperature", "20C"},
+         "--temperature '20C' is not a decimal number",
          design},
         {{"design", "50", "75", "10", "--sparams", "--freq", "1M:2M:3", "--touchstone", "x.s2p"},
          "--touchstone needs a single pad type (--type t, pi, bt, h, o or l)",

@@ -173,6 +173,39 @@ TEST(Parasitics, ModelsAndPresets) {
     }
 }
 
+TEST(Parasitics, BoardsAndPresets) {
+    const board_preset* thin = nullptr;
+    for (const board_preset* p = board_presets(); p->name; ++p)
+        if (std::string(p->name) == "fr4-0.2mm") thin = p;
+    ASSERT_NE(thin, nullptr);
+    struct row {
+        const char* text;
+        double cn, lv;
+    } rows[] = {
+        {"none", 0, 0},
+        {"Cn=1e-13,Lv=3e-10", 1e-13, 3e-10},
+        {"lv=3e-10", 0, 3e-10},
+        {"fr4-0.2mm", thin->board.cn_farad, thin->board.lv_henry},
+        {"fr4-0.2mm,Cn=2e-13", 2e-13, thin->board.lv_henry},
+    };
+    for (const row& r : rows) {
+        board_parasitics b{1, 1};
+        std::string error;
+        ASSERT_TRUE(parse_board(r.text, plain, b, error)) << r.text << ": " << error;
+        EXPECT_EQ(b.cn_farad, r.cn) << r.text;
+        EXPECT_EQ(b.lv_henry, r.lv) << r.text;
+    }
+    // The keys of the parts' model are not the board's.
+    for (const char* bad :
+         {"", "Cn", "Cp=1e-13", "Lv=-1e-9", "Cn=1e-13,Cn=1e-13", "fr4", "Lv=inf"}) {
+        board_parasitics b{1, 1};
+        std::string error;
+        EXPECT_FALSE(parse_board(bad, plain, b, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+        EXPECT_EQ(b.cn_farad, 1) << bad << " changed the board";
+    }
+}
+
 rf_point point(double f, double base) {
     rf_point p{};
     p.freq_hz = f;

@@ -57,6 +57,10 @@ void set_sweep_option(design_request& req, int code, const char* value) {
                 fail("--parasitics " + shown(value) + ": " + error);
             req.model_text = value;
             return;
+        case OPT_BOARD:
+            if (!parse_board(value, farads_or_henries, req.board, error))
+                fail("--board " + shown(value) + ": " + error);
+            return;
         case OPT_TOUCHSTONE:
             if (!*value) fail("--touchstone needs a file name");
             req.touchstone_path = value;
@@ -162,6 +166,10 @@ void set_option(design_request& req, int code, const char* name, const char* val
         case OPT_SPICE:
             req.spice = true;
             return;
+        case OPT_TEMPERATURE:
+            req.temperature_k = kelvin_value(what, value);
+            req.temperature_given = true;
+            return;
         case OPT_FORMAT: {
             const std::string format =
                 one_of("format", value,
@@ -175,6 +183,7 @@ void set_option(design_request& req, int code, const char* name, const char* val
         case OPT_FREQ:
         case OPT_LOG:
         case OPT_PARASITICS:
+        case OPT_BOARD:
         case OPT_TOUCHSTONE:
         case OPT_TOUCHSTONE_VERSION:
         case OPT_TOUCHSTONE_REF:

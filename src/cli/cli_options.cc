@@ -22,6 +22,8 @@ const option_row design_options[] = {
      "the pads to compute (default both: t and pi)"},
     {"orient", 0, OPT_ORIENT, "1|2", GROUP_PADS, NEEDS_NONE,
      "L-pad of Z1 = Z2: the matched port (default 1)"},
+    {"temperature", 0, OPT_TEMPERATURE, "KELVIN", GROUP_PADS, NEEDS_NONE,
+     "the pad's temperature for its noise figure (290 K)"},
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD, NEEDS_NONE,
      "nearest values (by ratio), chosen set, next two"},
     {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced", GROUP_STANDARD, NEEDS_SERIES,
@@ -69,6 +71,8 @@ const option_row design_options[] = {
     {"log", 0, OPT_LOG, nullptr, GROUP_SWEEP, NEEDS_SPARAMS, "logarithmic steps of frequency"},
     {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP, NEEDS_SPARAMS,
      "each part R+Ls in parallel with Cp (default none)"},
+    {"board", 0, OPT_BOARD, "BOARD", GROUP_SWEEP, NEEDS_SPARAMS,
+     "each node's Cn to ground, Lv per via (default none)"},
     {"touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP, NEEDS_SPARAMS,
      "the sweep as a Touchstone file (version 2.0)"},
     {"touchstone-version", 0, OPT_TOUCHSTONE_VERSION, "1|2", GROUP_SWEEP, NEEDS_TOUCHSTONE,
@@ -111,6 +115,8 @@ const char DESIGN_MORE[] =
     "S-parameters: port 1 referred to Z1, port 2 to Z2; swept is the chosen set\n"
     "with --series, else the exact pad. MODEL: none, Cp=0.05p,Ls=0.4n, or a preset\n"
     "(chip0402, chip0603, chip1206, axial) with ,Cp= or ,Ls= to change it.\n"
+    "BOARD: none, Cn=0.1p,Lv=0.3n, or a preset (fr4-0.2mm, fr4-1.6mm) with ,Cn=\n"
+    "or ,Lv=; the ground of h and o is a plane under both legs, tied to no port.\n"
     "Analyses: on every column of the table, or on the columns of --analyse.\n"
     "Corners with --tolerance, or with --mc or --analyse at the tolerance of the\n"
     "series: E3, E6 20 %, E12 10 %, E24 5 %, E48 2 %, E96 1 %, E192 0.5 %.\n"

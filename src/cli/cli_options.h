@@ -30,6 +30,8 @@ enum option_code {
     OPT_FREQ,
     OPT_LOG,
     OPT_PARASITICS,
+    OPT_BOARD,
+    OPT_TEMPERATURE,
     OPT_TOUCHSTONE,
     OPT_PLOT,
     OPT_SMITH,

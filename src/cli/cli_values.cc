@@ -41,6 +41,14 @@ double percent_value(const std::string& what, const char* text) {
     return decimal(what, text, number.c_str());
 }
 
+double kelvin_value(const std::string& what, const char* text) {
+    std::string number(text);
+    if (!number.empty() && number.back() == 'K') number.pop_back();
+    const double v = decimal(what, text, number.c_str());
+    if (!(v > 0)) fail(what + " " + shown(text) + " is not a temperature above 0 K");
+    return v;
+}
+
 double positive_decimal(const std::string& what, const char* text) {
     const double v = plain_number(what, text);
     if (!(v > 0)) fail(what + " " + shown(text) + " is not greater than 0");

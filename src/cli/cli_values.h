@@ -22,6 +22,8 @@ double plain_number(const std::string& what, const char* text);
 double positive_decimal(const std::string& what, const char* text);
 // A decimal number of per cent, "1" or "1%".
 double percent_value(const std::string& what, const char* text);
+// A temperature in kelvin above 0, the unit K optional ("77", "77K").
+double kelvin_value(const std::string& what, const char* text);
 double ohms_value(const std::string& what, const char* text);
 double positive_ohms(const std::string& what, const char* text);
 double port_impedance(const std::string& what, const char* text);

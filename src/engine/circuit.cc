@@ -21,7 +21,8 @@ struct mna {
     std::vector<std::vector<cplx>> a;
     std::vector<std::vector<cplx>> da;  // d a / d omega, stamped beside a
     std::vector<cplx> rhs;
-    std::vector<int> perm;  // the row order of the factors, once solved
+    std::vector<int> perm;    // the row order of the factors, once solved
+    std::vector<int> scaled;  // the rows solved as d a / d omega (see solve)
 
     explicit mna(int node_count) : nodes(node_count) {}
 
@@ -86,11 +87,23 @@ struct mna {
     bool solve(std::vector<cplx>& x) {
         const int n = unknowns();
         // A node that nothing touches (the far port of an open arm, left open) is held at 0 V.
+        // One that only capacitors touch (a floating ground plane at DC) takes the voltage it
+        // tends to as the frequency falls to 0: its row divided by w, which is d a / d omega.
+        scaled.clear();
         for (int row = 0; row < nodes - 1; ++row) {
             bool touched = rhs[static_cast<std::size_t>(row)] != cplx(0);
             for (int col = 0; col < n && !touched; ++col)
                 touched = at(row, col) != cplx(0);
-            if (!touched) at(row, row) = 1;
+            if (touched) continue;
+            bool reactive = false;
+            for (int col = 0; col < n && !reactive; ++col)
+                reactive = d_at(row, col) != cplx(0);
+            if (reactive) {
+                a[static_cast<std::size_t>(row)] = da[static_cast<std::size_t>(row)];
+                scaled.push_back(row);
+            } else {
+                at(row, row) = 1;
+            }
         }
         const std::vector<std::vector<cplx>> a0 = a;
         const std::vector<cplx> b0 = rhs;
@@ -143,6 +156,10 @@ struct mna {
                 sum -= d_at(row, k) * x[static_cast<std::size_t>(k)];
             r[static_cast<std::size_t>(row)] = sum;
         }
+        // A row of capacitors alone, divided by w, does not depend on the frequency: its
+        // derivative is (d a / d omega) dx = 0.
+        for (int row : scaled)
+            r[static_cast<std::size_t>(row)] = 0;
         return lu_solve(r);
     }
 
@@ -261,6 +278,18 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
         } else {
             m.admittance(p.a, p.b, part_admittance(p.ohms, freq_hz, model),
                          part_admittance_derivative(p.ohms, freq_hz, model));
+        }
+    }
+
+    // A capacitor is an admittance jwC; an inductor a branch of its own, v(a) - v(b) = jwL I, which
+    // is a wire at DC.
+    for (const circuit_reactance& r : c.reactances) {
+        if (r.kind == reactance_kind::capacitor) {
+            m.admittance(r.a, r.b, cplx(0, w * r.value), cplx(0, r.value));
+        } else {
+            const int k = m.voltage_branch(r.a, r.b, 0);
+            m.at(k, k) -= cplx(0, w * r.value);
+            m.d_at(k, k) -= cplx(0, r.value);
         }
     }
 

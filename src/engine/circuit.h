@@ -37,10 +37,21 @@ struct port_nodes {
     int pos, neg;
 };
 
+// One capacitor (farads) or inductor (henries) between nodes a and b: the elements of the board
+// the parts sit on, such as a land's capacitance to the ground plane or a ground via. The
+// parasitic model of the parts does not apply to them.
+enum class reactance_kind { capacitor, inductor };
+struct circuit_reactance {
+    int a, b;
+    reactance_kind kind;
+    double value;
+};
+
 // Node 0 is the reference of the analysis; nodes run from 0 to node_count - 1.
 struct circuit {
     int node_count = 0;
     std::vector<circuit_part> parts;
+    std::vector<circuit_reactance> reactances;
     port_nodes port[2];  // port 1, port 2
 };
 
@@ -49,6 +60,14 @@ struct circuit {
 struct parasitics {
     double cp_farad = 0;
     double ls_henry = 0;
+};
+
+// The board under a pad: a capacitance cn from every node of its circuit to ground (the lands
+// and track of that node over the ground plane) and an inductance lv in the return of each arm
+// that goes to ground (its via). Zero for both is no board.
+struct board_parasitics {
+    double cn_farad = 0;
+    double lv_henry = 0;
 };
 
 // A source at one port (0 for port 1, 1 for port 2): an EMF (rms volts) behind the impedance zs,

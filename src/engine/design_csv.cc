@@ -11,7 +11,7 @@ const char* const JOIN_NAMES[] = {"single", "series", "parallel"};
 // The figures of a column after its arms, in the order of the text table's rows.
 const char* const FIGURE_KEYS[] = {
     "z_port1_ohm", "z_port2_ohm", "return_loss1_db",   "return_loss2_db", "vswr1",
-    "vswr2",       "loss_db",     "insertion_loss_db", "loss_error_db"};
+    "vswr2",       "loss_db",     "insertion_loss_db", "loss_error_db",   "noise_figure_db"};
 
 std::string number_cell(double v) {
     return shortest_number(v == 0 ? 0.0 : v);  // never -0
@@ -69,9 +69,9 @@ std::string row(const column& c, const pad_report& p, int arms, const design_req
     for (int i = 0; i < arms; ++i)
         s += "," + arm_cells(c, p, i);
     const double figures[] = {
-        c.perf.z_port1, c.perf.z_port2, c.perf.return_loss1_db, c.perf.return_loss2_db,
-        c.perf.vswr1,   c.perf.vswr2,   c.perf.loss_db,         c.perf.insertion_loss_db,
-        c.loss_error_db};
+        c.perf.z_port1,  c.perf.z_port2,   c.perf.return_loss1_db, c.perf.return_loss2_db,
+        c.perf.vswr1,    c.perf.vswr2,     c.perf.loss_db,         c.perf.insertion_loss_db,
+        c.loss_error_db, c.noise_figure_db};
     for (double v : figures)
         s += "," + (c.buildable ? number_cell(v) : std::string());
     if (req.power_w > 0) {

@@ -47,13 +47,13 @@ json column_json(const column& c, const pad_report& p, const design_request& req
     for (int i = 0; i < p.d.arm_count; ++i)
         arms.push_back(arm_json(c, p, i, req));
     j["arms"] = arms;
-    const char* keys[] = {"z_port1_ohm",  "z_port2_ohm", "return_loss1_db", "return_loss2_db",
-                          "vswr1",        "vswr2",       "loss_db",         "insertion_loss_db",
-                          "loss_error_db"};
+    const char* keys[] = {"z_port1_ohm",   "z_port2_ohm",    "return_loss1_db", "return_loss2_db",
+                          "vswr1",         "vswr2",          "loss_db",         "insertion_loss_db",
+                          "loss_error_db", "noise_figure_db"};
     const double values[] = {
-        c.perf.z_port1, c.perf.z_port2, c.perf.return_loss1_db, c.perf.return_loss2_db,
-        c.perf.vswr1,   c.perf.vswr2,   c.perf.loss_db,         c.perf.insertion_loss_db,
-        c.loss_error_db};
+        c.perf.z_port1,  c.perf.z_port2,   c.perf.return_loss1_db, c.perf.return_loss2_db,
+        c.perf.vswr1,    c.perf.vswr2,     c.perf.loss_db,         c.perf.insertion_loss_db,
+        c.loss_error_db, c.noise_figure_db};
     for (std::size_t k = 0; k < std::size(keys); ++k)
         j[keys[k]] = c.buildable ? json_value<json>(values[k]) : json(nullptr);
     j["matched"] = c.buildable ? json(c.perf.gamma1 == 0 && c.perf.gamma2 == 0) : json(nullptr);
@@ -123,6 +123,7 @@ json design_json(const design_request& req, const std::vector<pad_report>& pads,
     j["z2_ohm"] = req.z2;
     j["loss_db"] = req.level_db;
     j["min_loss_db"] = min_loss;
+    j["temperature_k"] = req.temperature_k;
     const std::string warning = warning_text(req, min_loss);
     j["warning"] = warning.empty() ? json(nullptr) : json(warning);
     if (req.choice.series) {

@@ -51,6 +51,10 @@ std::string pad_table_text(const pad_report& p, const design_request& req) {
     row("insertion loss [dB]",
         [](const column& c) { return text_number(c.perf.insertion_loss_db); });
     row("loss error [dB]", [](const column& c) { return text_number(c.loss_error_db); });
+    // The noise figure when a temperature is asked for: at 290 K it is the loss of a matched
+    // pad, and the JSON and CSV reports always hold it.
+    if (req.temperature_given)
+        row("noise figure [dB]", [](const column& c) { return text_number(c.noise_figure_db); });
     if (req.power_w > 0) {
         for (int i = 0; i < p.d.arm_count; ++i)
             row("power in " + arm_name(i) + " [W]",
@@ -116,6 +120,8 @@ std::string heading_text(const design_request& req, double min_loss) {
     if (req.z1 != req.z2) s += "Minimum loss between the ports: " + text_number(min_loss) + " dB\n";
     const std::string warning = warning_text(req, min_loss);
     if (!warning.empty()) s += wrap_words("Warning: " + warning + ".", 80, 2);
+    if (req.temperature_given)
+        s += "Noise figure at " + text_number(req.temperature_k) + " K (--temperature)\n";
     if (req.choice.series) {
         s += "Standard values: " + std::string(req.choice.series->name) + ", nearest by ratio\n";
         s += "Chosen: --optimize " + std::string(objective_name(req.choice.goal)) +

@@ -80,6 +80,21 @@ circuit_power power_split(const circuit& c, double z2, double watts) {
     return out;
 }
 
+double available_gain(const s_params& sp) {
+    return norm2(sp.s[1][0]) / (1 - norm2(sp.s[1][1]));
+}
+
+double noise_figure_db(const circuit& c, const s_params& sp, double temperature_k) {
+    for (const circuit_part& p : c.parts)
+        if (!(p.ohms >= 0)) return NaN;
+    double gain = available_gain(sp);
+    // A pad of no loss may come out a rounding above 1.
+    if (gain > 1 && gain <= 1 + 1e-12) gain = 1;
+    if (!(gain >= 0 && gain <= 1)) return NaN;
+    if (gain == 0) return std::numeric_limits<double>::infinity();
+    return 10 * fp_log10(1 + temperature_k / NOISE_REFERENCE_K * (1 / gain - 1));
+}
+
 double minimum_loss_db(double z1, double z2) {
     const double ratio = double(std::max(z1, z2)) / std::min(z1, z2);
     return (20 * fp_log10(std::sqrt(ratio) + std::sqrt(ratio - 1)));

@@ -48,6 +48,19 @@ struct circuit_power {
 };
 circuit_power power_split(const circuit& c, double z2, double watts);
 
+// The reference temperature of noise figures, 290 K.
+constexpr double NOISE_REFERENCE_K = 290;
+
+// The available gain of the two-port from a source of its port 1 reference (Z1): the power
+// available at port 2 over the power the source makes available, |S21|^2 / (1 - |S22|^2).
+double available_gain(const s_params& sp);
+
+// The noise figure in dB of the circuit as a passive two-port all at temperature_k, from its
+// available gain with the Z1 source: F = 1 + (T / 290 K) (1 / G_A - 1), so that at 290 K it is
+// the loss of a matched pad. NaN for a circuit with a negative part (it is not passive, and the
+// formula does not hold), infinite when no power gets through.
+double noise_figure_db(const circuit& c, const s_params& sp, double temperature_k);
+
 // The least loss of any matched pad between the two impedances (0 when they are equal), and the
 // minimum-loss L-pad: its series arm on the side of the larger impedance, its shunt arm across
 // the smaller.

@@ -2,7 +2,7 @@
 
 namespace {
 
-pad_network build(const pad_design& d, const arm_parts* arms) {
+pad_network build(const pad_design& d, const arm_parts* arms, const board_parasitics& board) {
     topology_row lay = topology_row_of(d.type);
     // The L-pad's shunt arm across port 1 when the design says so.
     if (d.type == pad_topology::l && d.l_shunt_port == 1) lay.place[1].a = NODE_P1;
@@ -22,8 +22,16 @@ pad_network build(const pad_design& d, const arm_parts* arms) {
         const arm_place& p = lay.place[k];
         const arm_parts arm = arms ? arms[p.arm] : single_arm(d.arm[p.arm]);
         const std::string base = arm_label(d, p.arm) + p.leg;
+        int a = p.a, b = p.b;
+        if (!lay.balanced && board.lv_henry > 0 && (a == NODE_COM || b == NODE_COM)) {
+            const int via = n.c.node_count++;
+            n.node_name.push_back(base + "_v");
+            n.c.reactances.push_back({via, NODE_COM, reactance_kind::inductor, board.lv_henry});
+            n.reactance_name.push_back("LV_" + base);
+            (a == NODE_COM ? a : b) = via;
+        }
         const int nodes_before = n.c.node_count;
-        add_arm(n.c, p.a, p.b, arm);
+        add_arm(n.c, a, b, arm);
         if (arm.join == arm_join::single) {
             n.part_name.push_back(base);
         } else {
@@ -32,6 +40,19 @@ pad_network build(const pad_design& d, const arm_parts* arms) {
         }
         if (n.c.node_count > nodes_before) n.node_name.push_back(base + "_m");
     }
+    n.board = board;
+    if (board.cn_farad > 0) {
+        int ground = NODE_COM;
+        if (lay.balanced) {
+            ground = n.c.node_count++;
+            n.node_name.emplace_back("plane");
+        }
+        for (int node = 0; node < n.c.node_count; ++node) {
+            if (node == ground) continue;
+            n.c.reactances.push_back({node, ground, reactance_kind::capacitor, board.cn_farad});
+            n.reactance_name.push_back("CN_" + n.node_name[static_cast<std::size_t>(node)]);
+        }
+    }
     return n;
 }
 
@@ -39,7 +60,7 @@ circuit circuit_of(pad_topology type, const arm_parts* arms, int shunt_port = 0)
     pad_design d{};
     d.type = type;
     d.l_shunt_port = shunt_port;
-    return build(d, arms).c;
+    return build(d, arms, {}).c;
 }
 
 }  // namespace
@@ -52,6 +73,7 @@ circuit pi_pad_circuit(const arm_parts (&arm)[3]) {
     return circuit_of(pad_topology::pi, arm);
 }
 
-pad_network pad_network_of(const pad_design& d, const arm_parts* arms) {
-    return build(d, arms);
+pad_network pad_network_of(const pad_design& d, const arm_parts* arms,
+                           const board_parasitics& board) {
+    return build(d, arms, board);
 }

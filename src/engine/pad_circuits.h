@@ -19,8 +19,18 @@ struct pad_network {
     std::vector<std::string> part_name;  // of each part: R1, R1p and R1n (legs), R1a, R1b (pairs)
     std::vector<std::string> node_name;  // of each node
     bool balanced;                       // ports p1p p1n p2p p2n; else p1 p2 com
+    board_parasitics board;              // the board the circuit's reactances stand for
+    std::vector<std::string> reactance_name;  // of each: CN_<node>, LV_<arm>
 };
 
 // The circuit of the design. arms holds d.arm_count arms (standard values, pairs of parts), or
 // is null for the design's own exact values.
-pad_network pad_network_of(const pad_design& d, const arm_parts* arms);
+//
+// On a board the circuit gains its reactances. The ground of a single-ended pad is its common
+// terminal, com: each shunt arm (an arm to com) returns to it through a via of inductance
+// board.lv_henry from a node of its own, <arm>_v, and every other node, the vias' included, has
+// board.cn_farad to com. The balanced pads have no common terminal: their ground is a plane under
+// both legs, node "plane", connected to neither port, with board.cn_farad from every node to it;
+// their shunt arms go from leg to leg, so they have no vias.
+pad_network pad_network_of(const pad_design& d, const arm_parts* arms,
+                           const board_parasitics& board = {});

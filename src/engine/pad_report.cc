@@ -106,6 +106,8 @@ void analyse(column& c, const pad_report& p, const design_request& req) {
     const circuit circ = built_network(p.d, c.arm).c;
     c.perf = analyse_circuit(circ, req.z1, req.z2);
     c.loss_error_db = design_loss_db(p.d, c.perf) - p.level_db;
+    c.noise_figure_db =
+        noise_figure_db(circ, scattering(circ, req.z1, req.z2, 0, {}), req.temperature_k);
     if (req.power_w > 0) c.power = power_split(circ, req.z2, entering_w(c, req));
 }
 
@@ -359,11 +361,12 @@ std::string subcircuit(const pad_report& p, const column& c, const design_reques
                               text_number(req.z1) + " ohm to " + text_number(req.z2) + " ohm, " +
                               text_number(p.level_db) + " dB";
     if (!c.buildable) return "* " + about + ": no standard value for every arm, no subcircuit\n";
-    // The other types, and every type with the parasitic model of --parasitics, as the card
-    // of its circuit; the ideal T and Pi keep their own layout.
+    // The other types, and every type with the parasitic model of --parasitics or the board of
+    // --board, as the card of its circuit; the ideal T and Pi keep their own layout.
     const bool t_or_pi = p.d.type == pad_topology::t || p.d.type == pad_topology::pi;
-    if (!t_or_pi || req.model.cp_farad > 0 || req.model.ls_henry > 0)
-        return spice_card(built_network(p.d, c.arm), c.spice, about, req.model);
+    if (!t_or_pi || req.model.cp_farad > 0 || req.model.ls_henry > 0 || req.board.cn_farad > 0 ||
+        req.board.lv_henry > 0)
+        return spice_card(built_network(p.d, c.arm, req.board), c.spice, about, req.model);
     for (const pad_arm& a : c.arm) {
         // No simulator reads "inf" or "nan" as a resistance.
         if (a.kind == arm_kind::resistor &&
@@ -423,7 +426,7 @@ std::vector<pad_sweep> make_sweeps(const design_request& req, const std::vector<
                                     text_number(req.z1) + " ohm to " + text_number(req.z2) +
                                     " ohm, " + text_number(p.level_db) + " dB";
         sweeps.push_back(
-            sweep_pad(req, p.key, swept->key, heading, built_network(p.d, swept->arm)));
+            sweep_pad(req, p.key, swept->key, heading, built_network(p.d, swept->arm, req.board)));
     }
     return sweeps;
 }

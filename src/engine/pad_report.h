@@ -23,6 +23,7 @@ struct column {
     pad_arm arm[MAX_ARMS];  // the first arm_count of the pad's design
     pad_performance perf{};
     double loss_error_db = 0;
+    double noise_figure_db = 0;  // at DC, at the temperature of the request
     double score = 0;
     bool scored = false;
     circuit_power power;                    // with --power, one entry per part

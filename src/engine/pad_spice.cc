@@ -24,6 +24,19 @@ std::string spice_card(const pad_network& n, const std::string& name, const std:
         s += "* each part: R in series with Ls = " + shortest_number(model.ls_henry) +
              " H, in parallel with Cp = " + shortest_number(model.cp_farad) + " F\n";
     }
+    const board_parasitics& board = n.board;
+    if (n.balanced && board.cn_farad > 0) {
+        s += "* board: CN_node Cn = " + shortest_number(board.cn_farad) +
+             " F from each node to plane, a ground plane\n* under both legs tied to neither "
+             "port; no vias (the shunt arms go from leg to leg)\n";
+    } else if (!n.balanced) {
+        if (board.cn_farad > 0)
+            s += "* board: CN_node Cn = " + shortest_number(board.cn_farad) +
+                 " F from each node to com, the ground\n";
+        if (board.lv_henry > 0)
+            s += "* board: LV_arm Lv = " + shortest_number(board.lv_henry) +
+                 " H, the via from each shunt arm's land arm_v to com\n";
+    }
     s += ".subckt " + name + (n.balanced ? " p1p p1n p2p p2n\n" : " p1 p2 com\n");
     for (std::size_t i = 0; i < n.c.parts.size(); ++i) {
         const circuit_part& p = n.c.parts[i];
@@ -46,6 +59,11 @@ std::string spice_card(const pad_network& n, const std::string& name, const std:
         }
         if (model.cp_farad > 0)
             s += "C_" + part + " " + a + " " + b + " " + shortest_number(model.cp_farad) + "\n";
+    }
+    for (std::size_t i = 0; i < n.c.reactances.size(); ++i) {
+        const circuit_reactance& r = n.c.reactances[i];
+        s += n.reactance_name[i] + " " + n.node_name[static_cast<std::size_t>(r.a)] + " " +
+             n.node_name[static_cast<std::size_t>(r.b)] + " " + shortest_number(r.value) + "\n";
     }
     return s + ".ends " + name + "\n";
 }

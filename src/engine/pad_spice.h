@@ -13,7 +13,8 @@
 // keeps its Cp. Comment lines give the title, the ports and the model. A negative part (an
 // exact arm below the minimum loss) is written as it is, after a comment line that says so
 // (negative_part_comment), as every simulator takes it; a value that is not a number gives a
-// comment line saying so and no subcircuit.
+// comment line saying so and no subcircuit. The network's board elements follow the parts,
+// named as the network names them (CN_<node>, LV_<arm>), after comment lines saying what they are.
 std::string spice_card(const pad_network& n, const std::string& name, const std::string& title,
                        const parasitics& model);
 

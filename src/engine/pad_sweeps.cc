@@ -16,7 +16,10 @@ pad_sweep sweep_pad(const design_request& req, const std::string& type, const st
     s.column = column;
     s.heading = heading;
     s.network = network;
-    s.sweep = sweep_sparams(network.c, req.z1, req.z2, req.grid, req.model);
+    s.sweep = sweep_sparams(network.c, req.z1, req.z2, req.grid, req.model, req.temperature_k);
+    s.sweep.board = network.board;
+    s.sweep.balanced = network.balanced;
+    s.sweep.noise_text = req.temperature_given;
     return s;
 }
 

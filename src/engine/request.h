@@ -34,6 +34,9 @@ struct design_request {
     freq_grid grid;
     parasitics model;
     std::string model_text = "none";
+    board_parasitics board;      // --board: the board under the parts of the sweeps and cards
+    double temperature_k = 290;  // --temperature: of the pad, for its noise figure
+    bool temperature_given = false;
     std::string touchstone_path;
     int touchstone_version = 2;  // 1: both ports referred to touchstone_ref
     double touchstone_ref = 0;   // ohms; 0 until given or taken from Z1

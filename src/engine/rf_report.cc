@@ -29,6 +29,8 @@ std::string rf_text_section(const rf_sweep& sw, int max_rows) {
     std::string s = "S-parameters, port 1 referred to Z1 = " + text_number(sw.z_ref[0]) +
                     " ohm, port 2 to Z2 = " + text_number(sw.z_ref[1]) + " ohm\n";
     s += "Parts: " + parasitics_text(sw.model) + "\n";
+    if (sw.board.cn_farad > 0 || sw.board.lv_henry > 0)
+        s += wrap_words("Board: " + board_text(sw.board, sw.balanced), 80, 2);
     std::size_t shown = 0;
     for (std::size_t i = 0; i < n; i += step)
         ++shown;
@@ -56,13 +58,17 @@ std::string rf_text_section(const rf_sweep& sw, int max_rows) {
     });
     // The phases, the group delay of S21, and the port impedances as R + jX, in tables of their
     // own within 80 columns.
+    // The noise figure at the pad's temperature, when one is asked for, ends the table of the
+    // phases and delay.
     const std::size_t wp = 13, wd = 13, wz = 14;
     s += "\n" + right("freq [Hz]", w0) + right("S11 deg", wp) + right("S22 deg", wp) +
-         right("S21 deg", wp) + right("delay [s]", wd) + "\n";
+         right("S21 deg", wp) + right("delay [s]", wd) + (sw.noise_text ? right("NF dB", w) : "") +
+         "\n";
     rows([&](const rf_point& p) {
         s += right(text_number(p.freq_hz), w0) + right(text_number(p.phase_deg[0][0]), wp) +
              right(text_number(p.phase_deg[1][1]), wp) + right(text_number(p.phase_deg[1][0]), wp) +
-             right(text_number(p.group_delay_s), wd) + "\n";
+             right(text_number(p.group_delay_s), wd) +
+             (sw.noise_text ? right(text_number(p.noise_figure_db), w) : "") + "\n";
     });
     s += "\n" + right("freq [Hz]", w0) + right("R1 [ohm]", wz) + right("X1 [ohm]", wz) +
          right("R2 [ohm]", wz) + right("X2 [ohm]", wz) + "\n";
@@ -85,6 +91,7 @@ nlohmann::json rf_json_point(const rf_point& p) {
             j[std::string(S_NAMES[i][k]) + "_deg"] = json_value(p.phase_deg[i][k]);
         }
     j["group_delay_s"] = json_value(p.group_delay_s);
+    j["noise_figure_db"] = json_value(p.noise_figure_db);
     for (int i = 0; i < 2; ++i) {
         const std::string port = std::to_string(i + 1);
         j["return_loss" + port + "_db"] = json_value(p.return_loss_db[i]);
@@ -102,6 +109,10 @@ nlohmann::json rf_json_section(const rf_sweep& sw) {
     nlohmann::json out = nlohmann::json::object();
     out["z_ref_ohm"] = nlohmann::json::array({sw.z_ref[0], sw.z_ref[1]});
     out["parasitics"] = {{"cp_farad", sw.model.cp_farad}, {"ls_henry", sw.model.ls_henry}};
+    out["board"] = {{"cn_farad", sw.board.cn_farad},
+                    {"lv_henry", sw.balanced ? 0.0 : sw.board.lv_henry},
+                    {"ground", sw.balanced ? "plane" : "com"}};
+    out["temperature_k"] = sw.temperature_k;
     out["log"] = sw.log;
     out["points"] = std::move(points);
     return out;
@@ -121,7 +132,7 @@ std::string rf_csv_section(const rf_sweep& sw, std::size_t from, std::size_t to)
     for (int i = 0; i < 2; ++i)
         for (int k = 0; k < 2; ++k)
             s += std::string(",") + S_NAMES[i][k] + "_deg";
-    s += ",group_delay_s\n";
+    s += ",group_delay_s,noise_figure_db\n";
     return s + rf_csv_rows(sw, 0, to);
 }
 
@@ -147,7 +158,8 @@ std::string rf_csv_rows(const rf_sweep& sw, std::size_t from, std::size_t to) {
         for (int i = 0; i < 2; ++i)
             for (int k = 0; k < 2; ++k)
                 s += "," + shortest_number(p.phase_deg[i][k]);
-        s += "," + shortest_number(p.group_delay_s) + "\n";
+        s += "," + shortest_number(p.group_delay_s) + "," + shortest_number(p.noise_figure_db) +
+             "\n";
     }
     return s;
 }
@@ -162,7 +174,10 @@ std::string plot_title(const std::string& heading, const pad_network& network,
               : std::isinf(ohms) ? "open"
                                  : text_number(ohms));
     }
-    return s + " ohm\nparts: " + parasitics_text(model);
+    s += " ohm\nparts: " + parasitics_text(model);
+    if (network.board.cn_farad > 0 || network.board.lv_henry > 0)
+        s += "; board: " + board_text(network.board, network.balanced);
+    return s;
 }
 
 std::string plot_input(const rf_sweep& sw, const std::string& title) {

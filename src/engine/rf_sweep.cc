@@ -6,6 +6,7 @@
 
 #include "engine/fp_math.h"
 #include "engine/number_format.h"
+#include "engine/pad_analysis.h"
 #include "engine/reflection.h"
 #include "engine/shown.h"
 
@@ -38,6 +39,16 @@ const parasitic_preset PRESETS[] = {
     {"chip0603", "chip resistor", {0.05e-12, 0.4e-9}},
     {"chip1206", "large chip resistor", {0.08e-12, 0.8e-9}},
     {"axial", "leaded resistor, short leads", {0.3e-12, 8e-9}},
+    {nullptr, nullptr, {0, 0}},
+};
+
+// Generic boards of FR4: a starting point to edit. Cn is about two lands of a small chip part
+// and their track over the plane, fringing included; Lv a via of 0.3 mm through the height.
+const board_preset BOARD_PRESETS[] = {
+    {"fr4-0.2mm",
+     "ground plane 0.2 mm under the lands (a board of four layers)",
+     {0.1e-12, 0.15e-9}},
+    {"fr4-1.6mm", "ground plane on the far side of a 1.6 mm board", {0.03e-12, 1.3e-9}},
     {nullptr, nullptr, {0, 0}},
 };
 
@@ -111,32 +122,52 @@ const parasitic_preset* parasitic_presets() {
     return PRESETS;
 }
 
-bool parse_parasitics(const std::string& text, number_reader read, parasitics& model,
+namespace {
+
+// A model of two values: "none", "K1=VALUE,K2=VALUE" (either may be left out and is then 0), or
+// the name of a preset optionally followed by ",K1=..." or ",K2=..." to change its values. A key
+// may be written as given or in lower case.
+struct two_value_preset {
+    const char* name;
+    double value[2];
+};
+
+bool parse_two_values(const std::string& text, number_reader read, const char* const (&keys)[2],
+                      const std::vector<two_value_preset>& presets, double (&out)[2],
                       std::string& error) {
     if (text == "none") {
-        model = {};
+        out[0] = out[1] = 0;
         return true;
     }
-    parasitics m;
+    double m[2] = {0, 0};
     std::vector<std::string> items = split(text, ',');
     std::size_t first = 0;
-    for (const parasitic_preset* p = PRESETS; p->name; ++p) {
-        if (items[0] == p->name) {
-            m = p->model;
+    for (const two_value_preset& p : presets) {
+        if (items[0] == p.name) {
+            m[0] = p.value[0];
+            m[1] = p.value[1];
             first = 1;
         }
     }
+    auto lower = [](std::string k) {
+        for (char& c : k)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return k;
+    };
     bool seen[2] = {false, false};
     for (std::size_t i = first; i < items.size(); ++i) {
         const std::string& item = items[i];
         const std::size_t eq = item.find('=');
         const std::string key = item.substr(0, eq);
-        int which = key == "Cp" || key == "cp" ? 0 : key == "Ls" || key == "ls" ? 1 : -1;
+        int which = -1;
+        for (int k = 0; k < 2; ++k)
+            if (key == keys[k] || key == lower(keys[k])) which = k;
         double v = 0;
         if (which < 0 || eq == std::string::npos) {
-            error = shown(item.c_str()) + " is neither Cp=VALUE, Ls=VALUE nor a preset (none";
-            for (const parasitic_preset* p = PRESETS; p->name; ++p)
-                error += std::string(", ") + p->name;
+            error = shown(item.c_str()) + " is neither " + keys[0] + "=VALUE, " + keys[1] +
+                    "=VALUE nor a preset (none";
+            for (const two_value_preset& p : presets)
+                error += std::string(", ") + p.name;
             error += ")";
             return false;
         }
@@ -149,10 +180,51 @@ bool parse_parasitics(const std::string& text, number_reader read, parasitics& m
             error = key + " " + shown(item.substr(eq + 1).c_str()) + " is not a value of 0 or more";
             return false;
         }
-        (which == 0 ? m.cp_farad : m.ls_henry) = v;
+        m[which] = v;
     }
-    model = m;
+    out[0] = m[0];
+    out[1] = m[1];
     return true;
+}
+
+}  // namespace
+
+bool parse_parasitics(const std::string& text, number_reader read, parasitics& model,
+                      std::string& error) {
+    std::vector<two_value_preset> presets;
+    for (const parasitic_preset* p = PRESETS; p->name; ++p)
+        presets.push_back({p->name, {p->model.cp_farad, p->model.ls_henry}});
+    double v[2];
+    if (!parse_two_values(text, read, {"Cp", "Ls"}, presets, v, error)) return false;
+    model.cp_farad = v[0];
+    model.ls_henry = v[1];
+    return true;
+}
+
+const board_preset* board_presets() {
+    return BOARD_PRESETS;
+}
+
+bool parse_board(const std::string& text, number_reader read, board_parasitics& board,
+                 std::string& error) {
+    std::vector<two_value_preset> presets;
+    for (const board_preset* p = BOARD_PRESETS; p->name; ++p)
+        presets.push_back({p->name, {p->board.cn_farad, p->board.lv_henry}});
+    double v[2];
+    if (!parse_two_values(text, read, {"Cn", "Lv"}, presets, v, error)) return false;
+    board.cn_farad = v[0];
+    board.lv_henry = v[1];
+    return true;
+}
+
+std::string board_text(const board_parasitics& b, bool balanced) {
+    if (b.cn_farad == 0 && b.lv_henry == 0) return "no board";
+    if (balanced)
+        return "Cn = " + text_number(b.cn_farad) +
+               " F from each node to a ground plane under both legs, tied to neither port; no "
+               "vias";
+    return "Cn = " + text_number(b.cn_farad) +
+           " F from each node to ground, Lv = " + text_number(b.lv_henry) + " H per via";
 }
 
 std::string parasitics_text(const parasitics& m) {
@@ -162,12 +234,13 @@ std::string parasitics_text(const parasitics& m) {
 }
 
 rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& grid,
-                       const parasitics& model) {
+                       const parasitics& model, double temperature_k) {
     constexpr double DEGREES = 57.295779513082320876798154814105;  // per radian
     rf_sweep sw;
     sw.z_ref[0] = z1;
     sw.z_ref[1] = z2;
     sw.model = model;
+    sw.temperature_k = temperature_k;
     sw.log = grid.log;
     for (double f : grid_frequencies(grid)) {
         const s_params sp = scattering(c, z1, z2, f, model);
@@ -189,6 +262,7 @@ rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& 
             p.vswr[i] = vswr_of(mag);
         }
         p.group_delay_s = sp.group_delay21_s;
+        p.noise_figure_db = noise_figure_db(c, sp, temperature_k);
         p.z_port[0] = (port_impedance(c, 0, z2, f, model));
         p.z_port[1] = (port_impedance(c, 1, z1, f, model));
         sw.points.push_back(p);

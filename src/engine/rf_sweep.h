@@ -47,6 +47,24 @@ const parasitic_preset* parasitic_presets();
 // The model as text: "ideal parts" or "R + Ls = 400 pH, Cp = 50 fF across".
 std::string parasitics_text(const parasitics& model);
 
+// The board under the parts, read as the parasitic model is: "none", "Cn=VALUE,Lv=VALUE" (Cn the
+// capacitance of each node to ground, Lv the inductance of each shunt arm's via), or a preset
+// with ",Cn=" or ",Lv=" to change it.
+bool parse_board(const std::string& text, number_reader read, board_parasitics& board,
+                 std::string& error);
+struct board_preset {
+    const char* name;
+    const char* about;
+    board_parasitics board;
+};
+// The presets, ending with an entry whose name is null.
+const board_preset* board_presets();
+// "no board" or "Cn = 1e-13 F from each node to ground, Lv = 3e-10 H per via" (the via of each
+// shunt arm); for a balanced pad, whose ground is a plane under both legs and whose shunt arms
+// have no vias, "Cn = 1e-13 F from each node to a ground plane under both legs, tied to neither
+// port; no vias".
+std::string board_text(const board_parasitics& board, bool balanced);
+
 struct rf_point {
     double freq_hz;
     std::complex<double> s[2][2];    // s[i][j] = b_i / a_j
@@ -56,14 +74,19 @@ struct rf_point {
     double vswr[2];                  // (1 + |Sii|) / (1 - |Sii|)
     double phase_deg[2][2];          // arg s[i][j] in degrees, -180 to 180; 0 for no reflection
     double group_delay_s;            // of S21: -d arg(S21) / d omega
+    double noise_figure_db;          // at the sweep's temperature (see noise_figure_db)
 };
 
 struct rf_sweep {
     double z_ref[2];  // Z1, Z2
     parasitics model;
+    board_parasitics board;      // of the circuit swept, for the reports
+    bool balanced = false;       // a balanced pad's (the board's ground is a plane)
+    double temperature_k = 290;  // of the pad, for its noise figure
+    bool noise_text = false;     // the text's table shows the noise figure (--temperature)
     bool log = false;
     std::vector<rf_point> points;
 };
 
 rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& grid,
-                       const parasitics& model);
+                       const parasitics& model, double temperature_k = 290);

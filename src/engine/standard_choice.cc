@@ -146,11 +146,11 @@ double objective_score(const choice_options& opt, const standard_set& set,
     return error / opt.max_loss_error_db + gamma / gamma_limit;
 }
 
-pad_network built_network(const pad_design& d, const pad_arm* arm) {
+pad_network built_network(const pad_design& d, const pad_arm* arm, const board_parasitics& board) {
     arm_parts parts[MAX_ARMS];
     for (int i = 0; i < d.arm_count; ++i)
         parts[i] = arm[i].parts;
-    return pad_network_of(d, parts);
+    return pad_network_of(d, parts, board);
 }
 
 double design_loss_db(const pad_design& d, const pad_performance& p) {

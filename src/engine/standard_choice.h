@@ -66,8 +66,9 @@ standard_pads choose_standard(const pad_design& exact, double z1, double z2, dou
                               const choice_options& opt, bool two_parts, int keep);
 
 // The circuit of the design with the given arms (d.arm_count of them), as pad_network_of builds
-// it.
-pad_network built_network(const pad_design& d, const pad_arm* arm);
+// it, on the board given.
+pad_network built_network(const pad_design& d, const pad_arm* arm,
+                          const board_parasitics& board = {});
 
 // The loss a set is held to: the loss into Z2 of a pad matched at both ports, the insertion
 // loss (between a Z1 source and a Z2 load) of one matched at one port only.

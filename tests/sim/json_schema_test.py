@@ -42,6 +42,9 @@ CASES = [
     ["design", "8", "8", "6", "--type", "l", "--orient", "2", "--series", "E6"],
     ["design", "50", "75", "10", "--series", "E24", "--sparams", "--freq", "1e6:1e9:3",
      "--parasitics", "Cp=0.05p,Ls=0.4n"],
+    # A board, a temperature, and a pad below the minimum loss (its noise figure "nan").
+    ["design", "50", "75", "3", "--type", "all", "--sparams", "--freq", "0:1e9:3", "--board",
+     "fr4-0.2mm", "--temperature", "77", "--spice"],
     # The tolerance, Monte Carlo and fault analyses: corners of two-part arms and of a link,
     # a perfect match (return loss "inf") at the nominal exact values, an open port ("inf" ohm).
     ["design", "50", "75", "10", "--series", "E24", "--combine", "2", "--mc", "500", "--seed",

@@ -15,7 +15,10 @@ with one line and exit status 1. Then:
     elements in the return conductor, the same two-port as in the top one), and for the
     bridged-T the parallel connection of the T of R1, R4, R2 and the bridge R3, all
     renormalised to z0 = [Z1, Z2]; its S-parameters agree with the printed ones to 1e-12 at
-    every point, and so do the port impedances it gives;
+    every point, and so do the port impedances it gives. With --board each node of the ladder
+    has a shunt capacitance Cn and each shunt arm returns through a via Lv on a land of its own
+    (which has Cn too); a balanced pad's plane, which no port touches, is no ladder, and is
+    built as scikit-rf's Circuit of every element between floating ports;
   - a reader written here (scikit-rf 0.15 reads only version 1 files) reads the Touchstone
     file: version 2.0, the keywords in their order, [Reference] Z1 Z2, the frequencies and
     S-parameters of the JSON exactly;
@@ -31,7 +34,7 @@ with one line and exit status 1. Then:
     reactance lie where z = r + jx maps to G = (z - 1) / (z + 1), each labelled with its value;
     the S11 and S22 traces, read back through the unit circle, are scikit-rf's reflection
     coefficients to the drawing's rounding (0.001 of a unit), at the centre for a matched pad of
-    ideal parts, with the markers at the first and last point named by their frequencies;
+    ideal parts off a board, with the markers at the first and last point named by their frequencies;
   - velt without its plotter beside it refuses --plot with one line and exit status 1, and
     writes no report.
 Exits with 77 (skipped) when scikit-rf or numpy is missing.
@@ -66,6 +69,14 @@ CASES = [
     ("l", "50", "75", "-", "1e6:6e9:31", True, "chip0603", None),
     ("l", "8", "8", "6", "20:20000:30", False, "axial,Cp=1e-12", None),
     ("l", "8", "8", "6", "20Hz:20kHz:30", False, "axial,Cp=1p", "E12"),
+    # On a board (--board): Cn from every node to ground, Lv in each shunt arm's return.
+    ("pi", "50", "50", "10", "1MHz:6GHz:61", True, "chip0402", "E24", "Cn=0.1p,Lv=0.3n"),
+    ("t", "50", "75", "10", "1e6:6e9:31", True, "Cp=5e-14,Ls=4e-10", None, "fr4-1.6mm"),
+    ("bt", "50", "50", "10", "1e7:1e10:31", True, "none", None, "fr4-0.2mm"),
+    ("l", "50", "75", "-", "1e6:6e9:31", False, "chip0603", None, "Cn=0.2p,Lv=1n"),
+    ("l", "50", "50", "6", "1e6:6e9:31", True, "none", None, "Lv=0.5n"),
+    ("h", "600", "150", "20", "1e3:1e9:26", True, "Cp=2e-12,Ls=1e-7", None, "Cn=1p,Lv=1n"),
+    ("o", "150", "600", "15", "1kHz:1GHz:26", True, "none", "E6", "fr4-1.6mm"),
 ]
 
 # The colours velt-plot gives the traces, as cairo writes them.
@@ -83,7 +94,10 @@ def element_z(r, f, cp, ls):
     return 1 / y
 
 
-def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2):
+def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2, cn=0.0, lv=0.0):
+    """The pad as scikit-rf's cascade of two-ports. On a board (cn, lv) each node of the ladder
+    has a shunt capacitance cn, and each shunt arm returns through a via of inductance lv whose
+    node has cn as well."""
     n = len(freqs)
     frequency = skrf.Frequency.from_f(np.array(freqs), unit="hz")
 
@@ -96,10 +110,21 @@ def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2):
             a[:, 0, 1] = z
         return a
 
+    def via_z(f):
+        if lv == 0:
+            return 0
+        w = 2 * math.pi * f
+        return 1 / (1 / (1j * w * lv) + 1j * w * cn)
+
     def part(r, shunt):
-        z = np.array([element_z(r, f, cp, ls) for f in freqs])
+        z = np.array([element_z(r, f, cp, ls) + (via_z(f) if shunt else 0) for f in freqs])
         return skrf.Network(frequency=frequency, s=skrf.network.a2s(abcd(z, shunt), 50),
                             z0=50)
+
+    def node():
+        """The board's capacitance of one node, a shunt two-port (a thru without a board)."""
+        z = np.array([1 / (1j * 2 * math.pi * f * cn) if cn else math.inf for f in freqs])
+        return skrf.Network(frequency=frequency, s=skrf.network.a2s(abcd(z, True), 50), z0=50)
 
     def ladder(elements):
         net = elements[0]
@@ -110,9 +135,12 @@ def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2):
     r = [a["ohm"] for a in design["arms"]]
     kind = design["type"]
     if kind == "t":
-        net = ladder([part(r[0], False), part(r[2], True), part(r[1], False)])
+        net = ladder([node(), part(r[0], False), node(), part(r[2], True), part(r[1], False),
+                      node()])
     elif kind == "pi":
-        net = ladder([part(r[0], True), part(r[2], False), part(r[1], True)])
+        net = ladder([node(), part(r[0], True), part(r[2], False), part(r[1], True), node()])
+    elif kind in ("h", "o") and cn:
+        return balanced_on_board(skrf, np, design, freqs, cp, ls, z1, z2, cn)
     elif kind == "h":
         net = ladder([part(r[0], False), part(r[0], False), part(r[2], True),
                       part(r[1], False), part(r[1], False)])
@@ -121,18 +149,61 @@ def skrf_network(skrf, np, design, freqs, cp, ls, z1, z2):
                       part(r[1], True)])
     elif kind == "l":
         if design["l_shunt_port"] == 1:
-            net = ladder([part(r[1], True), part(r[0], False)])
+            net = ladder([node(), part(r[1], True), part(r[0], False), node()])
         else:
-            net = ladder([part(r[0], False), part(r[1], True)])
+            net = ladder([node(), part(r[0], False), part(r[1], True), node()])
     elif kind == "bt":
-        tee = ladder([part(r[0], False), part(r[3], True), part(r[1], False)])
+        tee = ladder([part(r[0], False), node(), part(r[3], True), part(r[1], False)])
         bridge = part(r[2], False)
-        net = skrf.Network(frequency=frequency,
-                           s=skrf.network.y2s(tee.y + bridge.y, 50), z0=50)
+        net = ladder([node(), skrf.Network(frequency=frequency,
+                                           s=skrf.network.y2s(tee.y + bridge.y, 50), z0=50),
+                      node()])
     else:
         fail("no scikit-rf model of %r" % kind)
     net.renormalize([z1, z2])
     return net
+
+
+def balanced_on_board(skrf, np, design, freqs, cp, ls, z1, z2, cn):
+    """A balanced pad over a ground plane that no port touches, as scikit-rf's Circuit: every
+    part and every capacitance cn from a node to the plane a two-port joined at the nodes, p1n
+    the circuit's ground and the single-ended ports p1p, p2p and p2n. Taken between floating
+    ports (port 2 from p2p to p2n), the impedance matrix of the three ports gives the two-port's:
+    Z = T' Z3 T with T = [[1, 0], [0, 1], [0, -1]]."""
+    frequency = skrf.Frequency.from_f(np.array(freqs), unit="hz")
+    n = len(freqs)
+    r = [a["ohm"] for a in design["arms"]]
+    if design["type"] == "h":
+        parts = [("R1p", "p1p", "mp", r[0]), ("R1n", "p1n", "mn", r[0]),
+                 ("R2p", "mp", "p2p", r[1]), ("R2n", "mn", "p2n", r[1]), ("R3", "mp", "mn", r[2])]
+    else:
+        parts = [("R1", "p1p", "p1n", r[0]), ("R2", "p2p", "p2n", r[1]),
+                 ("R3p", "p1p", "p2p", r[2]), ("R3n", "p1n", "p2n", r[2])]
+    nodes = ["p1p", "p2p", "p2n"] + sorted({x for p in parts for x in p[1:3]} -
+                                           {"p1p", "p2p", "p2n"})
+
+    def two_port(name, z):
+        a = np.zeros((n, 2, 2), dtype=complex)
+        a[:, 0, 0] = a[:, 1, 1] = 1
+        a[:, 0, 1] = z
+        return skrf.Network(frequency=frequency, s=skrf.network.a2s(a, 50), z0=50, name=name)
+
+    elements = [(two_port(name, np.array([element_z(ohm, f, cp, ls) for f in freqs])), a, b)
+                for name, a, b, ohm in parts]
+    elements += [(two_port("CN_" + x, np.array([1 / (2j * math.pi * f * cn) for f in freqs])),
+                  x, "plane") for x in nodes]
+    ends = {}
+    for net, a, b in elements:
+        ends.setdefault(a, []).append((net, 0))
+        ends.setdefault(b, []).append((net, 1))
+    outer = {x: skrf.Circuit.Port(frequency, "port_" + x, z0=50) for x in nodes[:3]}
+    outer["p1n"] = skrf.Circuit.Ground(frequency, "ground", z0=50)
+    connections = [([(outer[x], 0)] if x in outer else []) + ends[x] for x in nodes + ["plane"]]
+    z3 = skrf.Circuit(connections).network.z
+    t = np.array([[1, 0], [0, 1], [0, -1]])
+    z = np.einsum("ji,fjk,kl->fil", t, z3, t)
+    return skrf.Network(frequency=frequency, s=skrf.network.z2s(z, np.array([z1, z2])),
+                        z0=[z1, z2])
 
 
 def read_touchstone2(path):
@@ -205,12 +276,15 @@ def number_of(text):
 
 
 def check_case(skrf, np, velt, plotter, case, tmp, errors):
-    kind, z1, z2, level, grid, log, model, series = case
-    name = "%s %s/%s %s %s%s %s %s" % (kind, z1, z2, level, grid, " log" if log else "", model,
-                                       series or "exact")
+    kind, z1, z2, level, grid, log, model, series = case[:8]
+    board = case[8] if len(case) > 8 else None
+    name = "%s %s/%s %s %s%s %s %s%s" % (kind, z1, z2, level, grid, " log" if log else "", model,
+                                         series or "exact", " board " + board if board else "")
     ts, svg, smith = (os.path.join(tmp, "pad" + e) for e in (".s2p", ".svg", "-smith.svg"))
     args = [velt, "design", z1, z2] + ([] if level == "-" else [level]) + [
         "--type", kind, "--sparams", "--freq", grid, "--parasitics", model]
+    if board:
+        args += ["--board", board]
     if log:
         args.append("--log")
     if series:
@@ -241,6 +315,9 @@ def check_case(skrf, np, velt, plotter, case, tmp, errors):
     points = sweep["points"]
     freqs = [p["freq_hz"] for p in points]
     cp, ls = sweep["parasitics"]["cp_farad"], sweep["parasitics"]["ls_henry"]
+    cn, lv = sweep["board"]["cn_farad"], sweep["board"]["lv_henry"]
+    if bool(board) != bool(cn or lv) or (board and "board: Cn = " not in sweep["title"]):
+        errors.append("%s: board %r, title %r" % (name, sweep["board"], sweep["title"]))
     zf1, zf2 = float(z1), float(z2)
     if sweep["z_ref_ohm"] != [zf1, zf2]:
         errors.append("%s: z_ref %r" % (name, sweep["z_ref_ohm"]))
@@ -253,7 +330,7 @@ def check_case(skrf, np, velt, plotter, case, tmp, errors):
     if max(steps) - min(steps) > 1e-9 * max(abs(x) for x in steps):
         errors.append("%s: the frequencies are not evenly spaced" % name)
 
-    net = skrf_network(skrf, np, design, freqs, cp, ls, zf1, zf2)
+    net = skrf_network(skrf, np, design, freqs, cp, ls, zf1, zf2, cn, lv)
     worst = 0.0
     for k, p in enumerate(points):
         for i in range(2):
@@ -287,8 +364,10 @@ def check_case(skrf, np, velt, plotter, case, tmp, errors):
                     errors.append("%s at %g Hz: %s %r, scikit-rf %r" % (name, freqs[k], key,
                                                                        p[key], want))
     h = [f * 1e-6 if f > 0 else 1.0 for f in freqs]
-    above = skrf_network(skrf, np, design, [f + d for f, d in zip(freqs, h)], cp, ls, zf1, zf2)
-    below = skrf_network(skrf, np, design, [f - d for f, d in zip(freqs, h)], cp, ls, zf1, zf2)
+    above = skrf_network(skrf, np, design, [f + d for f, d in zip(freqs, h)], cp, ls, zf1, zf2,
+                         cn, lv)
+    below = skrf_network(skrf, np, design, [f - d for f, d in zip(freqs, h)], cp, ls, zf1, zf2,
+                         cn, lv)
     for k, p in enumerate(points):
         dphi = float(np.angle(above.s[k, 1, 0] / below.s[k, 1, 0]))
         want = -dphi / (2 * math.pi * 2 * h[k])
@@ -314,7 +393,7 @@ def check_case(skrf, np, velt, plotter, case, tmp, errors):
             np.max(np.abs(back.s - net.s)) > TOL:
         errors.append("%s: the Touchstone data in scikit-rf differs from its own model" % name)
 
-    check_smith(smith, net, freqs, model == "none", name, errors)
+    check_smith(smith, net, freqs, model == "none" and not board, name, errors)
     check_csv(table, points, kind, want_column, name, errors)
     check_text(text, points, name, errors)
     if plotter == "none":

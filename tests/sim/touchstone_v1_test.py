@@ -21,6 +21,9 @@ CASES = [
     ("600", "150", "20", ["--type", "h", "--parasitics", "axial"], "300"),
     ("50", "50", "6", ["--type", "bt", "--series", "E96", "--parasitics", "chip0402"], None),
     ("75", "75", "3", ["--type", "o", "--parasitics", "Cp=0.2p,Ls=2n"], None),
+    # On a board: the vias and the lands' capacitance are renormalised with the rest.
+    ("50", "75", "10", ["--type", "pi", "--board", "fr4-0.2mm"], "50"),
+    ("600", "150", "20", ["--type", "h", "--board", "Cn=1p"], "300"),
 ]
 
 
