@@ -176,7 +176,7 @@ std::string plot_title(const std::string& heading, const pad_network& network,
     }
     s += " ohm\nparts: " + parasitics_text(model);
     if (network.board.cn_farad > 0 || network.board.lv_henry > 0)
-        s += "; board: " + board_text(network.board, network.balanced);
+        s += "\nboard: " + board_text(network.board, network.balanced);
     return s;
 }
 

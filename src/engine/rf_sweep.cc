@@ -220,11 +220,11 @@ bool parse_board(const std::string& text, number_reader read, board_parasitics& 
 std::string board_text(const board_parasitics& b, bool balanced) {
     if (b.cn_farad == 0 && b.lv_henry == 0) return "no board";
     if (balanced)
-        return "Cn = " + text_number(b.cn_farad) +
-               " F from each node to a ground plane under both legs, tied to neither port; no "
+        return "Cn = " + engineering_text(b.cn_farad, "F") +
+               " from each node to a ground plane under both legs, tied to neither port; no "
                "vias";
-    return "Cn = " + text_number(b.cn_farad) +
-           " F from each node to ground, Lv = " + text_number(b.lv_henry) + " H per via";
+    return "Cn = " + engineering_text(b.cn_farad, "F") +
+           " from each node to ground, Lv = " + engineering_text(b.lv_henry, "H") + " per via";
 }
 
 std::string parasitics_text(const parasitics& m) {

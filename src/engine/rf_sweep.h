@@ -59,9 +59,9 @@ struct board_preset {
 };
 // The presets, ending with an entry whose name is null.
 const board_preset* board_presets();
-// "no board" or "Cn = 1e-13 F from each node to ground, Lv = 3e-10 H per via" (the via of each
+// "no board" or "Cn = 100 fF from each node to ground, Lv = 300 pH per via" (the via of each
 // shunt arm); for a balanced pad, whose ground is a plane under both legs and whose shunt arms
-// have no vias, "Cn = 1e-13 F from each node to a ground plane under both legs, tied to neither
+// have no vias, "Cn = 100 fF from each node to a ground plane under both legs, tied to neither
 // port; no vias".
 std::string board_text(const board_parasitics& board, bool balanced);
 
