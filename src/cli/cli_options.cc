@@ -148,8 +148,8 @@ const char ANALYSE_MORE[] =
     "parallel (12k||620), 0 for a link, or open for no part; a link or an open arm\n"
     "that leaves no power passing from port 1 to port 2 is refused.\n"
     "The report is that of a column of design, the column 'given'; --loss adds the\n"
-    "loss error. Corners with --tolerance (or --mc), fault cases and ratings with\n"
-    "--faults, --derate or --ratings.\n";
+    "loss error. Corners with --tolerance, and with it --mc; fault cases and\n"
+    "ratings with --faults, --derate or --ratings.\n";
 
 const option_row minloss_options[] = {
     {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT, NEEDS_NONE,
