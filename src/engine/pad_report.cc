@@ -311,6 +311,14 @@ void analyse_columns(pad_report& p, const design_request& req) {
     }
 }
 
+// The note of a pad matched at one port only.
+void note_matched_port(pad_report& p) {
+    if (p.d.matched_port == 0) return;
+    p.notes.push_back("Note: matched at port " + std::to_string(p.d.matched_port) + " only; port " +
+                      std::to_string(3 - p.d.matched_port) +
+                      " is not matched; loss is the insertion loss.");
+}
+
 // The pad of analyse: the given arms are its design and its one column, analysed as every column
 // of a design is.
 pad_report given_pad(const design_request& req) {
@@ -320,11 +328,7 @@ pad_report given_pad(const design_request& req) {
     p.key = topology_key(p.d.type);
     p.arms = arms_text(p.d);
     p.level_db = req.level_db;
-    if (p.d.matched_port != 0) {
-        p.notes.push_back("Note: matched at port " + std::to_string(p.d.matched_port) +
-                          " only; port " + std::to_string(3 - p.d.matched_port) +
-                          " is not matched; loss is the insertion loss.");
-    }
+    note_matched_port(p);
     column c;
     c.key = c.title = "given";
     c.spice = std::string("velt_") + p.key + "_given";
@@ -349,11 +353,7 @@ std::vector<pad_report> make_pads(const design_request& req) {
         p.key = topology_key(type);
         p.arms = arms_text(p.d);
         p.level_db = design_level_db(type, req.z1, req.z2, req.level_db);
-        if (p.d.matched_port != 0) {
-            p.notes.push_back("Note: matched at port " + std::to_string(p.d.matched_port) +
-                              " only; port " + std::to_string(3 - p.d.matched_port) +
-                              " is not matched; loss is the insertion loss.");
-        }
+        note_matched_port(p);
         pads.push_back(p);
     }
     for (pad_report& p : pads) {

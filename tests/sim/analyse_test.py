@@ -139,7 +139,8 @@ def typed_back(velt):
     compared = 0
     kinds = set()
     cases = [(z1, z2, db, opts, [], []) for z1, z2, db, opts in DESIGNS]
-    cases += [(z1, z2, db, opts + tol + more, tol, more) for z1, z2, db, opts, tol, more in ANALYSED]
+    cases += [(z1, z2, db, opts + tol + more, tol, more)
+              for z1, z2, db, opts, tol, more in ANALYSED]
     for z1, z2, db, opts, tolerance, more in cases:
         args = ["design", z1, z2] + ([db] if db else []) + opts + ["--format", "json"]
         report = run(velt, args)
@@ -248,7 +249,8 @@ class Pad:
                 self.parts.append((name, arm, a, b, spec[1]))
             elif spec[0] == "series":
                 mid = name + "_mid"
-                self.parts += [(name + "a", arm, a, mid, spec[1]), (name + "b", arm, mid, b, spec[2])]
+                self.parts += [(name + "a", arm, a, mid, spec[1]),
+                               (name + "b", arm, mid, b, spec[2])]
             elif spec[0] == "parallel":
                 self.parts += [(name + "a", arm, a, b, spec[1]), (name + "b", arm, a, b, spec[2])]
         self.ports = [(self.node(p), self.node(n)) for p, n in self.ports]

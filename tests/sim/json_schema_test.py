@@ -7,9 +7,9 @@ Runs `velt design`, `velt analyse` and `velt minloss` with `--format json` over 
 reach every kind of value: exact, standard and two-part columns, links and open arms (at the
 minimum loss), arms with no standard value (below it), powers, SPICE text, equal and unequal
 impedances, every pad type, S-parameter sweeps, and given values with and without a loss to
-meet. Every report must validate against the schema. Then a few reports altered the way a fault would alter
-them (a null where a perfect match is "inf", a misspelt key, a number without its unit in its
-name) must not validate, which shows that the schema checks what it claims.
+meet. Every report must validate against the schema. Then a few reports altered the way a
+fault would alter them (a null where a perfect match is "inf", a misspelt key, a number without
+its unit in its name) must not validate, which shows that the schema checks what it claims.
 
 Exits with 77 (reported as skipped) when the jsonschema module is not installed.
 """
