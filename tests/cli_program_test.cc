@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1076,6 +1077,73 @@ TEST(Cli, AnalyseNamesWhatIsWrongWithTheArms) {
         EXPECT_EQ(v.out, "");
         EXPECT_EQ(v.err, "velt: " + r.what + "; see 'velt analyse --help'\n");
     }
+}
+
+// The rows of the first table of a text report: label -> the cells after it (each cell is
+// right-aligned in 14 columns from column 24).
+std::vector<std::pair<std::string, std::vector<std::string>>> table_rows(const std::string& text) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+    std::istringstream lines(text.substr(text.find("\n\n") + 2));
+    std::string line;
+    std::getline(lines, line);  // the pad's heading
+    std::getline(lines, line);  // the titles of the columns
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0 && line.size() > 24 &&
+           line.find(':') == std::string::npos) {
+        std::vector<std::string> cells;
+        std::istringstream words(line.substr(24));
+        for (std::string w; words >> w;)
+            cells.push_back(w);
+        std::string label = line.substr(0, 24);
+        label.erase(label.find_last_not_of(' ') + 1);
+        rows.emplace_back(label, cells);
+    }
+    return rows;
+}
+
+// The text report of given values is the table of the design's column of the same parts: each
+// of its rows reads as that column's cell, the parts of the pairs as that column's, without the
+// deviation; without --loss there is neither a loss to meet nor a loss error.
+TEST(Cli, AnalyseTextIsTheColumnOfTheSameParts) {
+    velt_run d = cli({"design", "50", "75", "10", "--type", "t", "--series", "E24", "--combine",
+                      "2", "--power", "1"});
+    ASSERT_EQ(d.status, 0);
+    const std::vector<std::string> arms = {"13+5.1", "43+5.6", "510||47"};
+    velt_run g = cli({"analyse", "50", "75", "--type", "t", arms[0], arms[1], arms[2], "--loss",
+                      "10", "--power", "1"});
+    ASSERT_EQ(g.status, 0) << g.err;
+    EXPECT_EQ(g.out.rfind("Pad of given values from Z1 = 50 ohm (port 1) to Z2 = 75 ohm (port 2), "
+                          "loss to meet 10 dB\n",
+                          0),
+              0u);
+    const auto design = table_rows(d.out), given = table_rows(g.out);
+    ASSERT_EQ(design.size(), given.size() + 3);  // and the three rows of deviations
+    std::size_t compared = 0;
+    for (const auto& row : given) {
+        SCOPED_TRACE(row.first);
+        ASSERT_EQ(row.second.size(), 1u);
+        for (const auto& twin : design) {
+            if (twin.first != row.first) continue;
+            ASSERT_EQ(twin.second.size(), 4u);  // exact, nearest, chosen, x2
+            EXPECT_EQ(row.second[0], twin.second[3]);
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, given.size());
+    // The parts of the pairs, and their powers.
+    const std::string x2 = d.out.substr(d.out.find("  E24 x2 R1:"),
+                                        d.out.find("  Next sets") - d.out.find("  E24 x2 R1:"));
+    std::string expected;
+    std::istringstream lines(x2);
+    for (std::string line; std::getline(lines, line);) {
+        line = std::regex_replace(line, std::regex("^  E24 x2 "), "  given ");
+        expected += std::regex_replace(line, std::regex(", [-0-9.e]+ %$"), "") + "\n";
+    }
+    EXPECT_NE(g.out.find("  * two parts:\n" + expected), std::string::npos) << expected;
+    velt_run none = cli({"analyse", "50", "75", "--type", "t", arms[0], arms[1], arms[2]});
+    ASSERT_EQ(none.status, 0);
+    EXPECT_EQ(none.out.find("loss to meet"), std::string::npos);
+    EXPECT_EQ(none.out.find("loss error"), std::string::npos);
+    EXPECT_EQ(table_rows(none.out).size(), given.size() - 5);  // no loss error, no powers
 }
 
 // The spellings of one arm read the same pad: engineering notation and the ohm sign, an exponent's
