@@ -4,6 +4,7 @@
 # A subcommand and the options it takes.
 _velt_subcommands='
 design   --type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
+analyse  --type --orient --temperature --loss --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
 minloss  --format --help
 '
 
@@ -12,6 +13,8 @@ minloss  --format --help
 # option where they differ.
 _velt_options='
 --type            t pi bt h o l both all
+analyse:--type    t pi bt h o l
+--loss            -
 --orient          1 2
 --temperature     -
 --series          E3 E6 E12 E24 E48 E96 E192

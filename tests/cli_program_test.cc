@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -637,7 +638,9 @@ TEST(Cli, BadArgumentsNameTheFault) {
          minloss},
         {{"frobnicate"}, "unknown command 'frobnicate'", all},
         {{"desing", "50", "75", "10"}, "unknown command 'desing' (did you mean 'design'?)", all},
-        {{"--series", "E24"}, "no command given before '--series' (design or minloss)", all},
+        {{"--series", "E24"},
+         "no command given before '--series' (design, analyse or minloss)",
+         all},
         {{"-x"}, "unknown option '-x'", all},
         {{"design", "50", "75", "10", "--frob"},
          "unknown option '--frob' (did you mean '--freq'?)",
@@ -1004,6 +1007,195 @@ TEST(Cli, BadArgumentsNameTheFault) {
         EXPECT_EQ(v.status, 2);
         EXPECT_EQ(v.out, "");
         EXPECT_EQ(v.err, "velt: " + r.what + "; see '" + r.help + "'\n");
+    }
+}
+
+// analyse takes one type and one arm for each of its arms, each a value, a pair, a link or open,
+// and refuses a pad that passes no power; each fault is one line and status 2.
+TEST(Cli, AnalyseNamesWhatIsWrongWithTheArms) {
+    const std::string arm =
+        " is not an arm: write ohms (4k7), two parts in series (390+200) or in parallel "
+        "(12k||620), 0 for a link, or open";
+    const struct {
+        std::vector<std::string> args;
+        std::string what;
+    } rows[] = {
+        {{"50", "75", "16", "51", "43"}, "analyse needs --type (t, pi, bt, h, o or l)"},
+        {{"50", "--type", "t"}, "analyse needs Z1 and Z2"},
+        {{"50", "75", "--type", "both", "1", "2", "3"},
+         "unknown pad type 'both' (t, pi, bt, h, o or l) (did you mean 'bt'?)"},
+        {{"50", "75", "--type", "t", "16", "51"}, "the T-pad has 3 arms, R1, R2 and R3; 2 given"},
+        {{"50", "50", "--type", "bt", "50", "50", "1"},
+         "the Bridged-T pad has 4 arms, R1, R2, R3 and R4; 3 given"},
+        {{"50", "75", "--type", "l", "43", "87", "5"}, "the L-pad has 2 arms, R1 and R2; 3 given"},
+        {{"50", "75", "--type", "t", "1", "2", "3", "4", "5"}, "unexpected argument '5'"},
+        {{"50", "75", "--type", "t", "1++2", "51", "43"}, "R1 '1++2'" + arm},
+        {{"50", "75", "--type", "t", "16", "||5", "43"}, "R2 '||5'" + arm},
+        {{"50", "75", "--type", "t", "16", "51", "5||"}, "R3 '5||'" + arm},
+        {{"50", "75", "--type", "t", "16", "1||2||3", "43"}, "R2 '1||2||3'" + arm},
+        {{"50", "75", "--type", "t", "1+2||3", "51", "43"}, "R1 '1+2||3'" + arm},
+        {{"50", "75", "--type", "t", "1|2", "51", "43"}, "R1 '1|2'" + arm},
+        {{"50", "75", "--type", "t", "16", "51", "inf"}, "R3 'inf'" + arm},
+        {{"50", "75", "--type", "t", "16", "51", "closed"}, "R3 'closed'" + arm},
+        {{"50", "75", "--type", "t", "-16", "51", "43"}, "R1 '-16' is negative"},
+        {{"50", "75", "--type", "t", "16", "51+-1", "43"}, "R2 '51+-1' has a negative part"},
+        {{"50", "75", "--type", "t", "16", "-51||1k", "43"}, "R2 '-51||1k' has a negative part"},
+        {{"50", "75", "--type", "t", "0+16", "51", "43"},
+         "R1 '0+16' has a part of 0 ohm (a link is 0 alone)"},
+        {{"50", "75", "--type", "t", "16", "51", "2T"},
+         "R3 '2T' is not from 1e-12 to 1e12 ohm (0 is a link)"},
+        {{"50", "75", "--type", "t", "16", "51", "43+2T"},
+         "R3 '43+2T' has a part that is not from 1e-12 to 1e12 ohm"},
+        {{"50", "75", "--type", "t", "1e999", "51", "43"}, "R1 '1e999' is not finite"},
+        // A link or an open arm where the pad would then pass nothing.
+        {{"50", "75", "--type", "t", "open", "51", "43"},
+         "the T-pad with R1 open passes no power from port 1 to port 2"},
+        {{"50", "75", "--type", "t", "16", "51", "0"},
+         "the T-pad with R3 a link passes no power from port 1 to port 2"},
+        {{"50", "75", "--type", "pi", "0", "220", "91"},
+         "the Pi-pad with R1 a link passes no power from port 1 to port 2"},
+        {{"50", "75", "--type", "pi", "82", "220", "OPEN"},
+         "the Pi-pad with R3 open passes no power from port 1 to port 2"},
+        {{"600", "600", "--type", "h", "open", "0", "100"},
+         "the H-pad with R1 open and R2 a link passes no power from port 1 to port 2"},
+        {{"600", "600", "--type", "o", "1k", "1k", "open"},
+         "the O-pad with R3 open passes no power from port 1 to port 2"},
+        {{"50", "50", "--type", "bt", "open", "50", "open", "20"},
+         "the Bridged-T pad with R1 open and R3 open passes no power from port 1 to port 2"},
+        {{"50", "50", "--type", "bt", "0", "50", "50", "0"},
+         "the Bridged-T pad with R1 a link and R4 a link passes no power from port 1 to port 2"},
+        {{"50", "75", "--type", "l", "open", "86.6"},
+         "the L-pad with R1 open passes no power from port 1 to port 2"},
+        {{"50", "75", "--type", "l", "43.3", "0", "--orient", "1"},
+         "the L-pad with R2 a link passes no power from port 1 to port 2"},
+        // What the options need.
+        {{"50", "75", "--type", "t", "16", "51", "43", "--orient", "2"},
+         "--orient needs the L-pad (--type l)"},
+        {{"50", "75", "--type", "t", "16", "51", "43", "--mc", "10"},
+         "option '--mc' needs --tolerance"},
+        {{"50", "75", "--type", "t", "16", "51", "43", "--tolerance", "5", "--mc", "10",
+          "--spec-loss", "1"},
+         "option '--spec-loss' needs --loss (the loss the yield is measured from)"},
+        {{"50", "75", "--type", "t", "16", "51", "43", "--loss", "-3"},
+         "--loss '-3' is not greater than 0"},
+        {{"50", "75", "--type", "t", "16", "51", "43", "--series", "E24"},
+         "option '--series' is an option of design only"},
+        {{"50", "75", "--type", "t", "16", "51", "43", "--analyse", "all"},
+         "option '--analyse' is an option of design only"},
+        {{"50", "75", "--type", "t", "16", "51", "43", "--format", "csv", "--tolerance", "1",
+          "--faults", "open", "--power", "1"},
+         "--format csv has no table of the fault cases; drop --faults"},
+    };
+    for (const auto& r : rows) {
+        std::vector<std::string> args = {"analyse"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        std::string line;
+        for (const std::string& a : args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        velt_run v = cli(args);
+        EXPECT_EQ(v.status, 2);
+        EXPECT_EQ(v.out, "");
+        EXPECT_EQ(v.err, "velt: " + r.what + "; see 'velt analyse --help'\n");
+    }
+}
+
+// The rows of the first table of a text report: label -> the cells after it (each cell is
+// right-aligned in 14 columns from column 24).
+std::vector<std::pair<std::string, std::vector<std::string>>> table_rows(const std::string& text) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+    std::istringstream lines(text.substr(text.find("\n\n") + 2));
+    std::string line;
+    std::getline(lines, line);  // the pad's heading
+    std::getline(lines, line);  // the titles of the columns
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0 && line.size() > 24 &&
+           line.find(':') == std::string::npos) {
+        std::vector<std::string> cells;
+        std::istringstream words(line.substr(24));
+        for (std::string w; words >> w;)
+            cells.push_back(w);
+        std::string label = line.substr(0, 24);
+        label.erase(label.find_last_not_of(' ') + 1);
+        rows.emplace_back(label, cells);
+    }
+    return rows;
+}
+
+// The text report of given values is the table of the design's column of the same parts: each
+// of its rows reads as that column's cell, the parts of the pairs as that column's, without the
+// deviation; without --loss there is neither a loss to meet nor a loss error.
+TEST(Cli, AnalyseTextIsTheColumnOfTheSameParts) {
+    velt_run d = cli({"design", "50", "75", "10", "--type", "t", "--series", "E24", "--combine",
+                      "2", "--power", "1"});
+    ASSERT_EQ(d.status, 0);
+    const std::vector<std::string> arms = {"13+5.1", "43+5.6", "510||47"};
+    velt_run g = cli({"analyse", "50", "75", "--type", "t", arms[0], arms[1], arms[2], "--loss",
+                      "10", "--power", "1"});
+    ASSERT_EQ(g.status, 0) << g.err;
+    EXPECT_EQ(g.out.rfind("Pad of given values from Z1 = 50 ohm (port 1) to Z2 = 75 ohm (port 2), "
+                          "loss to meet 10 dB\n",
+                          0),
+              0u);
+    const auto design = table_rows(d.out), given = table_rows(g.out);
+    ASSERT_EQ(design.size(), given.size() + 3);  // and the three rows of deviations
+    std::size_t compared = 0;
+    for (const auto& row : given) {
+        SCOPED_TRACE(row.first);
+        ASSERT_EQ(row.second.size(), 1u);
+        for (const auto& twin : design) {
+            if (twin.first != row.first) continue;
+            ASSERT_EQ(twin.second.size(), 4u);  // exact, nearest, chosen, x2
+            EXPECT_EQ(row.second[0], twin.second[3]);
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, given.size());
+    // The parts of the pairs, and their powers.
+    const std::string x2 = d.out.substr(d.out.find("  E24 x2 R1:"),
+                                        d.out.find("  Next sets") - d.out.find("  E24 x2 R1:"));
+    std::string expected;
+    std::istringstream lines(x2);
+    for (std::string line; std::getline(lines, line);) {
+        line = std::regex_replace(line, std::regex("^  E24 x2 "), "  given ");
+        expected += std::regex_replace(line, std::regex(", [-0-9.e]+ %$"), "") + "\n";
+    }
+    EXPECT_NE(g.out.find("  * two parts:\n" + expected), std::string::npos) << expected;
+    velt_run none = cli({"analyse", "50", "75", "--type", "t", arms[0], arms[1], arms[2]});
+    ASSERT_EQ(none.status, 0);
+    EXPECT_EQ(none.out.find("loss to meet"), std::string::npos);
+    EXPECT_EQ(none.out.find("loss error"), std::string::npos);
+    EXPECT_EQ(table_rows(none.out).size(), given.size() - 5);  // no loss error, no powers
+}
+
+// The spellings of one arm read the same pad: engineering notation and the ohm sign, an exponent's
+// sign inside a series pair, "open" in any letter case and 0 in any spelling as a link; and the
+// help names the arms and none of the standard values.
+TEST(Cli, AnalyseReadsTheSpellingsOfAnArm) {
+    const std::vector<std::vector<std::string>> same = {
+        {"4700", "1200+330", "0", "open"},
+        {"4k7", "1k2+330", "0R", "Open"},
+        {"4.7k\xce\xa9", "1.2e+3+330", "0ohm", "OPEN"},
+    };
+    std::string first;
+    for (const auto& arms : same) {
+        velt_run v = cli({"analyse", "50", "50", "--type", "bt", arms[0], arms[1], arms[2], arms[3],
+                          "--format", "json"});
+        ASSERT_EQ(v.status, 0) << v.err;
+        // The arms as typed do not show in the report: only what they read as.
+        if (first.empty()) first = v.out;
+        EXPECT_EQ(v.out, first) << arms[0];
+    }
+    EXPECT_NE(first.find("\"kind\":\"link\""), std::string::npos);
+    EXPECT_NE(first.find("\"join\":\"series\""), std::string::npos);
+    velt_run h = cli({"analyse", "--help"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.out.rfind("Usage: velt analyse Z1 Z2 --type TYPE R1 R2 ... [options]\n", 0), 0u);
+    EXPECT_NE(h.out.find("--type t|pi|bt|h|o|l "), std::string::npos);
+    EXPECT_NE(h.out.find("--loss DB"), std::string::npos);
+    EXPECT_EQ(h.out.find("--series"), std::string::npos);
+    for (std::size_t at = 0, end; at < h.out.size(); at = end + 1) {
+        end = h.out.find('\n', at);
+        EXPECT_LE(end - at, 80u) << h.out.substr(at, end - at);
     }
 }
 

@@ -25,7 +25,11 @@ expect() {
     [[ $got == "$want" ]] || fail "after '$line' offered '$got', expected '$want'"
 }
 
-expect "velt " "design minloss --help --version"
+expect "velt " "design analyse minloss --help --version"
+expect "velt a" "analyse"
+expect "velt analyse 50 75 --type " "t pi bt h o l"
+expect "velt analyse 50 75 --type t 16 51 43 --lo" "--loss --log"
+expect "velt analyse 50 75 --type t 16 51 43 --s" "--source --seed --spec-loss --spec-rl --sparams --smith --spice"
 expect "velt m" "minloss"
 expect "velt -" "--help --version"
 expect "velt design 50 75 10 -" "--type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help"

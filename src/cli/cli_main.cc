@@ -15,6 +15,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_values.h"
 #include "common/output.h"
+#include "engine/given_arms.h"
 #include "engine/number_format.h"
 #include "engine/pad_analysis.h"
 #include "engine/rf_sweep.h"
@@ -83,9 +84,9 @@ void set_sweep_option(design_request& req, int code, const char* value) {
     }
 }
 
-// The checks of the pad types and sweeps once every argument is read: the types that exist for
-// the impedances and loss, the grid, and the options that need --sparams or a single pad.
-void check_sweep_options(design_request& req) {
+// The checks of the pad types of design once every argument is read: the types that exist for
+// the impedances and loss.
+void check_types(design_request& req) {
     // Only the L-pad may leave out DB; topology_refusal says when it may not either.
     if (!req.level_given &&
         (req.all_types || req.types.size() != 1 || req.types[0] != pad_topology::l))
@@ -104,6 +105,11 @@ void check_sweep_options(design_request& req) {
     if (req.orient_given && (req.z1 != req.z2 || std::find(req.types.begin(), req.types.end(),
                                                            pad_topology::l) == req.types.end()))
         fail("--orient needs the L-pad between equal ports (--type l or all, Z1 = Z2)");
+}
+
+// The checks of the sweeps once every argument is read: the grid, and the options that need
+// --sparams or a single pad.
+void check_sweep_options(design_request& req) {
     if (req.touchstone_ref > 0 && req.touchstone_version != 1)
         fail(
             "--touchstone-ref needs --touchstone-version 1 (a version 2.0 file refers each port "
@@ -144,8 +150,10 @@ void set_option(design_request& req, int code, const char* name, const char* val
     const std::string what = std::string("--") + name;
     switch (code) {
         case OPT_TYPE: {
+            // The given arms are of one type.
+            const std::string more = req.command == design_request::ANALYSE ? "" : "|both|all";
             const std::string type =
-                one_of("pad type", value, (topology_keys("|", "|") + "|both|all").c_str());
+                one_of("pad type", value, (topology_keys("|", "|") + more).c_str());
             req.all_types = type == "all";
             req.types = {pad_topology::t, pad_topology::pi};
             if (!req.all_types && type != "both") {
@@ -173,7 +181,7 @@ void set_option(design_request& req, int code, const char* name, const char* val
         case OPT_FORMAT: {
             const std::string format =
                 one_of("format", value,
-                       req.command == design_request::DESIGN ? "text|json|csv" : "text|json");
+                       req.command != design_request::MINLOSS ? "text|json|csv" : "text|json");
             req.json = format == "json";
             req.csv = format == "csv";
             return;
@@ -227,6 +235,9 @@ void set_option(design_request& req, int code, const char* name, const char* val
             return;
         case OPT_MAX_R:
             req.choice.max_r_ohm = positive_ohms(what, value);
+            return;
+        case OPT_LOSS:
+            req.level_db = positive_decimal(what, value);
             return;
         default:
             // Every option of the table is set above: a row without its case is a fault of
@@ -350,13 +361,16 @@ bool set_analysis_option(design_request& req, int code, const char* value, analy
 void check_analyses(design_request& req, const analysis_given& given) {
     design_request::analyses& a = req.analysis;
     const bool tolerance = a.tolerance_pct > 0 || req.choice.series;
-    if (a.mc.samples && !tolerance) fail("option '--mc' needs --tolerance or --series");
+    if (a.mc.samples && !tolerance)
+        fail(req.command == design_request::ANALYSE
+                 ? "option '--mc' needs --tolerance"
+                 : "option '--mc' needs --tolerance or --series");
     a.ratings = given.has(OPT_FAULTS) || given.has(OPT_DERATE) || given.has(OPT_RATINGS);
     a.corners =
         a.tolerance_pct > 0 || a.mc.samples > 0 || (given.has(OPT_ANALYSE) && req.choice.series);
     const bool corners = a.corners;
     // Every column of the table, unless --analyse names some.
-    unsigned shown_columns = COLUMN_EXACT;
+    unsigned shown_columns = req.command == design_request::ANALYSE ? COLUMN_GIVEN : COLUMN_EXACT;
     if (req.choice.series) shown_columns |= COLUMN_NEAREST | COLUMN_CHOSEN;
     if (req.choice.series && req.two_parts) shown_columns |= COLUMN_TWO_PART;
     if (!a.columns || (a.columns & ALL_COLUMNS)) a.columns = shown_columns;
@@ -442,6 +456,46 @@ void check_needs(const design_request& req, const std::vector<const option_row*>
     }
 }
 
+// The arms of analyse and what they need, once every argument is read: a type, one arm for each
+// of its arms, each arm a value, a pair, a link or open, and power passing through the pad.
+void check_given(design_request& req, const std::vector<std::string>& arms,
+                 const std::vector<const option_row*>& given) {
+    auto has = [&](int code) {
+        return std::any_of(given.begin(), given.end(),
+                           [&](const option_row* o) { return o->code == code; });
+    };
+    const std::string types = topology_keys(", ", " or ");
+    if (!has(OPT_TYPE)) fail("analyse needs --type (" + types + ")");
+    const pad_topology type = req.types[0];
+    const int count = topology_row_of(type).arm_count;
+    if (static_cast<int>(arms.size()) != count) {
+        std::string names;
+        for (int i = 0; i < count; ++i)
+            names += std::string(i == 0           ? ""
+                                 : i + 1 == count ? " and "
+                                                  : ", ") +
+                     "R" + std::to_string(i + 1);
+        fail("the " + std::string(topology_name(type)) + " has " + std::to_string(count) +
+             " arms, " + names + "; " + std::to_string(arms.size()) + " given");
+    }
+    req.given.clear();
+    for (int i = 0; i < count; ++i) {
+        const std::string& text = arms[static_cast<std::size_t>(i)];
+        pad_arm arm;
+        std::string why;
+        if (!read_given_arm(text.c_str(), arm, why))
+            fail("R" + std::to_string(i + 1) + " " + shown(text.c_str()) + " " + why);
+        req.given.push_back(arm);
+    }
+    req.level_given = has(OPT_LOSS);
+    if (!req.level_given) req.level_db = std::nan("");
+    if (req.orient_given && type != pad_topology::l) fail("--orient needs the L-pad (--type l)");
+    if (req.analysis.mc.spec_loss && !req.level_given)
+        fail("option '--spec-loss' needs --loss (the loss the yield is measured from)");
+    const std::string why = given_refusal(req);
+    if (!why.empty()) fail(why);
+}
+
 enum class outcome { run, help, version };
 
 // The one walk over the arguments of a command (argv[0] is the command's name): options and
@@ -451,7 +505,13 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
     std::size_t given = 0;
     std::vector<const option_row*> given_rows;
     analysis_given analyses;
+    std::vector<std::string> arms;  // of analyse, after Z1 and Z2
     auto value = [&](const char* word) {
+        if (c.command == design_request::ANALYSE && given == c.value_count &&
+            arms.size() < MAX_ARMS) {
+            arms.emplace_back(word);
+            return;
+        }
         if (given == c.value_count) fail("unexpected argument " + shown(word));
         const std::string name = c.values[given++];
         if (name == "DB") {
@@ -515,11 +575,21 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
         fail("--max-r is not above the default --min-r, min(Z1, Z2) / 500 = " +
              text_number(req.choice.min_r_ohm) + " ohm; give --min-r or --max-r");
     }
-    if (c.command == design_request::DESIGN) {
+    if (c.command == design_request::DESIGN) check_types(req);
+    if (c.command == design_request::ANALYSE) check_given(req, arms, given_rows);
+    if (c.command != design_request::MINLOSS) {
         check_sweep_options(req);
         check_analyses(req, analyses);
     }
     return outcome::run;
+}
+
+// "design, analyse or minloss".
+std::string command_names() {
+    std::string s;
+    for (std::size_t i = 0; i < COMMAND_COUNT; ++i)
+        s += std::string(i == 0 ? "" : i + 1 == COMMAND_COUNT ? " or " : ", ") + commands[i].name;
+    return s;
 }
 
 }  // namespace
@@ -540,7 +610,8 @@ int cli_main(int argc, char** argv) {
             for (const cli_command& c : commands) {
                 for (const std::string& o : long_names(c.options, c.option_count)) {
                     if (n > 2 && o.compare(0, n, word.substr(0, word.find('='))) == 0)
-                        fail("no command given before " + shown(first) + " (design or minloss)");
+                        fail("no command given before " + shown(first) + " (" + command_names() +
+                             ")");
                 }
             }
             if (first[1] != '-') fail("unknown option " + shown(first));
@@ -553,8 +624,9 @@ int cli_main(int argc, char** argv) {
                 names.push_back(c.name);
             fail("unknown command " + shown(first) + suggestion(first, names));
         }
-        req.command = command->command == design_request::DESIGN ? design_request::DESIGN
-                                                                 : design_request::MINLOSS;
+        req.command = command->command == design_request::DESIGN    ? design_request::DESIGN
+                      : command->command == design_request::ANALYSE ? design_request::ANALYSE
+                                                                    : design_request::MINLOSS;
         if (parse_command(*command, argc - 1, argv + 1, req) == outcome::help)
             return print(usage_of(*command) + EXIT_STATUS);
     } catch (const bad_arguments& bad) {
@@ -563,7 +635,7 @@ int cli_main(int argc, char** argv) {
         out_str(OUT_STDERR, ("velt: " + bad.what + "; see '" + help + "'\n").c_str());
         return 2;
     }
-    if (req.command == design_request::DESIGN) {
+    if (req.command != design_request::MINLOSS) {
         const int status = cli_design_report(req);
         if (status != 0) return status;
     } else {

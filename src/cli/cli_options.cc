@@ -90,6 +90,80 @@ const option_row design_options[] = {
     {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, NEEDS_NONE, "this help"},
 };
 
+// The given values of analyse get the analyses of the columns of design; their options read as
+// design's do, those of the standard values aside.
+const char GIVEN_TYPE_VALUES[] = "TYPE";  // the keys of the pad types' table
+const option_row analyse_options[] = {
+    {"type", 0, OPT_TYPE, GIVEN_TYPE_VALUES, GROUP_PADS, NEEDS_NONE,
+     "the pad type of the arms given (required)"},
+    {"orient", 0, OPT_ORIENT, "1|2", GROUP_PADS, NEEDS_NONE, "L-pad: the port of the series arm"},
+    {"loss", 0, OPT_LOSS, "DB", GROUP_PADS, NEEDS_NONE,
+     "the loss to meet: the loss error, --spec-loss"},
+    {"temperature", 0, OPT_TEMPERATURE, "KELVIN", GROUP_PADS, NEEDS_NONE,
+     "the pad's temperature for its noise figure (290 K)"},
+    {"power", 0, OPT_POWER, "P", GROUP_POWER, NEEDS_NONE,
+     "power (2, 2W, 250mW, 30dBm) by --source: W per part"},
+    {"source", 0, OPT_SOURCE, "available|entering", GROUP_POWER, NEEDS_POWER,
+     "--power from a Z1 source (default) or into port 1"},
+    {"faults", 0, OPT_FAULTS, "open,short,reverse,vswr=S", GROUP_POWER, NEEDS_POWER,
+     "worst power, voltage and current of every part"},
+    {"derate", 0, OPT_DERATE, "F", GROUP_POWER, NEEDS_POWER,
+     "parts used at F of their rating (default 0.5)"},
+    {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER, NEEDS_POWER,
+     "power ratings offered (default 1/20 W to 5 W)"},
+    {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
+     "every part within +-PCT %: the 2^n corners"},
+    {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
+    {"seed", 0, OPT_SEED, "S", GROUP_TOLERANCE, NEEDS_MC, "seed of the samples (default 1)"},
+    {"dist", 0, OPT_DIST, "uniform|normal", GROUP_TOLERANCE, NEEDS_MC,
+     "parts drawn uniform (default) or normal, 3 sigma"},
+    {"spec-loss", 0, OPT_SPEC_LOSS, "DB", GROUP_TOLERANCE, NEEDS_MC,
+     "yield: insertion loss within DB of --loss"},
+    {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE, NEEDS_MC,
+     "yield: return loss >= DB at each matched port"},
+    {"mc-dump", 0, OPT_MC_DUMP, "FILE", GROUP_TOLERANCE, NEEDS_MC, "the samples as CSV into FILE"},
+    {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, NEEDS_NONE,
+     "S-parameters over frequency (with --freq)"},
+    {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, NEEDS_SPARAMS,
+     "the frequencies, e.g. 1MHz:6GHz:601"},
+    {"log", 0, OPT_LOG, nullptr, GROUP_SWEEP, NEEDS_SPARAMS, "logarithmic steps of frequency"},
+    {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP, NEEDS_SPARAMS,
+     "each part R+Ls in parallel with Cp (default none)"},
+    {"board", 0, OPT_BOARD, "BOARD", GROUP_SWEEP, NEEDS_SPARAMS,
+     "each node's Cn to ground, Lv per via (default none)"},
+    {"touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP, NEEDS_SPARAMS,
+     "the sweep as a Touchstone file (version 2.0)"},
+    {"touchstone-version", 0, OPT_TOUCHSTONE_VERSION, "1|2", GROUP_SWEEP, NEEDS_TOUCHSTONE,
+     "1: one reference for both ports, --touchstone-ref"},
+    {"touchstone-ref", 0, OPT_TOUCHSTONE_REF, "OHMS", GROUP_SWEEP, NEEDS_TOUCHSTONE,
+     "version 1's reference (default Z1 when Z1 = Z2)"},
+    {"plot", 0, OPT_PLOT, "FILE.svg", GROUP_SWEEP, NEEDS_SPARAMS,
+     "return and insertion loss drawn as SVG"},
+    {"smith", 0, OPT_SMITH, "FILE.svg", GROUP_SWEEP, NEEDS_SPARAMS,
+     "S11 and S22 on a Smith chart as SVG"},
+    {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, NEEDS_NONE, "a SPICE subcircuit of the pad"},
+    {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT, NEEDS_NONE,
+     "text (default), one JSON object, or CSV tables"},
+    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, NEEDS_NONE, "this help"},
+};
+
+const char ANALYSE_MORE[] =
+    "\nArms, in the order design gives them for the type:\n"
+    "  t   R1 series at port 1, R2 series at port 2, R3 shunt\n"
+    "  pi  R1 shunt across port 1, R2 shunt across port 2, R3 series\n"
+    "  bt  R1 series at port 1, R2 series at port 2, R3 bridge, R4 shunt\n"
+    "  h   R1 each leg at port 1, R2 each leg at port 2, R3 across the junctions\n"
+    "  o   R1 across port 1, R2 across port 2, R3 each leg between the ports\n"
+    "  l   R1 series, R2 shunt; the series arm at the port of --orient, else at\n"
+    "      the larger impedance (port 1 when Z1 = Z2, matched there only)\n"
+    "An arm is ohms (50, 4k7, 2.2M, 0R5), two parts in series (390+200) or in\n"
+    "parallel (12k||620), 0 for a link, or open for no part; a link or an open arm\n"
+    "that leaves no power passing from port 1 to port 2 is refused.\n"
+    "The report is that of a column of design, the column 'given'; --loss adds the\n"
+    "loss error. Corners with --tolerance, and with it --mc; fault cases and\n"
+    "ratings with --faults, --derate or --ratings. MODEL and BOARD as in\n"
+    "'velt design --help'.\n";
+
 const option_row minloss_options[] = {
     {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT, NEEDS_NONE,
      "readable text (default) or one JSON object"},
@@ -137,6 +211,16 @@ const cli_command commands[COMMAND_COUNT] = {
      design_options,
      std::size(design_options),
      DESIGN_MORE},
+    {"analyse",
+     design_request::ANALYSE,
+     "velt analyse Z1 Z2 --type TYPE R1 R2 ... [options]",
+     "the pad of the arms given (as many as the pad type has) between Z1 (port 1)\n"
+     "and Z2 (port 2), in ohms, analysed as a column of design is",
+     {"Z1", "Z2"},
+     2,
+     analyse_options,
+     std::size(analyse_options),
+     ANALYSE_MORE},
     {"minloss",
      design_request::MINLOSS,
      "velt minloss Z1 Z2 [options]",
@@ -231,8 +315,9 @@ std::string usage_of(const cli_command& c) {
         std::string left = "  ";
         left += o.letter ? std::string("-") + o.letter + ", " : "    ";
         const std::string value = o.value == TYPE_VALUES ? topology_keys("|", "|") + "|both|all"
-                                  : o.value              ? o.value
-                                                         : "";
+                                  : o.value == GIVEN_TYPE_VALUES ? topology_keys("|", "|")
+                                  : o.value                      ? o.value
+                                                                 : "";
         left += std::string("--") + o.name + (value.empty() ? "" : " " + value);
         if (left.size() > 27) {
             s += left + "\n" + std::string(28, ' ');
@@ -248,6 +333,7 @@ std::string usage_of(const cli_command& c) {
 const char GLOBAL_USAGE[] =
     "Usage: velt                          the interactive program\n"
     "       velt design Z1 Z2 DB [options]\n"
+    "       velt analyse Z1 Z2 --type TYPE R1 R2 ... [options]\n"
     "       velt minloss Z1 Z2 [options]\n"
     "       velt -h | --help | --version\n"
     "\n"

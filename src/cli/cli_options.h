@@ -50,6 +50,8 @@ enum option_code {
     OPT_SPEC_RL,
     OPT_MC_DUMP,
     OPT_ANALYSE,
+    // analyse: the loss the given values are meant for.
+    OPT_LOSS,
 };
 
 // One option of a command: its long name, the short letter (0 for none), the name of its value
@@ -92,7 +94,7 @@ struct cli_command {
     const char* more;  // text after the options
 };
 
-constexpr std::size_t COMMAND_COUNT = 2, GLOBAL_OPTION_COUNT = 2;
+constexpr std::size_t COMMAND_COUNT = 3, GLOBAL_OPTION_COUNT = 2;
 extern const cli_command commands[COMMAND_COUNT];
 // The options before any command: --help and --version.
 extern const option_row global_options[GLOBAL_OPTION_COUNT];

@@ -1,6 +1,7 @@
 #include "engine/design_csv.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/number_format.h"
 
@@ -72,8 +73,12 @@ std::string row(const column& c, const pad_report& p, int arms, const design_req
         c.perf.z_port1,  c.perf.z_port2,   c.perf.return_loss1_db, c.perf.return_loss2_db,
         c.perf.vswr1,    c.perf.vswr2,     c.perf.loss_db,         c.perf.insertion_loss_db,
         c.loss_error_db, c.noise_figure_db};
-    for (double v : figures)
-        s += "," + (c.buildable ? number_cell(v) : std::string());
+    // The loss error is empty when there is no loss to meet.
+    const std::size_t loss_error_at = std::size(figures) - 2;
+    for (std::size_t k = 0; k < std::size(figures); ++k)
+        s += "," + (c.buildable && (k != loss_error_at || has_target_loss(req))
+                        ? number_cell(figures[k])
+                        : std::string());
     if (req.power_w > 0) {
         for (int i = 0; i < arms; ++i)
             s += "," + power_cells(c, p, i);

@@ -56,6 +56,7 @@ json column_json(const column& c, const pad_report& p, const design_request& req
         c.loss_error_db, c.noise_figure_db};
     for (std::size_t k = 0; k < std::size(keys); ++k)
         j[keys[k]] = c.buildable ? json_value<json>(values[k]) : json(nullptr);
+    if (!has_target_loss(req)) j["loss_error_db"] = nullptr;
     j["matched"] = c.buildable ? json(c.perf.gamma1 == 0 && c.perf.gamma2 == 0) : json(nullptr);
     j["score"] = c.scored ? json_value<json>(c.score) : json(nullptr);
     j["load_power_w"] =
@@ -68,9 +69,9 @@ json column_json(const column& c, const pad_report& p, const design_request& req
 
 // The design's topology: its name, arms and roles, legs, matched ports and the loss it is made
 // for.
-json topology_section(const pad_report& p) {
+json topology_section(const pad_report& p, const design_request& req) {
     json t = topology_json(p.d);
-    t["level_db"] = json_value<json>(p.level_db);
+    t["level_db"] = has_target_loss(req) ? json_value<json>(p.level_db) : json(nullptr);
     for (auto& a : t["arms"])
         a["ohm"] = json_value<json>(a["ohm"].get<double>());
     return t;
@@ -88,7 +89,7 @@ json pad_json(const pad_report& p, const design_request& req) {
     j["columns"] = columns;
     j["notes"] = p.notes;
     j["spice"] = req.spice ? json(subcircuits(p, req)) : json(nullptr);
-    j["topology"] = topology_section(p);
+    j["topology"] = topology_section(p, req);
     return j;
 }
 
@@ -103,7 +104,7 @@ void analysis_settings_json(json& j, const design_request& req) {
         return;
     }
     json columns = json::array();
-    const char* names[] = {"exact", "nearest", "chosen", "two_part"};
+    const char* names[] = {"exact", "nearest", "chosen", "two_part", "given"};
     for (unsigned k = 0; k < std::size(names); ++k)
         if (a.columns & (1u << k)) columns.push_back(names[k]);
     json settings = json::object();
@@ -118,10 +119,11 @@ void analysis_settings_json(json& j, const design_request& req) {
 json design_json(const design_request& req, const std::vector<pad_report>& pads, double min_loss,
                  const std::vector<pad_sweep>& sweeps) {
     json j = json::object();
-    j["schema"] = "velt.design/2";
+    const bool given = req.command == design_request::ANALYSE;
+    j["schema"] = given ? "velt.analyse/1" : "velt.design/2";
     j["z1_ohm"] = req.z1;
     j["z2_ohm"] = req.z2;
-    j["loss_db"] = req.level_db;
+    j["loss_db"] = has_target_loss(req) ? json(req.level_db) : json(nullptr);
     j["min_loss_db"] = min_loss;
     j["temperature_k"] = req.temperature_k;
     const std::string warning = warning_text(req, min_loss);

@@ -50,7 +50,8 @@ std::string pad_table_text(const pad_report& p, const design_request& req) {
     row("loss [dB]", [](const column& c) { return text_number(c.perf.loss_db); });
     row("insertion loss [dB]",
         [](const column& c) { return text_number(c.perf.insertion_loss_db); });
-    row("loss error [dB]", [](const column& c) { return text_number(c.loss_error_db); });
+    if (has_target_loss(req))
+        row("loss error [dB]", [](const column& c) { return text_number(c.loss_error_db); });
     // The noise figure when a temperature is asked for: at 290 K it is the loss of a matched
     // pad, and the JSON and CSV reports always hold it.
     if (req.temperature_given)
@@ -76,7 +77,8 @@ std::string two_part_text(const pad_report& p, const design_request& req) {
             s += "  " + c.title + " " + arm_name(i) + ": " + text_number(a.parts.part[0]) +
                  (series ? " + " : " || ") + text_number(a.parts.part[1]) + " ohm (" +
                  (series ? "series" : "parallel") + ") = " + text_number(arm_ohms(a.parts)) +
-                 " ohm, " + text_number(deviation_pct(c, p, i)) + " %";
+                 " ohm" +
+                 (c.key == "given" ? "" : ", " + text_number(deviation_pct(c, p, i)) + " %");
             if (req.power_w > 0) {
                 // The parts of one leg (each leg of a balanced arm takes the same).
                 const int first = first_part(c, p, i);
@@ -114,6 +116,17 @@ std::string notes_text(const pad_report& p) {
 }
 
 std::string heading_text(const design_request& req, double min_loss) {
+    if (req.command == design_request::ANALYSE) {
+        std::string s = "Pad of given values from Z1 = " + text_number(req.z1) +
+                        " ohm (port 1) to Z2 = " + text_number(req.z2) + " ohm (port 2)" +
+                        (req.level_given ? ", loss to meet " + text_number(req.level_db) + " dB"
+                                         : std::string()) +
+                        "\n";
+        if (req.z1 != req.z2)
+            s += "Minimum loss of a matched pad between the ports: " + text_number(min_loss) +
+                 " dB\n";
+        return s;
+    }
     std::string s = "Pad from Z1 = " + text_number(req.z1) +
                     " ohm (port 1) to Z2 = " + text_number(req.z2) + " ohm (port 2), loss " +
                     text_number(req.level_db) + " dB\n";

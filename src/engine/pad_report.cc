@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/given_arms.h"
 #include "engine/number_format.h"
 #include "engine/pad_spice.h"
 #include "engine/standard_choice.h"
@@ -80,6 +81,8 @@ double deviation_pct(const column& c, const pad_report& p, int i) {
 }
 
 std::string warning_text(const design_request& req, double min_loss) {
+    // Given values are what they are, whatever the loss they are meant for.
+    if (req.command == design_request::ANALYSE) return "";
     if (req.z1 == req.z2 || req.level_db >= min_loss) return "";
     // Six digits, unless they would show the two as equal.
     std::string level = text_number(req.level_db), least = text_number(min_loss);
@@ -267,7 +270,8 @@ void analyse_columns(pad_report& p, const design_request& req) {
     } keys[] = {{"exact", COLUMN_EXACT},
                 {"nearest", COLUMN_NEAREST},
                 {"chosen", COLUMN_CHOSEN},
-                {"two_part", COLUMN_TWO_PART}};
+                {"two_part", COLUMN_TWO_PART},
+                {"given", COLUMN_GIVEN}};
     for (column& c : p.columns) {
         bool wanted = false;
         for (const auto& k : keys)
@@ -309,9 +313,40 @@ void analyse_columns(pad_report& p, const design_request& req) {
     }
 }
 
+// The note of a pad matched at one port only.
+void note_matched_port(pad_report& p) {
+    if (p.d.matched_port == 0) return;
+    p.notes.push_back("Note: matched at port " + std::to_string(p.d.matched_port) + " only; port " +
+                      std::to_string(3 - p.d.matched_port) +
+                      " is not matched; loss is the insertion loss.");
+}
+
+// The pad of analyse: the given arms are its design and its one column, analysed as every column
+// of a design is.
+pad_report given_pad(const design_request& req) {
+    pad_report p;
+    p.d = given_design(req);
+    p.name = topology_name(p.d.type);
+    p.key = topology_key(p.d.type);
+    p.arms = arms_text(p.d);
+    p.level_db = req.level_db;
+    note_matched_port(p);
+    column c;
+    c.key = c.title = "given";
+    c.spice = std::string("velt_") + p.key + "_given";
+    for (int i = 0; i < p.d.arm_count; ++i)
+        c.arm[i] = req.given[static_cast<std::size_t>(i)];
+    analyse(c, p, req);
+    p.columns.push_back(c);
+    part_warnings(p, req.level_db);
+    analyse_columns(p, req);
+    return p;
+}
+
 }  // namespace
 
 std::vector<pad_report> make_pads(const design_request& req) {
+    if (req.command == design_request::ANALYSE) return {given_pad(req)};
     std::vector<pad_report> pads;
     for (pad_topology type : req.types) {
         pad_report p;
@@ -320,11 +355,7 @@ std::vector<pad_report> make_pads(const design_request& req) {
         p.key = topology_key(type);
         p.arms = arms_text(p.d);
         p.level_db = design_level_db(type, req.z1, req.z2, req.level_db);
-        if (p.d.matched_port != 0) {
-            p.notes.push_back("Note: matched at port " + std::to_string(p.d.matched_port) +
-                              " only; port " + std::to_string(3 - p.d.matched_port) +
-                              " is not matched; loss is the insertion loss.");
-        }
+        note_matched_port(p);
         pads.push_back(p);
     }
     for (pad_report& p : pads) {
@@ -354,12 +385,18 @@ std::vector<pad_report> make_pads(const design_request& req) {
     return pads;
 }
 
+namespace {}  // namespace
+
+std::string column_heading(const pad_report& p, const column& c, const design_request& req) {
+    return p.name + ", " + c.title + " values, " + text_number(req.z1) + " ohm to " +
+           text_number(req.z2) + " ohm" +
+           (has_target_loss(req) ? ", " + text_number(p.level_db) + " dB" : "");
+}
+
 namespace {
 
 std::string subcircuit(const pad_report& p, const column& c, const design_request& req) {
-    const std::string about = std::string(p.name) + ", " + c.title + " values, " +
-                              text_number(req.z1) + " ohm to " + text_number(req.z2) + " ohm, " +
-                              text_number(p.level_db) + " dB";
+    const std::string about = column_heading(p, c, req);
     if (!c.buildable) return "* " + about + ": no standard value for every arm, no subcircuit\n";
     // The other types, and every type with the parasitic model of --parasitics or the board of
     // --board, as the card of its circuit; the ideal T and Pi keep their own layout.
@@ -422,9 +459,7 @@ std::vector<pad_sweep> make_sweeps(const design_request& req, const std::vector<
         const column* swept = &p.columns[0];
         for (const column& c : p.columns)
             if (c.key == "chosen" && c.buildable) swept = &c;
-        const std::string heading = p.name + ", " + swept->title + " values, " +
-                                    text_number(req.z1) + " ohm to " + text_number(req.z2) +
-                                    " ohm, " + text_number(p.level_db) + " dB";
+        const std::string heading = column_heading(p, *swept, req);
         sweeps.push_back(
             sweep_pad(req, p.key, swept->key, heading, built_network(p.d, swept->arm, req.board)));
     }

@@ -65,6 +65,10 @@ const char* kind_name(arm_kind k);
 std::string arm_cell(const column& c, int i);
 double deviation_pct(const column& c, const pad_report& p, int i);
 
+// "T-pad, E24 chosen values, 50 ohm to 75 ohm, 10 dB": what a column's subcircuit and sweep are
+// of (the loss left out when there is none to meet).
+std::string column_heading(const pad_report& p, const column& c, const design_request& req);
+
 // The SPICE subcircuits of every column of the pad.
 std::string subcircuits(const pad_report& p, const design_request& req);
 

@@ -12,8 +12,11 @@
 #include "engine/topologies.h"
 
 struct design_request {
-    enum { DESIGN, MINLOSS } command = DESIGN;
+    enum { DESIGN, MINLOSS, ANALYSE } command = DESIGN;
     double z1 = 0, z2 = 0, level_db = 0;
+    // analyse: the arms as given, one for each arm of the only type; level_db is the loss they
+    // are meant for when level_given (--loss), else NaN.
+    std::vector<pad_arm> given;
     choice_options choice;     // choice.series is null without --series
     bool min_r_given = false;  // --min-r; else choice.min_r_ohm is default_min_r_ohm
     bool two_parts = false;    // --combine 2
@@ -25,8 +28,8 @@ struct design_request {
     std::vector<pad_topology> types = {pad_topology::t, pad_topology::pi};  // of --type
     bool all_types = false;                                                 // --type all
     std::vector<std::string> left_out;  // with all: the types that do not exist, and why
-    bool level_given = true;            // false: DB left out (the L-pad between unequal ports)
-    int orient = 1;                     // --orient: the matched port of the L-pad of equal ports
+    bool level_given = true;  // false: DB left out (the L-pad between unequal ports), no --loss
+    int orient = 1;           // --orient: the matched port of the L-pad of equal ports
     bool orient_given = false;
     bool sparams = false;
     bool freq_given = false;
@@ -63,7 +66,13 @@ enum : unsigned {
     COLUMN_NEAREST = 2,
     COLUMN_CHOSEN = 4,
     COLUMN_TWO_PART = 8,
+    COLUMN_GIVEN = 16,  // the one column of analyse
 };
+
+// Whether the pads have a loss to meet (a loss error): always but in analyse without --loss.
+inline bool has_target_loss(const design_request& req) {
+    return req.command != design_request::ANALYSE || req.level_given;
+}
 
 // The tolerance that applies: the one given, else the series' own; 0 when there is none.
 double analysis_tolerance_pct(const design_request& req);

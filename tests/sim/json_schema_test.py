@@ -3,13 +3,13 @@
 
 Usage: json_schema_test.py VELT_BINARY SCHEMA_FILE
 
-Runs `velt design` and `velt minloss` with `--format json` over cases that reach every kind of
-value: exact, standard and two-part columns, links and open arms (at the minimum loss), arms
-with no standard value (below it), powers, SPICE text, equal and unequal impedances, every pad
-type and S-parameter sweeps. Every
-report must validate against the schema. Then a few reports altered the way a fault would alter
-them (a null where a perfect match is "inf", a misspelt key, a number without its unit in its
-name) must not validate, which shows that the schema checks what it claims.
+Runs `velt design`, `velt analyse` and `velt minloss` with `--format json` over cases that
+reach every kind of value: exact, standard and two-part columns, links and open arms (at the
+minimum loss), arms with no standard value (below it), powers, SPICE text, equal and unequal
+impedances, every pad type, S-parameter sweeps, and given values with and without a loss to
+meet. Every report must validate against the schema. Then a few reports altered the way a
+fault would alter them (a null where a perfect match is "inf", a misspelt key, a number without
+its unit in its name) must not validate, which shows that the schema checks what it claims.
 
 Exits with 77 (reported as skipped) when the jsonschema module is not installed.
 """
@@ -59,6 +59,13 @@ CASES = [
     # Both at once: a floating pad's tolerance corners, Monte Carlo run and fault cases.
     ["design", "600", "600", "20", "--type", "h", "--series", "E24", "--mc", "1000", "--faults",
      "open,short", "--power", "1"],
+    # The values one has: pairs, links, open arms, no loss to meet or one, the analyses.
+    ["analyse", "50", "75", "--type", "t", "13+5.1", "100||91", "510||47", "--power", "1",
+     "--spice"],
+    ["analyse", "50", "50", "--type", "bt", "open", "50", "20", "open", "--loss", "1.5",
+     "--tolerance", "1", "--mc", "50", "--spec-loss", "0.5", "--power", "1", "--faults", "open",
+     "--sparams", "--freq", "1M:2M:2"],
+    ["analyse", "8", "8", "--type", "l", "0", "8.2", "--orient", "2", "--loss", "3"],
     ["minloss", "300", "400"],
     ["minloss", "75", "75"],
 ]
@@ -135,6 +142,19 @@ def main():
     b = copy.deepcopy(analysed)
     b["pads"][0]["columns"][0]["faults"]["parts"]["R1"]["worst_power_w"] = "inf"
     broken.append(("an infinite worst power", b))
+    b = copy.deepcopy(design)
+    b["loss_db"] = None
+    broken.append(("a design without its loss", b))
+    b = copy.deepcopy(design)
+    b["pads"][0]["columns"][1]["loss_error_db"] = None
+    broken.append(("a standard column without its loss error", b))
+    given = next(r for r in reports if r["schema"] == "velt.analyse/1")
+    b = copy.deepcopy(given)
+    b["pads"][0]["columns"].append(copy.deepcopy(b["pads"][0]["columns"][0]))
+    broken.append(("two given columns", b))
+    b = copy.deepcopy(given)
+    b["pads"][0]["columns"][0]["column"] = "chosen"
+    broken.append(("a chosen column of given values", b))
     for what, report in broken:
         if validator.is_valid(report):
             print("FAIL the schema accepts a report with %s" % what)
