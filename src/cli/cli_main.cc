@@ -592,11 +592,21 @@ std::string command_names() {
     return s;
 }
 
+// The command being parsed, for the help named when its arguments are refused.
+const cli_command* command = nullptr;
+
 }  // namespace
+
+int refuse_arguments(const std::string& what) {
+    const std::string help =
+        command ? std::string("velt ") + command->name + " --help" : std::string("velt --help");
+    out_str(OUT_STDERR, ("velt: " + what + "; see '" + help + "'\n").c_str());
+    return 2;
+}
 
 int cli_main(int argc, char** argv) {
     design_request req;
-    const cli_command* command = nullptr;
+    command = nullptr;
     try {
         const char* first = argv[1];
         if (first[0] == '-') {
@@ -630,10 +640,7 @@ int cli_main(int argc, char** argv) {
         if (parse_command(*command, argc - 1, argv + 1, req) == outcome::help)
             return print(usage_of(*command) + EXIT_STATUS);
     } catch (const bad_arguments& bad) {
-        const std::string help =
-            command ? std::string("velt ") + command->name + " --help" : std::string("velt --help");
-        out_str(OUT_STDERR, ("velt: " + bad.what + "; see '" + help + "'\n").c_str());
-        return 2;
+        return refuse_arguments(bad.what);
     }
     if (req.command != design_request::MINLOSS) {
         const int status = cli_design_report(req);

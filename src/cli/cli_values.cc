@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "cli/cli_options.h"
@@ -11,7 +12,11 @@
 #include "engine/units.h"
 
 void fail(const std::string& what) {
+#if defined(__wasm__) && !defined(__wasm_exception_handling__)
+    std::exit(refuse_arguments(what));
+#else
     throw bad_arguments{what};
+#endif
 }
 
 bool looks_numeric(const char* word) {

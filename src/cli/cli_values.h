@@ -1,6 +1,8 @@
 // The values of the command line's options and arguments, read and checked: numbers,
 // impedances, powers, lists and choices. A value that is not good ends the parse: fail throws
-// bad_arguments with the message, which the command line prints with its status 2.
+// bad_arguments with the message, which the command line prints with its status 2. Where a
+// throw cannot unwind (WebAssembly without its exception handling), fail prints the message
+// itself and ends the run with that status.
 #pragma once
 
 #include <string>
@@ -11,6 +13,10 @@ struct bad_arguments {
 };
 
 [[noreturn]] void fail(const std::string& what);
+
+// Writes the message of arguments refused, with the help of the command being parsed, to
+// standard error; returns the exit status, 2.
+int refuse_arguments(const std::string& what);
 
 // A word with a single '-' that reads as a negative number.
 bool looks_numeric(const char* word);

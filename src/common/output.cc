@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef __wasi__
+#include <signal.h>
+#include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <charconv>
@@ -214,6 +216,27 @@ bool out_stdout_failed() {
     return stdout_failed;
 }
 
+#ifdef __wasi__
+namespace {
+
+// WASI has neither signals nor other processes: nothing can end Velt while a file is made, so
+// there are no signals to hold and no handler that removes the file.
+constexpr std::size_t PENDING_MAX = 4096;
+char pending_path[PENDING_MAX];
+int pending = 0;
+struct held_signals {};
+void hold_signals(held_signals&) {}
+void release_signals(const held_signals&) {}
+void catch_removing_signals() {}
+
+void forget_pending(out_new_file& f) {
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+    pending = 0;
+}
+
+}  // namespace
+#else
 namespace {
 
 // The file being made, as the signal handler sees it: its temporary path in a buffer of its own
@@ -261,13 +284,21 @@ void catch_removing_signals() {
     }
 }
 
-void forget_pending(out_new_file& f) {
-    sigset_t old;
+using held_signals = sigset_t;
+void hold_signals(held_signals& old) {
     out_hold_signals(old);
+}
+void release_signals(const held_signals& old) {
+    out_release_signals(old);
+}
+
+void forget_pending(out_new_file& f) {
+    held_signals old;
+    hold_signals(old);
     if (f.fd >= 0) ::close(f.fd);
     f.fd = -1;
     pending = 0;
-    out_release_signals(old);
+    release_signals(old);
 }
 
 }  // namespace
@@ -287,6 +318,7 @@ void out_release_signals(const sigset_t& old) {
 void out_new_file_helper(int pid) {
     pending_helper = pid;
 }
+#endif
 
 bool out_new_file_open(const char* path, out_new_file& f, std::string& error) {
     f = out_new_file{};
@@ -303,6 +335,13 @@ bool out_new_file_open(const char* path, out_new_file& f, std::string& error) {
         error = std::strerror(errno);
         return false;
     }
+#ifdef __wasi__
+    // WASI has no absolute path to resolve a link to, and the module's file system holds none.
+    if (exists && S_ISLNK(info.st_mode)) {
+        error = "a symbolic link, which the module does not follow";
+        return false;
+    }
+#else
     if (exists && S_ISLNK(info.st_mode)) {
         char* resolved = ::realpath(path, nullptr);
         if (!resolved) {
@@ -316,6 +355,7 @@ bool out_new_file_open(const char* path, out_new_file& f, std::string& error) {
             return false;
         }
     }
+#endif
     if (exists && !S_ISREG(info.st_mode)) {
         error = "not a regular file";
         return false;
@@ -338,22 +378,24 @@ bool out_new_file_open(const char* path, out_new_file& f, std::string& error) {
             return false;
         }
         // The name is known to the handler before the file exists.
-        sigset_t old;
-        out_hold_signals(old);
+        held_signals old;
+        hold_signals(old);
         std::memcpy(pending_path, f.temp.c_str(), f.temp.size() + 1);
         pending = 1;
         f.fd = ::open(f.temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         const int open_error = errno;
         if (f.fd < 0) pending = 0;
-        out_release_signals(old);
+        release_signals(old);
         if (f.fd >= 0) break;
         if (open_error != EEXIST || attempt == 100) {
             error = std::strerror(open_error);
             return false;
         }
     }
+#ifndef __wasi__  // WASI has no permissions
     // A file replaced keeps its permissions.
     if (exists) ::fchmod(f.fd, info.st_mode & 07777);
+#endif
     f.target = target;
     return true;
 }
@@ -384,15 +426,15 @@ bool out_new_file_commit(out_new_file& f, std::string& error) {
         forget_pending(f);
         return false;
     }
-    sigset_t old;
-    out_hold_signals(old);
+    held_signals old;
+    hold_signals(old);
     const bool renamed = ::rename(f.temp.c_str(), f.target.c_str()) == 0;
     if (!renamed) {
         error = std::strerror(errno);
         ::unlink(f.temp.c_str());
     }
     pending = 0;
-    out_release_signals(old);
+    release_signals(old);
     return renamed;
 }
 

@@ -4,7 +4,9 @@
 // Texts are held as Shift_JIS bytes; the console may be switched to UTF-8, the report file never.
 #pragma once
 
+#ifndef __wasi__
 #include <signal.h>
+#endif
 
 #include <charconv>
 #include <cmath>
@@ -101,6 +103,7 @@ bool out_new_file_commit(out_new_file& f, std::string& error);
 // Removes the temporary file (after a failure of its maker).
 void out_new_file_discard(out_new_file& f);
 
+#ifndef __wasi__  // WASI has neither signals nor other processes
 // A helper process that writes the file being made (the plotter): a signal that removes the file
 // ends the helper first and waits for it. 0: none. Register it and clear it with the signals
 // held (out_hold_signals), so that the handler never meets a process number that is no longer
@@ -110,6 +113,7 @@ void out_new_file_helper(int pid);
 // them through again.
 void out_hold_signals(sigset_t& old);
 void out_release_signals(const sigset_t& old);
+#endif
 
 // Writes a whole file of the command line (a Touchstone file, the Monte Carlo samples) by the
 // steps above. False, with the reason in `error` (the system's message), when it cannot be made.
