@@ -239,12 +239,21 @@ TEST(MonteCarlo, NearestRankPercentile) {
     }
 }
 
+// Every part value of every sample of a run, as its stream draws them again.
+std::vector<double> drawn_ohms(const mc_result& r) {
+    std::vector<double> all;
+    mc_sample_stream s(r);
+    pad_quantities q;
+    while (s.next(q))
+        all.insert(all.end(), s.ohms().begin(), s.ohms().end());
+    return all;
+}
+
 TEST(MonteCarlo, SameSeedSameSamples) {
     const circuit c = pad(false, single_arm(75), single_arm(200), single_arm(91));
     mc_options opt;
     opt.samples = 2000;
     opt.seed = 42;
-    opt.keep_samples = true;
     for (mc_distribution d : {mc_distribution::uniform, mc_distribution::normal}) {
         opt.dist = d;
         const mc_result a = monte_carlo(c, {0.05, 0.05, 0.05}, 50, 75, opt);
@@ -252,13 +261,14 @@ TEST(MonteCarlo, SameSeedSameSamples) {
         opt.seed = 43;
         const mc_result other = monte_carlo(c, {0.05, 0.05, 0.05}, 50, 75, opt);
         opt.seed = 42;
-        EXPECT_EQ(a.ohms, b.ohms);
-        EXPECT_NE(a.ohms, other.ohms);
-        ASSERT_EQ(a.ohms.size(), 3 * opt.samples);
-        for (std::size_t i = 0; i < a.ohms.size(); ++i) {
+        const std::vector<double> a_ohms = drawn_ohms(a);
+        EXPECT_EQ(a_ohms, drawn_ohms(b));
+        EXPECT_NE(a_ohms, drawn_ohms(other));
+        ASSERT_EQ(a_ohms.size(), 3 * opt.samples);
+        for (std::size_t i = 0; i < a_ohms.size(); ++i) {
             const double nominal = c.parts[i % 3].ohms;
-            EXPECT_GE(a.ohms[i], nominal * 0.95);
-            EXPECT_LE(a.ohms[i], nominal * 1.05);
+            EXPECT_GE(a_ohms[i], nominal * 0.95);
+            EXPECT_LE(a_ohms[i], nominal * 1.05);
         }
     }
 }
