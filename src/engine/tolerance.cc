@@ -544,10 +544,7 @@ namespace {
 // it never falls where the logarithm rises; the scalings round monotonically). Samples are thus
 // in the order of their keys (the reverse order for a falling quantity), the k-th smallest value
 // is the value of the k-th smallest key (or of the (N + 1 - k)-th), and only the keys at the
-// wanted ranks need the logarithm. The keys are found by passes over the same seeded stream of
-// samples: the first counts the keys into bins (set by the first samples' spread) and the next
-// keeps the keys of the one bin that holds each wanted rank; a bin too full for that is counted
-// again into finer bins first. A short run is held whole instead.
+// wanted ranks need the logarithm. How they are found is told at monte_carlo_keys.
 
 constexpr int KEYS = 4;
 constexpr int KEY_QUANTITY[KEYS] = {Q_LOSS, Q_INSERTION_LOSS, Q_RETURN_LOSS1, Q_RETURN_LOSS2};

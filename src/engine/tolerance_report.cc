@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/number_format.h"
 
@@ -293,12 +294,32 @@ void mc_samples_csv(mc_sample_stream& samples, const std::vector<std::string>& n
                     const std::string& lead, std::size_t rows, std::string& piece) {
     if (samples.drawn() == 0) piece += csv_header("sample", names);
     const std::string first = "samples," + lead + ",";
+    const std::size_t parts = samples.ohms().size();
+    // A row is put together in place and appended whole: the lead, then 24 characters at most
+    // for the sample's index and for each number (the longest shortest form of a double is 24).
+    std::string row(first.size() + 25 * (1 + parts + Q_COUNT) + 1, '\0');
+    std::copy(first.begin(), first.end(), row.begin());
     pad_quantities q;
     for (std::size_t i = 0; i < rows && samples.next(q); ++i) {
-        piece += first;
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, samples.drawn() - 1);
-        piece.append(buf, static_cast<std::size_t>(r.ptr - buf));
-        csv_row(piece, samples.ohms().data(), samples.ohms().size(), q);
+        char* const start = &row[0];
+        char* const end = start + row.size();
+        char* p = std::to_chars(start + first.size(), end, samples.drawn() - 1).ptr;
+        auto number = [&](double v) {
+            *p++ = ',';
+            if (v == 0) v = 0;
+            if (std::isnan(v) || std::isinf(v)) {
+                const char* word = std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+                while (*word)
+                    *p++ = *word++;
+            } else {
+                p = std::to_chars(p, end, v).ptr;
+            }
+        };
+        for (double v : samples.ohms())
+            number(v);
+        for (int qi = 0; qi < Q_COUNT; ++qi)
+            number(quantity(q, qi));
+        *p++ = '\n';
+        piece.append(start, static_cast<std::size_t>(p - start));
     }
 }
