@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "engine/faults.h"
+#include "engine/fp_math.h"
 #include "engine/pad_circuits.h"
 #include "engine/topologies.h"
 
@@ -237,6 +240,35 @@ TEST(MonteCarlo, NearestRankPercentile) {
             v.push_back(i);
         EXPECT_EQ(nearest_rank_percentile(v, r.p), r.want) << r.n << " " << r.p;
     }
+}
+
+// The Monte Carlo run puts its samples in order by keys from which the quantities follow by
+// fp_log10 (the percentiles are then the values of the keys at the wanted ranks): that holds
+// only while fp_log10 never falls from a double to the next one up. Across the whole range, and
+// closely about 1 and the powers of ten, where the logarithm's steps are finest.
+TEST(MonteCarlo, LogarithmNeverFallsFromOneDoubleToTheNext) {
+    std::mt19937_64 bits(7);
+    std::vector<double> xs;
+    for (int i = 0; i < 400000; ++i) {
+        const std::uint64_t b = bits() & 0x7fefffffffffffffULL;  // positive and finite
+        double x;
+        std::memcpy(&x, &b, sizeof x);
+        xs.push_back(x);
+    }
+    for (double centre : {1.0, 10.0, 100.0, 1e-3, 1e22}) {
+        double x = centre;
+        for (int i = 0; i < 20000; ++i)
+            x = std::nextafter(x, 0.0);
+        for (int i = 0; i < 40000; ++i, x = std::nextafter(x, INF))
+            xs.push_back(x);
+    }
+    int falls = 0;
+    for (double x : xs) {
+        const double up = std::nextafter(x, INF);
+        if (fp_log10(up) < fp_log10(x) && ++falls <= 5)
+            ADD_FAILURE() << std::hexfloat << x << ": " << fp_log10(x) << " then " << fp_log10(up);
+    }
+    EXPECT_EQ(falls, 0);
 }
 
 // Every part value of every sample of a run, as its stream draws them again.
