@@ -41,8 +41,9 @@ extern const char* const QUANTITY_KEYS[Q_COUNT];  // "loss_db", "insertion_loss_
 pad_quantities solve_quantities(const circuit& c, double z1, double z2);
 
 // The same by one small nodal solve with both ports terminated: links merge their nodes, open
-// parts drop out. No allocation; the Monte Carlo loop runs on it. `ohms` replaces the values of
-// c.parts (same order). At most MAX_FAST_NODES nodes; beyond that it falls back to the solver.
+// parts drop out. No allocation; the Monte Carlo run and its samples' table give exactly its
+// results. `ohms` replaces the values of c.parts (same order). At most MAX_FAST_NODES nodes and
+// 64 parts; beyond that it falls back to the solver.
 constexpr int MAX_FAST_NODES = 12;
 pad_quantities fast_quantities(const circuit& c, const double* ohms, double z1, double z2);
 
