@@ -23,6 +23,7 @@
 # Environment:
 #   VELT_BENCH_BATCH_ROUNDS    rounds of the batch-type figures (default 25)
 #   VELT_BENCH_STARTUP_ROUNDS  rounds of the start-up figures (default 500)
+#   VELT_BENCH_MC_ROUNDS       rounds of the Monte Carlo and samples' file figures (default 7)
 #   VELT_BENCH_CPU             the CPU that every run is pinned to with taskset (default: the
 #                              last one this script may use; "none" runs unpinned)
 # Lower rounds give a quick look, not figures to quote.
@@ -45,7 +46,11 @@ startup_floor=$build/bench/velt_startup_floor
 proc_stat=$build/bench/velt_proc_stat
 micro=$build/bench/velt_micro_bench
 tolerance=$build/bench/velt_tolerance_bench
-for b in "$velt" "$floor" "$floor_plain" "$startup_floor" "$proc_stat" "$micro" "$tolerance"; do
+mc_floor=$build/bench/velt_mc_floor
+mc_dump_floor=$build/bench/velt_mc_dump_floor
+mc_numpy=$root/bench/mc_numpy.py
+for b in "$velt" "$floor" "$floor_plain" "$startup_floor" "$proc_stat" "$micro" "$tolerance" \
+    "$mc_floor" "$mc_dump_floor"; do
     if [[ ! -x $b ]]; then
         echo "run.sh: $b is missing; build with VELT_BENCH=ON (the default)" >&2
         exit 1
@@ -54,6 +59,7 @@ done
 
 batch_rounds=${VELT_BENCH_BATCH_ROUNDS:-25}
 startup_rounds=${VELT_BENCH_STARTUP_ROUNDS:-500}
+mc_rounds=${VELT_BENCH_MC_ROUNDS:-7}
 designs=100000
 # Shift_JIS is Velt's console unless asked otherwise; the UTF-8 figures ask for UTF-8 themselves.
 unset VELT_CHARSET
@@ -334,6 +340,94 @@ echo "  velt        median $(mib "$rss_med") (min $(mib "$rss_min"), max $(mib "
     "  target <= 1.5 MiB: $verdict"
 echo "  velt_floor  median $(mib "$frss_med") (min $(mib "$frss_min"), max $(mib "$frss_max"))"
 table+=("peak RSS, batch|$(mib "$rss_med")|$(mib "$frss_med") (velt_floor)|||<= 1.5 MiB|$verdict")
+echo
+
+# ---- Monte Carlo, the samples' file, and their memory -------------------------------------
+# The run: the exact 10 dB Pi-pad from 50 to 75 ohm, 5 %, uniform, one column.
+mc_args=(design 50 75 10 --type pi --tolerance 5 --analyse exact --mc)
+mc_table() { sed -n '/^Monte Carlo:/,/return loss 2/p' | tail -n 4; }
+# The yardstick must find the same figures (six digits) as Velt, or its time says nothing.
+for n in 1000000 10000000; do
+    "$velt" "${mc_args[@]}" "$n" | mc_table >"$work/a.out"
+    "$mc_floor" "$n" >"$work/b.out"
+    if ! cmp -s "$work/a.out" "$work/b.out"; then
+        echo "run.sh: velt_mc_floor no longer finds Velt's percentiles at $n samples" >&2
+        exit 1
+    fi
+done
+"$velt" "${mc_args[@]}" 1000000 --mc-dump "$work/velt.csv" >/dev/null
+"$mc_dump_floor" "$work/floor.csv" 1000000
+if ! cmp -s "$work/velt.csv" "$work/floor.csv"; then
+    echo "run.sh: velt_mc_dump_floor no longer writes the bytes of --mc-dump" >&2
+    exit 1
+fi
+rm -f "$work/velt.csv" "$work/floor.csv" "$work"/[ab].out
+
+for n in 1000000 10000000; do
+    # shellcheck disable=SC2034
+    {
+        velt_mc=(-i /dev/null -- "$velt" "${mc_args[@]}" "$n")
+        mc_floor_run=(-i /dev/null -- "$mc_floor" "$n")
+    }
+    printf 'Monte Carlo, %d samples: velt %s %d against velt_mc_floor (every sample held)\n' \
+        "$n" "${mc_args[*]}" "$n"
+    alternate "$mc_rounds" velt_mc mc_floor_run
+    figure "Monte Carlo $n samples vs velt_mc_floor" 1.3 velt 0 "velt_mc_floor (holds them)" 1
+done
+
+# numpy times itself from its first draw to its last percentile (start-up and import left
+# out); its rounds alternate with Velt's whole runs, and its lines go where alternate puts them.
+if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+    for n in 1000000 10000000; do
+        echo "Monte Carlo, $n samples: velt against the numpy script (its own time, import left out)"
+        : >"$work/0.runs"
+        : >"$work/1.runs"
+        "${pin[@]}" /usr/bin/python3 "$mc_numpy" "$n" >/dev/null 2>&1
+        for ((r = 0; r < mc_rounds; r++)); do
+            "${pin[@]}" "$proc_stat" -n 1 -w 0 -i /dev/null -- "$velt" "${mc_args[@]}" "$n" \
+                >>"$work/0.runs"
+            "${pin[@]}" /usr/bin/python3 "$mc_numpy" "$n" 2>&1 >/dev/null |
+                awk '/^ns / { print $2, 0 }' >>"$work/1.runs"
+        done
+        figure "Monte Carlo $n samples vs numpy (import excluded)" 1.0 velt 0 \
+            "numpy script (computation only)" 1
+    done
+else
+    echo "Monte Carlo against numpy: skipped, numpy is not installed (Debian: python3-numpy)"
+    table+=("Monte Carlo vs numpy|skipped (no numpy)||||< 1.0|-")
+    echo
+fi
+
+# shellcheck disable=SC2034
+{
+    velt_dump=(-i /dev/null -- "$velt" "${mc_args[@]}" 1000000 --mc-dump "$work/velt.csv")
+    dump_floor_run=(-i /dev/null -- "$mc_dump_floor" "$work/floor.csv" 1000000)
+}
+echo "Samples' file, 10^6 samples: velt --mc-dump FILE against velt_mc_dump_floor FILE"
+alternate "$mc_rounds" velt_dump dump_floor_run
+figure "--mc-dump 10^6 samples vs velt_mc_dump_floor" 1.2 velt 0 \
+    "velt_mc_dump_floor (same bytes)" 1
+rm -f "$work/velt.csv" "$work/floor.csv"
+
+# Peak memory (VmHWM, untimed, one run each: it is the same from run to run within some pages).
+hwm() { "$proc_stat" -n 1 -w 0 -m -i /dev/null -- "$@" | awk '{ print $2 }'; }
+growth() {
+    local what=$1 small=$2 large=$3 small_n=$4 large_n=$5 d verdict
+    d=$(awk -v a="$small" -v b="$large" 'BEGIN { printf "%.2f", (b - a) / 1024 }')
+    if within "$d" 1; then verdict="within target"; else verdict="NOT within target"; fi
+    echo "  $what: $(mib "$small") at $small_n, $(mib "$large") at $large_n: grows $d MiB" \
+        "  target <= 1 MiB: $verdict"
+    table+=("peak RSS growth, $what|$(mib "$small") -> $(mib "$large")||$d MiB||<= 1 MiB|$verdict")
+}
+echo "Peak resident memory against the size of the run (VmHWM at the end of one run each)"
+growth "--mc 10^4 to 10^7" "$(hwm "$velt" "${mc_args[@]}" 10000)" \
+    "$(hwm "$velt" "${mc_args[@]}" 10000000)" 10^4 10^7
+growth "--mc-dump 10^4 to 10^7" "$(hwm "$velt" "${mc_args[@]}" 10000 --mc-dump "$work/d.csv")" \
+    "$(hwm "$velt" "${mc_args[@]}" 10000000 --mc-dump "$work/d.csv")" 10^4 10^7
+rm -f "$work/d.csv"
+sweep_args=(design 50 75 10 --type pi --sparams --format csv --freq)
+growth "sweep --format csv 10^3 to 10^5 points" "$(hwm "$velt" "${sweep_args[@]}" 1M:1G:1000)" \
+    "$(hwm "$velt" "${sweep_args[@]}" 1M:1G:100000)" 10^3 10^5
 echo
 
 echo "Summary (times: medians, minima in brackets; the verdict is on the median of the rounds' ratios)"

@@ -583,6 +583,22 @@ TEST(Cli, NoAnalysisOfAPadThatCannotBeBuilt) {
     EXPECT_EQ(csv.err, "velt: --format csv: the column cannot be built, no table\n");
 }
 
+// A nearest set of links only (every arm below --min-r) passes no power: its corners are one
+// point, nothing lies inside the box, and an undefined loss stays undefined.
+TEST(Cli, CornersOfAPadOfLinksOnly) {
+    for (const char* type : {"t", "pi", "bt", "h", "o"}) {
+        velt_run r = cli({"design", "1e-3", "1e-3", "59.3545", "--type", type, "--series", "E12",
+                          "--min-r", "1", "--tolerance", "0.5", "--analyse", "nearest"});
+        EXPECT_EQ(r.status, 0) << type << r.err;
+        EXPECT_NE(r.out.find("Tolerance corners: 1 (no part varied)\n"), std::string::npos)
+            << type << r.out;
+        EXPECT_NE(r.out.find("  least loss at     nominal\n  greatest loss at  nominal\n"),
+                  std::string::npos)
+            << type << r.out;
+        EXPECT_EQ(r.out.find("-Inf"), std::string::npos) << type << r.out;
+    }
+}
+
 TEST(Cli, HelpAndVersion) {
     velt_run h = cli({"--help"});
     EXPECT_EQ(h.status, 0);

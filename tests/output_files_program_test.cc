@@ -275,6 +275,41 @@ TEST(OutputFiles, NotARegularFileIsRefused) {
     }
 }
 
+// Every file is made before the first byte of the report: when one of them cannot be made (its
+// folder is not there), the run fails with standard output empty, whichever file it is, whatever
+// the report (the CSV report holds the samples too) and whichever files come with it.
+TEST(OutputFiles, FileThatCannotBeMadeLeavesStandardOutputEmpty) {
+    const std::vector<std::string> both = {
+        "design",   "50",          "75", "10",   "--type", "pi",        "--sparams", "--freq",
+        "1M:1G:11", "--tolerance", "1",  "--mc", "20000",  "--analyse", "exact"};
+    const struct {
+        std::vector<std::string> files;  // "?" stands for the missing folder
+        std::string format;
+        std::string named;  // the file the error names
+    } rows[] = {{{"--mc-dump", "?/samples.csv"}, "text", "samples.csv"},
+                {{"--mc-dump", "?/samples.csv"}, "csv", "samples.csv"},
+                {{"--mc-dump", "?/samples.csv"}, "json", "samples.csv"},
+                {{"--touchstone", "?/pad.s2p"}, "csv", "pad.s2p"},
+                {{"--mc-dump", "samples.csv", "--touchstone", "?/pad.s2p"}, "text", "pad.s2p"},
+                {{"--touchstone", "pad.s2p", "--mc-dump", "?/samples.csv"}, "csv", "samples.csv"}};
+    for (const auto& row : rows) {
+        temp_dir d;
+        std::vector<std::string> args = both;
+        for (const std::string& f : row.files)
+            args.push_back(f[0] == '?' ? "missing" + f.substr(1) : f);
+        args.insert(args.end(), {"--format", row.format});
+        SCOPED_TRACE(args.back() + " " + row.named);
+        run_options o;
+        o.dir = d.path;
+        o.args = args;
+        const velt_run r = run_velt("", o);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("'missing/" + row.named + "'"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
 // A file that is replaced keeps its permissions, and a symbolic link to it stays a link: the
 // file it names is replaced, whole.
 TEST(OutputFiles, ReplacedFileKeepsItsModeAndLink) {

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/faults.h"
+#include "engine/fp_math.h"
 #include "engine/pad_circuits.h"
 #include "engine/topologies.h"
 
@@ -274,12 +276,50 @@ TEST(MonteCarlo, NearestRankPercentileIsOneOrderWithNaNAndSignedZeros) {
     }
 }
 
+// The Monte Carlo run puts its samples in order by keys from which the quantities follow by
+// fp_log10 (the percentiles are then the values of the keys at the wanted ranks): that holds
+// only while fp_log10 never falls from a double to the next one up. Across the whole range, and
+// closely about 1 and the powers of ten, where the logarithm's steps are finest.
+TEST(MonteCarlo, LogarithmNeverFallsFromOneDoubleToTheNext) {
+    std::mt19937_64 bits(7);
+    std::vector<double> xs;
+    for (int i = 0; i < 400000; ++i) {
+        const std::uint64_t b = bits() & 0x7fefffffffffffffULL;  // positive and finite
+        double x;
+        std::memcpy(&x, &b, sizeof x);
+        xs.push_back(x);
+    }
+    for (double centre : {1.0, 10.0, 100.0, 1e-3, 1e22}) {
+        double x = centre;
+        for (int i = 0; i < 20000; ++i)
+            x = std::nextafter(x, 0.0);
+        for (int i = 0; i < 40000; ++i, x = std::nextafter(x, INF))
+            xs.push_back(x);
+    }
+    int falls = 0;
+    for (double x : xs) {
+        const double up = std::nextafter(x, INF);
+        if (fp_log10(up) < fp_log10(x) && ++falls <= 5)
+            ADD_FAILURE() << std::hexfloat << x << ": " << fp_log10(x) << " then " << fp_log10(up);
+    }
+    EXPECT_EQ(falls, 0);
+}
+
+// Every part value of every sample of a run, as its stream draws them again.
+std::vector<double> drawn_ohms(const mc_result& r) {
+    std::vector<double> all;
+    mc_sample_stream s(r);
+    pad_quantities q;
+    while (s.next(q))
+        all.insert(all.end(), s.ohms().begin(), s.ohms().end());
+    return all;
+}
+
 TEST(MonteCarlo, SameSeedSameSamples) {
     const circuit c = pad(false, single_arm(75), single_arm(200), single_arm(91));
     mc_options opt;
     opt.samples = 2000;
     opt.seed = 42;
-    opt.keep_samples = true;
     for (mc_distribution d : {mc_distribution::uniform, mc_distribution::normal}) {
         opt.dist = d;
         const mc_result a = monte_carlo(c, {0.05, 0.05, 0.05}, 50, 75, opt);
@@ -287,13 +327,14 @@ TEST(MonteCarlo, SameSeedSameSamples) {
         opt.seed = 43;
         const mc_result other = monte_carlo(c, {0.05, 0.05, 0.05}, 50, 75, opt);
         opt.seed = 42;
-        EXPECT_EQ(a.ohms, b.ohms);
-        EXPECT_NE(a.ohms, other.ohms);
-        ASSERT_EQ(a.ohms.size(), 3 * opt.samples);
-        for (std::size_t i = 0; i < a.ohms.size(); ++i) {
+        const std::vector<double> a_ohms = drawn_ohms(a);
+        EXPECT_EQ(a_ohms, drawn_ohms(b));
+        EXPECT_NE(a_ohms, drawn_ohms(other));
+        ASSERT_EQ(a_ohms.size(), 3 * opt.samples);
+        for (std::size_t i = 0; i < a_ohms.size(); ++i) {
             const double nominal = c.parts[i % 3].ohms;
-            EXPECT_GE(a.ohms[i], nominal * 0.95);
-            EXPECT_LE(a.ohms[i], nominal * 1.05);
+            EXPECT_GE(a_ohms[i], nominal * 0.95);
+            EXPECT_LE(a_ohms[i], nominal * 1.05);
         }
     }
 }

@@ -6,7 +6,8 @@
 //   node velt-node.mjs --batch velt.wasm    runs read from standard input, one JSON object a
 //                                           line: {"args": [WORD...], "dirs": [FOLDER...]}; for
 //                                           each one line {"status", "stdout", "stderr",
-//                                           "files": {NAME: ...}} with the bytes in base64
+//                                           "files": {NAME: ...}} with the bytes in base64;
+//                                           a run that traps answers status -1
 //
 // The module is compiled once; every run has a fresh instance and a fresh folder.
 import { readFileSync, writeFileSync, writeSync } from "node:fs";
@@ -33,10 +34,18 @@ async function main(argv) {
     for await (const line of createInterface({ input: process.stdin, crlfDelay: Infinity })) {
         if (!line.trim()) continue;
         const job = JSON.parse(line);
-        const run = await runVelt(module, job.args, { dirs: job.dirs || [] });
-        const files = {};
-        for (const [name, data] of run.files) files[name] = b64(data);
-        const answer = { status: run.status, stdout: b64(run.stdout), stderr: b64(run.stderr), files };
+        let answer;
+        try {
+            const run = await runVelt(module, job.args, { dirs: job.dirs || [] });
+            const files = {};
+            for (const [name, data] of run.files) files[name] = b64(data);
+            answer = { status: run.status, stdout: b64(run.stdout), stderr: b64(run.stderr), files };
+        } catch (error) {
+            // A trap of the module (an access out of bounds, say) is that run's answer, status
+            // -1 and the trap as its standard error, so that the runs after it still run.
+            const text = new TextEncoder().encode(`trap: ${error}\n`);
+            answer = { status: -1, stdout: "", stderr: b64(text), files: {} };
+        }
         writeSync(1, JSON.stringify(answer) + "\n");
     }
     return 0;

@@ -333,7 +333,6 @@ bool set_analysis_option(design_request& req, int code, const char* value, analy
         case OPT_MC_DUMP:
             if (!*value) fail("--mc-dump needs a file name");
             a.mc_dump = value;
-            a.mc.keep_samples = true;
             break;
         case OPT_ANALYSE:
             a.columns = 0;
@@ -382,7 +381,6 @@ void check_analyses(design_request& req, const analysis_given& given) {
         fail("--analyse two_part needs --combine 2");
 
     if (!given.has(OPT_SEED)) a.mc.seed = 1;
-    if (req.csv && a.mc.samples) a.mc.keep_samples = true;
     a.mc.target_db = req.level_db;
     a.faults.power_w = req.power_w;
     a.faults.reference = a.source;

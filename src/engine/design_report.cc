@@ -29,13 +29,16 @@ std::string dump_lead(const design_output& out) {
     return p.key + "," + p.columns[static_cast<std::size_t>(out.dump_column)].key;
 }
 
-// Rows [row, row + rows) of the samples' table, and whether any are left after them.
-bool samples_piece(const design_output& out, std::size_t& row, std::size_t rows,
+// The next `rows` rows of the samples' table (after its header, in the first piece), drawn as
+// they are written; whether any are left after them.
+bool samples_piece(const design_output& out, report_reader& r, std::size_t rows,
                    std::string& piece) {
     const column_analysis& a = *dump_analysis(out);
-    piece += mc_samples_csv(a.mc, a.names, dump_lead(out), row, row + rows);
-    row += rows;
-    return row < a.mc.results.size();
+    if (!r.samples) r.samples = std::make_unique<mc_sample_stream>(a.mc);
+    mc_samples_csv(*r.samples, a.names, dump_lead(out), rows, piece);
+    if (!r.samples->done()) return true;
+    r.samples.reset();
+    return false;
 }
 
 // The JSON report: the object without the points of its sweeps, cut where each sweep's points
@@ -151,7 +154,7 @@ bool read_report(const design_request& req, const design_output& out, report_rea
     const column_analysis* one = dump_analysis(out);
     if (r.stream == report_stream::samples_file) {
         if (r.stage > 0 || !one) return false;
-        if (!samples_piece(out, r.row, rows, piece)) r.stage = 1;
+        if (!samples_piece(out, r, rows, piece)) r.stage = 1;
         return true;
     }
     if (req.json) return json_piece(req, out, r, piece, rows);
@@ -183,12 +186,12 @@ bool read_report(const design_request& req, const design_output& out, report_rea
     if (!req.analysis.corners || !one) return false;
     if (r.stage == sweeps + 1) {
         piece = "\n" + corners_csv(one->corners, one->names, dump_lead(out));
-        r.stage = one->has_mc && !one->mc.results.empty() ? sweeps + 2 : sweeps + 3;
+        r.stage = one->has_mc && one->mc.error.empty() ? sweeps + 2 : sweeps + 3;
         return true;
     }
     if (r.stage == sweeps + 2) {
-        if (r.row == 0) piece = "\n";
-        if (!samples_piece(out, r.row, rows, piece)) r.stage = sweeps + 3;
+        if (!r.samples) piece = "\n";
+        if (!samples_piece(out, r, rows, piece)) r.stage = sweeps + 3;
         return true;
     }
     return false;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/pad_report.h"
 #include "engine/request.h"
+#include "engine/tolerance.h"
 
 struct design_output {
     // 0 when the report can be given; otherwise the exit status (2: the request cannot be
@@ -48,6 +50,8 @@ struct report_reader {
     // The JSON report without the points of its sweeps, and where each sweep's points go in it.
     std::string held;
     std::vector<std::size_t> splits;
+    // The samples of the samples' table, drawn as its rows are written.
+    std::unique_ptr<mc_sample_stream> samples;
 };
 
 // Puts the next piece of the stream into `piece` (replacing what it held): at most about

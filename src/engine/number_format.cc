@@ -36,10 +36,20 @@ std::string engineering_text(double v, const std::string& unit) {
 }
 
 std::string shortest_number(double v) {
+    std::string s;
+    append_shortest(s, v);
+    return s;
+}
+
+void append_shortest(std::string& s, double v) {
     if (v == 0) v = 0;
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, static_cast<std::size_t>(r.ptr - buf));
+    if (std::isnan(v)) {
+        s += "nan";
+    } else if (std::isinf(v)) {
+        s += v > 0 ? "inf" : "-inf";
+    } else {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        s.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    }
 }

@@ -18,6 +18,8 @@ std::string engineering_text(double v, const std::string& unit);
 
 // The shortest digits that read back the same double; "inf", "-inf" and "nan" otherwise.
 std::string shortest_number(double v);
+// The same appended to s.
+void append_shortest(std::string& s, double v);
 
 // A JSON number for a finite value; JSON has no infinity or NaN, so those are the strings
 // "inf", "-inf" (a perfect match is an infinite return loss) and "nan".

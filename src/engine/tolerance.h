@@ -41,8 +41,9 @@ extern const char* const QUANTITY_KEYS[Q_COUNT];  // "loss_db", "insertion_loss_
 pad_quantities solve_quantities(const circuit& c, double z1, double z2);
 
 // The same by one small nodal solve with both ports terminated: links merge their nodes, open
-// parts drop out. No allocation; the Monte Carlo loop runs on it. `ohms` replaces the values of
-// c.parts (same order). At most MAX_FAST_NODES nodes; beyond that it falls back to the solver.
+// parts drop out. No allocation; the Monte Carlo run and its samples' table give exactly its
+// results. `ohms` replaces the values of c.parts (same order). At most MAX_FAST_NODES nodes and
+// 64 parts; beyond that it falls back to the solver.
 constexpr int MAX_FAST_NODES = 12;
 pad_quantities fast_quantities(const circuit& c, const double* ohms, double z1, double z2);
 
@@ -157,7 +158,6 @@ struct mc_options {
     double spec_loss_db = 0;
     bool spec_rl = false;
     double spec_rl_db = 0;
-    bool keep_samples = false;  // keep every sample's part values and results (for the CSV)
 };
 
 struct mc_percentiles {
@@ -180,16 +180,40 @@ struct mc_result {
     bool has_yield = false;
     std::uint64_t passed = 0;
     double yield = 0, yield_low = 0, yield_high = 0;
-    // With keep_samples: sample i's part values at ohms[i * parts .. ], every part of c.parts.
-    std::size_t parts = 0;
-    std::vector<double> ohms;
-    std::vector<pad_quantities> results;
+    // What the samples are drawn from, so that mc_sample_stream can draw them again.
+    circuit source;
+    std::vector<double> source_tolerance;
+    double z1 = 0, z2 = 0;
+    mc_options settings;
 };
 
-// For a bad tolerance, 0 samples, or samples too many to keep, `error` says why and the rest is
-// left empty.
+// For a bad tolerance or 0 samples, `error` says why and the rest is left empty.
+//
+// The run holds no sample: the percentiles are exact (those of sorting every sample) and found
+// by passes over the same seeded stream, so that its memory is the same for any number of
+// samples.
 mc_result monte_carlo(const circuit& c, const std::vector<double>& tolerance, double z1, double z2,
                       const mc_options& opt);
+
+// The samples of a run one after another, drawn again from its seed as the run drew them: for
+// the samples' table, written as it is made. The run must outlive the stream.
+class mc_sample_stream {
+public:
+    explicit mc_sample_stream(const mc_result& run);
+    // The next sample's quantities, its part values in ohms(); false after the last sample.
+    bool next(pad_quantities& q);
+    // Every part's value in the sample last drawn, in the order of the circuit's parts.
+    const std::vector<double>& ohms() const { return ohms_; }
+    // The samples drawn so far, and whether they are all of the run's.
+    std::uint64_t drawn() const { return next_; }
+    bool done() const { return next_ >= run_.samples; }
+
+private:
+    const mc_result& run_;
+    mc_generator gen_;
+    std::vector<double> ohms_;
+    std::uint64_t next_ = 0;
+};
 
 // The Wilson score interval of `passed` out of n at the normal quantile z.
 void wilson_interval(std::uint64_t passed, std::uint64_t n, double z, double& low, double& high);

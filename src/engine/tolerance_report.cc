@@ -1,6 +1,8 @@
 #include "engine/tolerance_report.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "engine/number_format.h"
 
@@ -99,14 +101,16 @@ std::string csv_header(const std::string& first, const std::vector<std::string>&
     return s + "\n";
 }
 
-std::string csv_row(const std::string& first, const double* ohms, std::size_t parts,
-                    const pad_quantities& q) {
-    std::string s = first;
-    for (std::size_t k = 0; k < parts; ++k)
-        s += "," + shortest_number(ohms[k]);
-    for (int qi = 0; qi < Q_COUNT; ++qi)
-        s += "," + shortest_number(quantity(q, qi));
-    return s + "\n";
+void csv_row(std::string& s, const double* ohms, std::size_t parts, const pad_quantities& q) {
+    for (std::size_t k = 0; k < parts; ++k) {
+        s += ',';
+        append_shortest(s, ohms[k]);
+    }
+    for (int qi = 0; qi < Q_COUNT; ++qi) {
+        s += ',';
+        append_shortest(s, quantity(q, qi));
+    }
+    s += '\n';
 }
 
 // Lines of a label and up to three figures, 24 + 3 x 13 columns.
@@ -210,9 +214,10 @@ nlohmann::json corners_json(const corner_analysis& a, const std::vector<double>&
 std::string corners_csv(const corner_analysis& a, const std::vector<std::string>& names,
                         const std::string& lead) {
     std::string s = csv_header("corner", names);
-    for (const tolerance_corner& c : a.corners)
-        s += csv_row("corners," + lead + "," + std::to_string(c.mask), c.ohms.data(), c.ohms.size(),
-                     c.q);
+    for (const tolerance_corner& c : a.corners) {
+        s += "corners," + lead + "," + std::to_string(c.mask);
+        csv_row(s, c.ohms.data(), c.ohms.size(), c.q);
+    }
     return s;
 }
 
@@ -285,12 +290,36 @@ nlohmann::json mc_json(const mc_result& r, const mc_options& opt) {
     return j;
 }
 
-std::string mc_samples_csv(const mc_result& r, const std::vector<std::string>& names,
-                           const std::string& lead, std::size_t from, std::size_t to) {
-    std::string s = from == 0 ? csv_header("sample", names) : std::string();
-    to = std::min(to, r.results.size());
+void mc_samples_csv(mc_sample_stream& samples, const std::vector<std::string>& names,
+                    const std::string& lead, std::size_t rows, std::string& piece) {
+    if (samples.drawn() == 0) piece += csv_header("sample", names);
     const std::string first = "samples," + lead + ",";
-    for (std::size_t i = from; i < to; ++i)
-        s += csv_row(first + std::to_string(i), r.ohms.data() + i * r.parts, r.parts, r.results[i]);
-    return s;
+    const std::size_t parts = samples.ohms().size();
+    // A row is put together in place and appended whole: the lead, then 24 characters at most
+    // for the sample's index and for each number (the longest shortest form of a double is 24).
+    std::string row(first.size() + 25 * (1 + parts + Q_COUNT) + 1, '\0');
+    std::copy(first.begin(), first.end(), row.begin());
+    pad_quantities q;
+    for (std::size_t i = 0; i < rows && samples.next(q); ++i) {
+        char* const start = &row[0];
+        char* const end = start + row.size();
+        char* p = std::to_chars(start + first.size(), end, samples.drawn() - 1).ptr;
+        auto number = [&](double v) {
+            *p++ = ',';
+            if (v == 0) v = 0;
+            if (std::isnan(v) || std::isinf(v)) {
+                const char* word = std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf";
+                while (*word)
+                    *p++ = *word++;
+            } else {
+                p = std::to_chars(p, end, v).ptr;
+            }
+        };
+        for (double v : samples.ohms())
+            number(v);
+        for (int qi = 0; qi < Q_COUNT; ++qi)
+            number(quantity(q, qi));
+        *p++ = '\n';
+        piece.append(start, static_cast<std::size_t>(p - start));
+    }
 }

@@ -38,7 +38,8 @@ std::string mc_text(const mc_result& r, const mc_options& opt, const corner_anal
 //  "yield": null | {"spec_loss_db", "target_db", "spec_rl_db", "passed", "fraction",
 //  "wilson95_low", "wilson95_high"}}
 nlohmann::json mc_json(const mc_result& r, const mc_options& opt);
-// One line per kept sample: the lead, sample, the value of every part, the six quantities.
-std::string mc_samples_csv(const mc_result& r, const std::vector<std::string>& names,
-                           const std::string& lead, std::size_t from = 0,
-                           std::size_t to = SIZE_MAX);
+// The samples' table in pieces, drawn from the stream as they are written: the header when no
+// sample is drawn yet, then one line per sample (the lead, sample, the value of every part, the
+// six quantities), up to `rows` of them, appended to `piece`.
+void mc_samples_csv(mc_sample_stream& samples, const std::vector<std::string>& names,
+                    const std::string& lead, std::size_t rows, std::string& piece);

@@ -239,6 +239,9 @@ def draw_case(rng):
 # and extreme values, samples with undefined quantities, a Monte Carlo run of a million samples,
 # and the texts of help and version.
 FIXED = [
+    # Nearest sets of links only: one corner, nothing varied, the loss undefined.
+    ["design", "1e-3", "1e-3", "59.3545", "--type", "all", "--series", "E12", "--optimize", "loss",
+     "--min-r", "1", "--tolerance", "0.5", "--analyse", "all", "--spice"],
     ["design", "50", "50", "6", "--series", "E12", "--type", "all"],
     ["design", "75", "75", "20", "--series", "E24", "--combine", "2", "--optimize", "loss"],
     ["design", "50", "50", "10", "--series", "E3", "--type", "bt", "--optimize", "match"],
