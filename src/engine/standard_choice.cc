@@ -267,6 +267,12 @@ struct screen_layout {
     int node_a[5] = {}, node_b[5] = {};
     int p1p = 0, p1n = 0, p2p = 0, p2n = 0;
     double base[MAX_SCREEN_NODES][MAX_SCREEN_NODES] = {};  // the terminations
+    // A single-ended pad of port 1, port 2, the common terminal and at most one inner node (T,
+    // Pi, bridged-T, L) is solved in closed form from six conductances: port 1 to the common
+    // terminal, port 2 to it, port 1 to port 2, and the inner node to each of the three.
+    bool star = false;
+    int slot[5] = {};
+    double star_base[6] = {};
 };
 
 screen_layout layout_of(const pad_design& d, const pad_arm* kinds, double z1, double z2) {
@@ -321,6 +327,22 @@ screen_layout layout_of(const pad_design& d, const pad_arm* kinds, double z1, do
     add(s.p1p, s.p1n, 1 / z1);
     add(s.p2p, s.p2n, 1 / z2);
     s.usable = true;
+    s.star = !s.balanced && s.terminals == 3 && s.nodes <= 4;
+    if (s.star) {
+        const int inner = 3;
+        for (int k = 0; k < s.places; ++k) {
+            const int a = s.node_a[k], b = s.node_b[k];
+            auto is = [&](int x, int y) { return (a == x && b == y) || (a == y && b == x); };
+            s.slot[k] = is(s.p1p, s.p1n)   ? 0
+                        : is(s.p2p, s.p2n) ? 1
+                        : is(s.p1p, s.p2p) ? 2
+                        : is(inner, s.p1p) ? 3
+                        : is(inner, s.p2p) ? 4
+                                           : 5;
+        }
+        s.star_base[0] = 1 / z1;
+        s.star_base[1] = 1 / z2;
+    }
     return s;
 }
 
@@ -397,68 +419,11 @@ struct screened {
 constexpr double VOLTAGE_ERROR = 0x1p-36;
 constexpr double DB = 4.3429448190325182765;  // 10 / ln 10
 
-// The figures of a set from two solves of the network with both ports terminated: 1 A into port
-// 1 gives v1 (Z_port1 in parallel with Z1) and v2 at port 2, 1 A into port 2 gives w2. Then
-//   gamma1 = |2 v1 - Z1| / Z1,   gamma2 = |2 w2 - Z2| / Z2,
-//   loss = 10 log10(v1 (Z1 - v1) Z2 / (Z1 v2^2)),   insertion loss = -10 log10(4 v2^2 / (Z1 Z2)),
-// as analyse_circuit defines them. The margins grow with the relative error of each voltage
-// (VOLTAGE_ERROR times its cancellation) through the derivatives of these forms, taken twice
-// (the screening's error and analyse_circuit's), plus the rounding of the logarithms and of the
-// resolution of reflections below 1e-15 to 0.
-screened screen_set(const screen_layout& lay, const double* arm_g, const pad_design& d, double z1,
-                    double z2) {
+// The figures and margins of a set from its three port voltages and the cancellation in v2
+// and w2 (see screen_set).
+screened screened_figures(const pad_design& d, double z1, double z2, double v1, double v2,
+                          double w2, double f2, double f3) {
     screened out;
-    double c[MAX_SCREEN_NODES][MAX_SCREEN_NODES];
-    const int n = lay.nodes, t = lay.terminals;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            c[i][j] = lay.base[i][j];
-    for (int k = 0; k < lay.places; ++k) {
-        const double g = arm_g[lay.arm_of[k]];
-        c[lay.node_a[k]][lay.node_b[k]] += g;
-        c[lay.node_b[k]][lay.node_a[k]] += g;
-    }
-    // The inner nodes go first, once for both solves.
-    bool present[MAX_SCREEN_NODES];
-    for (int i = 0; i < n; ++i)
-        present[i] = true;
-    for (int k = t; k < n; ++k)
-        if (!(eliminate(c, n, present, k) > 0)) return out;
-    double v1, v2, w2;
-    double f2 = 1, f3 = 1;
-    if (!lay.balanced && t == 3) {
-        // Port 1, port 2 and the common terminal: with g1 and g2 the conductances of the ports
-        // to the common terminal and g12 between them, the two solves in closed form, each term
-        // >= 0.
-        const double g1 = c[lay.p1p][lay.p1n], g2 = c[lay.p2p][lay.p2n];
-        const double g12 = c[lay.p1p][lay.p2p];
-        const double det = g1 * g2 + (g1 + g2) * g12;
-        if (!(det > 0)) return out;
-        v1 = (g2 + g12) / det;
-        v2 = g12 / det;
-        w2 = (g1 + g12) / det;
-    } else {
-        double work[MAX_SCREEN_NODES][MAX_SCREEN_NODES];
-        double x[MAX_SCREEN_NODES], y[MAX_SCREEN_NODES];
-        auto copy = [&]() {
-            for (int i = 0; i < t; ++i)
-                for (int j = 0; j < t; ++j)
-                    work[i][j] = c[i][j];
-        };
-        copy();
-        if (!potentials(work, t, lay.p1p, lay.p1n, x)) return out;
-        copy();
-        if (!potentials(work, t, lay.p2p, lay.p2n, y)) return out;
-        v1 = x[lay.p1p];
-        v2 = x[lay.p2p] - x[lay.p2n];
-        w2 = y[lay.p2p];
-        // Cancellation: a balanced pad's port 2 voltage is a difference of potentials referred
-        // to p1n, in the screening's port 1 solve and in every solve of analyse_circuit.
-        if (lay.balanced) {
-            f2 = (x[lay.p2p] + x[lay.p2n]) / std::fabs(v2);
-            f3 = (std::fabs(w2 - y[lay.p1n]) + y[lay.p1n]) / w2;
-        }
-    }
     const double e1 = VOLTAGE_ERROR, e2 = VOLTAGE_ERROR * f2, e3 = VOLTAGE_ERROR * f3;
     const double port1_rest = z1 - v1;  // Z1 times the current into the pad
     if (!(v1 > 0) || !(w2 > 0) || !(port1_rest > 0) || !(v2 != 0) || !std::isfinite(e2) ||
@@ -486,6 +451,77 @@ screened screen_set(const screen_layout& lay, const double* arm_g, const pad_des
     if (d.matched_port == 2) out.gamma1 = out.gamma1_margin = 0;
     out.known = true;
     return out;
+}
+
+// The figures of a set from two solves of the network with both ports terminated: 1 A into port
+// 1 gives v1 (Z_port1 in parallel with Z1) and v2 at port 2, 1 A into port 2 gives w2. Then
+//   gamma1 = |2 v1 - Z1| / Z1,   gamma2 = |2 w2 - Z2| / Z2,
+//   loss = 10 log10(v1 (Z1 - v1) Z2 / (Z1 v2^2)),   insertion loss = -10 log10(4 v2^2 / (Z1 Z2)),
+// as analyse_circuit defines them. The margins grow with the relative error of each voltage
+// (VOLTAGE_ERROR times its cancellation) through the derivatives of these forms, taken twice
+// (the screening's error and analyse_circuit's), plus the rounding of the logarithms and of the
+// resolution of reflections below 1e-15 to 0.
+screened screen_set(const screen_layout& lay, const double* arm_g, const pad_design& d, double z1,
+                    double z2) {
+    if (lay.star) {
+        // The inner node taken out (Kron's reduction, as `eliminate` does), then the two solves
+        // in closed form: with g1 and g2 the conductances of the ports to the common terminal
+        // and g12 between them, every term is >= 0.
+        double g[6];
+        for (int i = 0; i < 6; ++i)
+            g[i] = lay.star_base[i];
+        for (int k = 0; k < lay.places; ++k)
+            g[lay.slot[k]] += arm_g[lay.arm_of[k]];
+        double g1 = g[0], g2 = g[1], g12 = g[2];
+        if (lay.nodes == 4) {
+            const double inner = g[3] + g[4] + g[5];
+            if (!(inner > 0)) return {};
+            g1 += g[3] * (g[5] / inner);
+            g2 += g[4] * (g[5] / inner);
+            g12 += g[3] * (g[4] / inner);
+        }
+        const double det = g1 * g2 + (g1 + g2) * g12;
+        if (!(det > 0)) return {};
+        return screened_figures(d, z1, z2, (g2 + g12) / det, g12 / det, (g1 + g12) / det, 1, 1);
+    }
+    double c[MAX_SCREEN_NODES][MAX_SCREEN_NODES];
+    const int n = lay.nodes, t = lay.terminals;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            c[i][j] = lay.base[i][j];
+    for (int k = 0; k < lay.places; ++k) {
+        const double g = arm_g[lay.arm_of[k]];
+        c[lay.node_a[k]][lay.node_b[k]] += g;
+        c[lay.node_b[k]][lay.node_a[k]] += g;
+    }
+    // The inner nodes go first, once for both solves.
+    bool present[MAX_SCREEN_NODES];
+    for (int i = 0; i < n; ++i)
+        present[i] = true;
+    for (int k = t; k < n; ++k)
+        if (!(eliminate(c, n, present, k) > 0)) return {};
+    double work[MAX_SCREEN_NODES][MAX_SCREEN_NODES];
+    double x[MAX_SCREEN_NODES], y[MAX_SCREEN_NODES];
+    auto copy = [&]() {
+        for (int i = 0; i < t; ++i)
+            for (int j = 0; j < t; ++j)
+                work[i][j] = c[i][j];
+    };
+    copy();
+    if (!potentials(work, t, lay.p1p, lay.p1n, x)) return {};
+    copy();
+    if (!potentials(work, t, lay.p2p, lay.p2n, y)) return {};
+    const double v1 = x[lay.p1p];
+    const double v2 = x[lay.p2p] - x[lay.p2n];
+    const double w2 = y[lay.p2p];
+    // Cancellation: a balanced pad's port 2 voltage is a difference of potentials referred to
+    // p1n, in the screening's port 1 solve and in every solve of analyse_circuit.
+    double f2 = 1, f3 = 1;
+    if (lay.balanced) {
+        f2 = (x[lay.p2p] + x[lay.p2n]) / std::fabs(v2);
+        f3 = (std::fabs(w2 - y[lay.p1n]) + y[lay.p1n]) / w2;
+    }
+    return screened_figures(d, z1, z2, v1, v2, w2, f2, f3);
 }
 
 // The objective's limits and scales, computed once for a search.
