@@ -106,6 +106,8 @@ printf 'bye\n' >"$bye"
     velt_utf8_bye=(-E VELT_CHARSET=UTF-8 -p "$bye" -- "$velt")
     startup_floor_bye=(-p "$bye" -- "$startup_floor")
     velt_cli=(-i /dev/null -- "$velt" design 50 75 10)
+    velt_choice=(-i /dev/null -- "$velt" design 50 50 10 --type all --series E192 --combine 2
+        --neighbours 10)
 }
 
 # once WAY OUT ERR: runs the way once with its output and error kept.
@@ -334,6 +336,21 @@ echo "  velt        median $(mib "$rss_med") (min $(mib "$rss_min"), max $(mib "
     "  target <= 1.5 MiB: $verdict"
 echo "  velt_floor  median $(mib "$frss_med") (min $(mib "$frss_min"), max $(mib "$frss_max"))"
 table+=("peak RSS, batch|$(mib "$rss_med")|$(mib "$frss_med") (velt_floor)|||<= 1.5 MiB|$verdict")
+echo
+
+# The joint choice of standard values at its largest: every type, E192, arms of two parts and
+# 10 neighbours each side (the bridged-T alone has 234,256 two-part sets). Its target is a time
+# of its own, not a ratio: the exhaustive search it replaced took 7 s.
+echo "Joint choice: velt design 50 50 10 --type all --series E192 --combine 2 --neighbours 10"
+alternate "$batch_rounds" velt_choice
+read -r choice_min choice_med <<<"$(stats "$work/0.runs")"
+choice_rss=$(awk '{ print $2 }' "$work/0.runs" | sort -n |
+    awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+choice_ms=$(awk -v ns="$choice_med" 'BEGIN { printf "%.3f", ns / 1e6 }')
+if within "$choice_ms" 100; then verdict="within target"; else verdict="NOT within target"; fi
+echo "  velt  min $(ms "$choice_min")   median $(ms "$choice_med")   peak RSS (median) $(mib "$choice_rss")" \
+    "  target <= 100 ms: $verdict"
+table+=("joint choice, E192, two parts, K 10, all types|$(ms "$choice_med") ($(ms "$choice_min"))||||<= 100 ms|$verdict")
 echo
 
 echo "Summary (times: medians, minima in brackets; the verdict is on the median of the rounds' ratios)"
