@@ -56,6 +56,8 @@ struct standard_pads {
 // value when it is not among them. A value made in several ways is made by a single part, else
 // by the two parts that share the power most evenly, in series before in parallel, else by the
 // smaller parts.
+// The two-part values are sought in a window around x that doubles until the 2K + 1 nearest
+// distinct values in it lie strictly inside it.
 std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool two_parts);
 // The same by looking at every single value and pair of parts: the reference the search above
 // is held to.
