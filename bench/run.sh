@@ -112,6 +112,8 @@ printf 'bye\n' >"$bye"
     velt_utf8_bye=(-E VELT_CHARSET=UTF-8 -p "$bye" -- "$velt")
     startup_floor_bye=(-p "$bye" -- "$startup_floor")
     velt_cli=(-i /dev/null -- "$velt" design 50 75 10)
+    velt_choice=(-i /dev/null -- "$velt" design 50 50 10 --type all --series E192 --combine 2
+        --neighbours 10)
 }
 
 # once WAY OUT ERR: runs the way once with its output and error kept.
@@ -428,6 +430,21 @@ rm -f "$work/d.csv"
 sweep_args=(design 50 75 10 --type pi --sparams --format csv --freq)
 growth "sweep --format csv 10^3 to 10^5 points" "$(hwm "$velt" "${sweep_args[@]}" 1M:1G:1000)" \
     "$(hwm "$velt" "${sweep_args[@]}" 1M:1G:100000)" 10^3 10^5
+echo
+
+# The joint choice of standard values at its largest: every type, E192, arms of two parts and
+# 10 neighbours each side (the bridged-T alone has 234,256 two-part sets). Its target is a time
+# of its own, not a ratio: the exhaustive search it replaced took 7 s.
+echo "Joint choice: velt design 50 50 10 --type all --series E192 --combine 2 --neighbours 10"
+alternate "$batch_rounds" velt_choice
+read -r choice_min choice_med <<<"$(stats "$work/0.runs")"
+choice_rss=$(awk '{ print $2 }' "$work/0.runs" | sort -n |
+    awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+choice_ms=$(awk -v ns="$choice_med" 'BEGIN { printf "%.3f", ns / 1e6 }')
+if within "$choice_ms" 100; then verdict="within target"; else verdict="NOT within target"; fi
+echo "  velt  min $(ms "$choice_min")   median $(ms "$choice_med")   peak RSS (median) $(mib "$choice_rss")" \
+    "  target <= 100 ms: $verdict"
+table+=("joint choice, E192, two parts, K 10, all types|$(ms "$choice_med") ($(ms "$choice_min"))||||<= 100 ms|$verdict")
 echo
 
 echo "Summary (times: medians, minima in brackets; the verdict is on the median of the rounds' ratios)"

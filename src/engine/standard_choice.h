@@ -56,14 +56,35 @@ struct standard_pads {
 // value when it is not among them. A value made in several ways is made by a single part, else
 // by the two parts that share the power most evenly, in series before in parallel, else by the
 // smaller parts.
+// The two-part values are sought in a window around x that doubles until the 2K + 1 nearest
+// distinct values in it lie strictly inside it.
 std::vector<pad_arm> arm_candidates(double x, const choice_options& opt, bool two_parts);
+// The same by looking at every single value and pair of parts: the reference the search above
+// is held to.
+std::vector<pad_arm> arm_candidates_exhaustive(double x, const choice_options& opt, bool two_parts);
 
 // The nearest set, and the best `keep` sets of all combinations of the arm candidates of the
 // design's exact arms (the last arm varies fastest). A design matched at one port only is held
 // to its insertion loss, and the reflection of its other port is left out of the score (perf
 // holds 0 for it).
+//
+// Each combination is first screened by a real solve of its conductances, whose error is known,
+// and bounds on its score; only those that can be among the best `keep` are scored, by the same
+// analysis as the nearest set. The result is that of choose_standard_exhaustive, bit for bit.
 standard_pads choose_standard(const pad_design& exact, double z1, double z2, double level_db,
                               const choice_options& opt, bool two_parts, int keep);
+// The same by scoring every combination of the candidates of arm_candidates_exhaustive: the
+// reference choose_standard is held to.
+standard_pads choose_standard_exhaustive(const pad_design& exact, double z1, double z2,
+                                         double level_db, const choice_options& opt, bool two_parts,
+                                         int keep);
+// The least score choose_standard's screening allows the set (its arms of the kinds of the
+// design's candidates), which the set's exact score is never below; minus infinity where the
+// screening does not judge it. The screening takes a rough bound first, without a logarithm,
+// and a precise one for the sets that pass it.
+double screened_lower_score(const pad_design& exact, double z1, double z2, double level_db,
+                            const choice_options& opt, const standard_set& set,
+                            const standard_set& nearest, bool precise);
 
 // The circuit of the design with the given arms (d.arm_count of them), as pad_network_of builds
 // it, on the board given.
