@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/charset.h"
+#include "common/g6_chars.h"
 #include "common/hot.h"
 
 namespace {
@@ -139,10 +139,8 @@ std::size_t format_g(char* buf, double v) {
         std::memcpy(buf, "Inf", 3);
         return 3;
     }
-    // General format with precision 6 is %g's rule: the same digits, exponent and trailing-zero
-    // removal, independent of the locale.
-    auto r = std::to_chars(buf, buf + 16, v, std::chars_format::general, 6);
-    return static_cast<std::size_t>(r.ptr - buf);
+    // %g's digits, exponent and trailing-zero removal, independent of the locale.
+    return static_cast<std::size_t>(put_g_finite(buf, v) - buf);
 }
 
 char* out_room(std::size_t n) {
@@ -156,6 +154,11 @@ void out_took(const char* end) {
 
 char* put_g_special(char* p, double v) {
     return p + format_g(p, v);
+}
+
+// Out of line: a report has up to nine numbers, and one copy of the formatter serves them all.
+[[gnu::noinline]] VELT_HOT char* put_g_finite(char* p, double v) {
+    return g6::to_chars(p, v);
 }
 
 VELT_HOT char* put_unsigned(char* p, unsigned v) {
