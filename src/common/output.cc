@@ -24,7 +24,11 @@ std::size_t out_len = 0;
 
 int stdout_fd = STDOUT_FILENO;
 int stderr_fd = STDERR_FILENO;
-std::string file_block;
+// The report-file block, made on first use: no constructor runs at start-up for it.
+std::string& file_block() {
+    static std::string block;
+    return block;
+}
 bool console_utf8 = false;
 bool stdout_failed = false;
 const char* stdout_failure_text = nullptr;
@@ -90,9 +94,10 @@ void stdout_add(const char* p, std::size_t n) {
 }
 
 void file_add(const char* p, std::size_t n) {
+    std::string& block = file_block();
     for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] == '\n') file_block.push_back('\r');
-        file_block.push_back(p[i]);
+        if (p[i] == '\n') block.push_back('\r');
+        block.push_back(p[i]);
     }
 }
 
@@ -191,11 +196,11 @@ void out_unsigned(out_stream s, unsigned v) {
 }
 
 void out_file_begin() {
-    file_block.clear();
+    file_block().clear();
 }
 
 const std::string& out_file_block() {
-    return file_block;
+    return file_block();
 }
 
 void out_set_utf8(bool on) {

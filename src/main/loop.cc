@@ -51,7 +51,8 @@ void dispatch(command_line& line) {
 
 void command_loop() {
     out_set_utf8(charset_is_utf8(std::getenv("VELT_CHARSET")));
-    offer_command_words();
+    // The words are for completion in the line editor, which only a terminal has.
+    if (input_is_terminal()) offer_command_words();
     initsys();
 
     for (;;) {
