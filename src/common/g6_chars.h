@@ -7,8 +7,9 @@
 // carries into a seventh digit). The rounding of N is exact: for 10^-22 <= v < 10^6, N is
 // m * 5^k shifted by q + k bits in a 128-bit product; for other values, N is the product of m
 // and 10^k truncated to 128 bits, whose error is bounded, and when that bound leaves the rounding
-// open (ties, and values within about 2^-100 of one), N is the quotient of two integers of up to
-// 1280 bits. A tie is thus seen as a tie and rounded to the even digit.
+// open (ties, and values within about 2^-100 of one), N is found exactly, by a 64-bit division up
+// to 2^53 and as the quotient of two integers of up to 1280 bits beyond. A tie is thus seen as a
+// tie and rounded to the even digit.
 //
 // Header only, so that the yardstick of the batch benchmark compiles exactly this code too.
 #pragma once
