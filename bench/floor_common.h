@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/g6_chars.h"
 #include "startup_text.h"
 
 namespace floor_run {
@@ -64,7 +65,7 @@ void put(const char (&text)[N]) {
     put(text, N - 1);
 }
 
-// %g with six significant digits, as Velt prints numbers.
+// %g with six significant digits, as Velt prints numbers, by the same exact formatter.
 inline void put_g(double v) {
     if (std::isnan(v)) {
         put("NaN");
@@ -75,9 +76,7 @@ inline void put_g(double v) {
             put("Inf");
         }
     } else {
-        auto r = std::to_chars(out_buf + out_len, out_buf + out_len + 16, v,
-                               std::chars_format::general, 6);
-        out_len = static_cast<std::size_t>(r.ptr - out_buf);
+        out_len = static_cast<std::size_t>(g6::to_chars(out_buf + out_len, v) - out_buf);
     }
 }
 

@@ -6,9 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <vector>
 
+#include "common/g6_chars.h"
 #include "common/output.h"
 #include "common/types.h"
 #include "design/history.h"
@@ -107,6 +112,43 @@ void BM_design_line(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_design_line);
+
+// Six-digit %g of one number: Velt's integer formatter against std::to_chars, on a ring of
+// values log-uniform over the decades of `lo` to `hi` (the same values for both).
+std::vector<double> number_ring(double lo, double hi) {
+    std::mt19937_64 gen(3);
+    std::uniform_real_distribution<double> decades(lo, hi);
+    std::vector<double> v(4096);
+    for (double& x : v)
+        x = std::pow(10.0, decades(gen));
+    return v;
+}
+
+template <bool G6>
+void BM_number(benchmark::State& state, double lo, double hi) {
+    const std::vector<double> values = number_ring(lo, hi);
+    std::size_t i = 0;
+    char buf[32];
+    for (auto _ : state) {
+        const double v = values[i];
+        i = (i + 1) % values.size();
+        char* end = G6 ? g6::to_chars(buf, v)
+                       : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6).ptr;
+        benchmark::DoNotOptimize(end);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+void BM_number_g6(benchmark::State& state, double lo, double hi) {
+    BM_number<true>(state, lo, hi);
+}
+void BM_number_to_chars(benchmark::State& state, double lo, double hi) {
+    BM_number<false>(state, lo, hi);
+}
+BENCHMARK_CAPTURE(BM_number_g6, designs, -3.0, 7.0);
+BENCHMARK_CAPTURE(BM_number_to_chars, designs, -3.0, 7.0);
+BENCHMARK_CAPTURE(BM_number_g6, any, -300.0, 300.0);
+BENCHMARK_CAPTURE(BM_number_to_chars, any, -300.0, 300.0);
 
 }  // namespace
 

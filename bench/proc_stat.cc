@@ -1,9 +1,10 @@
 // Runs a command several times with its standard streams redirected and prints one line per
 // timed run:
-//   WALL_NS MAX_RSS_KIB
-// the wall time of the run (fork to reaped child, in nanoseconds) and the child's peak resident
-// set (in KiB). Untimed warm-up runs come first. Ends with status 1 when a run does not exit with
-// status 0.
+//   WALL_NS MAX_RSS_KIB MINOR_FAULTS
+// the wall time of the run (fork to reaped child, in nanoseconds), the child's peak resident
+// set (in KiB) and its page faults served without reading the disk (those of the forked child
+// before exec included, the same few for every program). Untimed warm-up runs come first. Ends with
+// status 1 when a run does not exit with status 0.
 //
 //   velt_proc_stat [-n RUNS] [-w WARMUPS] [-m] [-i FILE | -p FILE] [-o FILE] [-e FILE]
 //                  [-E NAME=VALUE]... -- COMMAND [ARG...]
@@ -59,6 +60,7 @@ struct run_result {
     bool ok;
     long long wall_ns;
     long max_rss_kib;
+    long minor_faults;
 };
 
 [[noreturn]] void usage() {
@@ -199,7 +201,7 @@ run_result run_once(const options& o, const std::string& pipe_data) {
     if (o.exact_peak) {
         // Stopped after exec: ask to be stopped once more when it ends, with its memory still
         // there to read.
-        if (!wait_for(pid, status) || !WIFSTOPPED(status)) return {false, 0, 0};
+        if (!wait_for(pid, status) || !WIFSTOPPED(status)) return {false, 0, 0, 0};
         ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
         ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
     }
@@ -249,7 +251,7 @@ run_result run_once(const options& o, const std::string& pipe_data) {
                          WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         }
     }
-    return {ok, wall, ru.ru_maxrss};
+    return {ok, wall, ru.ru_maxrss, ru.ru_minflt};
 }
 
 }  // namespace
@@ -276,7 +278,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < o.runs; ++i) {
         run_result r = run_once(o, pipe_data);
         if (!r.ok) return 1;
-        std::printf("%lld %ld\n", r.wall_ns, r.max_rss_kib);
+        std::printf("%lld %ld %ld\n", r.wall_ns, r.max_rss_kib, r.minor_faults);
     }
     return 0;
 }

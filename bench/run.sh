@@ -151,8 +151,8 @@ rm -f "$work"/[ab].out "$work"/[ab].err
 
 # alternate ROUNDS WAY...: one warm-up run of each way, then ROUNDS rounds of one timed run of
 # each, in turn and in the reverse turn every other round, so that neither side always runs
-# first. The lines "WALL_NS MAX_RSS_KIB" of way number i (from 0) go to $work/i.runs, a line per
-# round.
+# first. The lines "WALL_NS MAX_RSS_KIB MINOR_FAULTS" of way number i (from 0) go to
+# $work/i.runs, a line per round.
 alternate() {
     local rounds=$1 r i k
     shift
@@ -186,8 +186,8 @@ stats() {
 # ratio of median A over median B within groups of consecutive rounds (every round on its own
 # when there are at most 25, else 25 groups).
 spread() {
-    paste -d ' ' "$1" "$2" | awk '
-        { a[NR] = $1; b[NR] = $3 }
+    paste -d ' ' <(cut -d ' ' -f 1 "$1") <(cut -d ' ' -f 1 "$2") | awk '
+        { a[NR] = $1; b[NR] = $2 }
         function median(v, n,   i, j, t) {
             for (i = 2; i <= n; i++) {
                 t = v[i]
@@ -212,7 +212,8 @@ spread() {
 
 # paired A_FILE B_FILE: the median of the ratios of the rounds (line k of A over line k of B).
 paired() {
-    paste -d ' ' "$1" "$2" | awk '{ print $1 / $3 }' | sort -g | awk '
+    paste -d ' ' <(cut -d ' ' -f 1 "$1") <(cut -d ' ' -f 1 "$2") | awk '{ print $1 / $2 }' |
+        sort -g | awk '
         { q[NR] = $1 }
         END { printf "%.3f\n", NR % 2 ? q[(NR + 1) / 2] : (q[NR / 2] + q[NR / 2 + 1]) / 2 }'
 }
@@ -271,7 +272,7 @@ echo
 printf 'Batch: PROGRAM < script > /dev/null, %d designs (%d lines, %d bytes in, %d bytes out)\n' \
     "$designs" "$(wc -l <"$script")" "$(wc -c <"$script")" "$out_bytes"
 alternate "$batch_rounds" velt_file floor_file floor_plain_file
-figure "batch, file stdin, vs velt_floor" 1.05 velt 0 "velt_floor (static, from_chars)" 1
+figure "batch, file stdin, vs velt_floor" 1.05 velt 0 "velt_floor (static, from_chars, g6_chars)" 1
 figure "batch vs velt_floor_plain (earlier yardstick)" - velt 0 \
     "velt_floor_plain (strtod, shared libs)" 2
 
@@ -291,7 +292,29 @@ figure "UTF-8 console batch vs Shift_JIS batch" 1.10 "VELT_CHARSET=UTF-8 velt" 0
 
 printf '%s\n' "Start-up: printf 'bye\\n' | PROGRAM > /dev/null"
 alternate "$startup_rounds" velt_bye startup_floor_bye
-figure "start-up vs static C floor" 1.10 velt 0 "velt_startup_floor (static C)" 1
+figure "start-up vs static C floor" 1.05 velt 0 "velt_startup_floor (static C)" 1
+
+# What start-up costs beside the time: the page faults of the rounds above (the median; those
+# of the forked child before exec are in both) and the system calls of one run (with strace).
+median_faults() {
+    awk '{ print $3 }' "$1" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+syscalls() {
+    if command -v strace >/dev/null; then
+        strace -f -c -o "$work/strace.out" "$@" <"$bye" >/dev/null 2>&1
+        awk '$NF == "total" { print $4 }' "$work/strace.out"
+    else
+        echo "?"
+    fi
+}
+faults_velt=$(median_faults "$work/0.runs")
+faults_floor=$(median_faults "$work/1.runs")
+calls_velt=$(syscalls "$velt")
+calls_floor=$(syscalls "$startup_floor")
+echo "  page faults (median of the rounds): velt $faults_velt, floor $faults_floor;" \
+    "system calls: velt $calls_velt, floor $calls_floor"
+table+=("start-up: page faults, system calls|$faults_velt, $calls_velt|$faults_floor, $calls_floor||||-")
+echo
 
 printf '%s\n' "UTF-8 console start-up: printf 'bye\\n' | VELT_CHARSET=UTF-8 velt against Shift_JIS"
 alternate "$startup_rounds" velt_utf8_bye velt_bye

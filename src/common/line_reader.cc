@@ -45,7 +45,8 @@ VELT_HOT void detect_mode() {
     if (mode != MODE_UNKNOWN) return;
     struct stat st;
     const bool known = ::fstat(in_fd, &st) == 0;
-    if (::isatty(in_fd)) {
+    // Only a character device can be a terminal: a file or a pipe is not asked.
+    if ((!known || S_ISCHR(st.st_mode)) && ::isatty(in_fd)) {
         mode = MODE_TERMINAL;
     } else if (known && S_ISREG(st.st_mode) &&
                ::lseek(in_fd, 0, SEEK_CUR) != static_cast<off_t>(-1)) {
@@ -240,7 +241,9 @@ VELT_HOT read_status read_line(char* buf, const char* shown_prompt, out_stream p
             return end_line(buf, n, has_nul, length);
         }
     }
-    if (in_fd == STDIN_FILENO && editor_active()) {
+    // The editor needs a terminal on standard input: anything else is not asked about it.
+    detect_mode();
+    if (in_fd == STDIN_FILENO && mode == MODE_TERMINAL && editor_active()) {
         const read_status st = editor_read(buf, shown_prompt, prompt_on, kind == LINE_COMMAND);
         if (length != nullptr) *length = std::strlen(buf);
         return st;

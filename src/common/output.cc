@@ -10,12 +10,12 @@
 #endif
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/charset.h"
+#include "common/g6_chars.h"
 #include "common/hot.h"
 
 namespace {
@@ -26,7 +26,11 @@ std::size_t out_len = 0;
 
 int stdout_fd = STDOUT_FILENO;
 int stderr_fd = STDERR_FILENO;
-std::string file_block;
+// The report-file block, made on first use: no constructor runs at start-up for it.
+std::string& file_block() {
+    static std::string block;
+    return block;
+}
 bool console_utf8 = false;
 bool stdout_failed = false;
 const char* stdout_failure_text = nullptr;
@@ -92,9 +96,10 @@ void stdout_add(const char* p, std::size_t n) {
 }
 
 void file_add(const char* p, std::size_t n) {
+    std::string& block = file_block();
     for (std::size_t i = 0; i < n; ++i) {
-        if (p[i] == '\n') file_block.push_back('\r');
-        file_block.push_back(p[i]);
+        if (p[i] == '\n') block.push_back('\r');
+        block.push_back(p[i]);
     }
 }
 
@@ -141,10 +146,8 @@ std::size_t format_g(char* buf, double v) {
         std::memcpy(buf, "Inf", 3);
         return 3;
     }
-    // General format with precision 6 is %g's rule: the same digits, exponent and trailing-zero
-    // removal, independent of the locale.
-    auto r = std::to_chars(buf, buf + 16, v, std::chars_format::general, 6);
-    return static_cast<std::size_t>(r.ptr - buf);
+    // %g's digits, exponent and trailing-zero removal, independent of the locale.
+    return static_cast<std::size_t>(put_g_finite(buf, v) - buf);
 }
 
 char* out_room(std::size_t n) {
@@ -158,6 +161,11 @@ void out_took(const char* end) {
 
 char* put_g_special(char* p, double v) {
     return p + format_g(p, v);
+}
+
+// Out of line: a report has up to nine numbers, and one copy of the formatter serves them all.
+[[gnu::noinline]] VELT_HOT char* put_g_finite(char* p, double v) {
+    return g6::to_chars(p, v);
 }
 
 VELT_HOT char* put_unsigned(char* p, unsigned v) {
@@ -190,11 +198,11 @@ void out_unsigned(out_stream s, unsigned v) {
 }
 
 void out_file_begin() {
-    file_block.clear();
+    file_block().clear();
 }
 
 const std::string& out_file_block() {
-    return file_block;
+    return file_block();
 }
 
 void out_set_utf8(bool on) {

@@ -8,7 +8,6 @@
 #include <signal.h>
 #endif
 
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -70,10 +69,11 @@ inline char* put_text(char* p, const char (&text)[N]) {
     return p + N - 1;
 }
 char* put_g_special(char* p, double v);  // "Inf", "-Inf" or "NaN"
+char* put_g_finite(char* p, double v);   // up to 14 bytes from p are written
 // A number as %g writes it (six significant digits; "Inf", "-Inf", "NaN"), at most 16 bytes.
 inline char* put_g(char* p, double v) {
     if (!std::isfinite(v)) return put_g_special(p, v);
-    return std::to_chars(p, p + 16, v, std::chars_format::general, 6).ptr;
+    return put_g_finite(p, v);
 }
 char* put_unsigned(char* p, unsigned v);  // at most 10 bytes
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-char com_buf[COM_BUF_SIZE];
-
 // Creates the history store (or ends with the no-memory message), then the first screen.
 void initsys() {
     if (!create_store()) {
@@ -28,7 +26,7 @@ void initsys() {
     outbanner();
 }
 
-// Runs the command of the line in com_buf.
+// Runs the command of the line.
 void dispatch(command_line& line) {
     const cmd_token first = next_token(line);
     switch (first.kind) {
@@ -51,9 +49,12 @@ void dispatch(command_line& line) {
 
 void command_loop() {
     out_set_utf8(charset_is_utf8(std::getenv("VELT_CHARSET")));
-    offer_command_words();
+    // The words are for completion in the line editor, which only a terminal has.
+    if (input_is_terminal()) offer_command_words();
     initsys();
 
+    // The line lies in the stack's page already in use rather than in a page of its own.
+    char com_buf[COM_BUF_SIZE];
     for (;;) {
         std::size_t length = 0;
         read_status status = read_line(com_buf, PROMPT, OUT_STDOUT, LINE_COMMAND, &length);

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "common/hot.h"
 #include "common/numconv.h"
@@ -52,38 +51,10 @@ cmd_token option_group(line_scan& scan) {
 
 // A run of letters; the whole run is consumed even when it is too long to be a word. Setting bit
 // 0x20 turns an ASCII capital into its small letter and leaves a small letter as it is; no other
-// byte becomes a small letter by it. Every path returns the one token, which is then built
-// where the caller wants it.
+// byte becomes a small letter by it. The one token is returned, built where the caller wants it.
 cmd_token word(line_scan& scan) {
     cmd_token tok = of_kind(token_kind::word);
     const char* p = scan.ch;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Eight bytes at a time when the line holds them: the word is the run of letters at the
-    // low end, and a word fits in eight bytes with the zero after its last letter.
-    if (scan.end != nullptr && scan.end - p >= 8) {
-        constexpr std::uint64_t ones = 0x0101010101010101ULL;
-        constexpr std::uint64_t tops = ones * 0x80;
-        std::uint64_t x;
-        std::memcpy(&x, p, sizeof x);
-        const std::uint64_t lower = x | ones * 0x20;
-        // Bit 7 of each byte: its low seven bits reach 'a', reach '{' (past 'z'); no carry
-        // crosses a byte, as the low seven bits plus 0x1f stay below 0x100.
-        const std::uint64_t low7 = lower & ~tops;
-        const std::uint64_t from_a = low7 + ones * (0x80 - 'a');
-        const std::uint64_t past_z = low7 + ones * (0x80 - 'z' - 1);
-        const std::uint64_t letters = from_a & ~past_z & ~lower & tops;
-        const std::uint64_t others = ~letters & tops;
-        static_assert(sizeof tok.word == sizeof x, "a word and its zero fill eight bytes");
-        if (others != 0) {
-            const int len = __builtin_ctzll(others) / 8;
-            const std::uint64_t kept = len == 0 ? 0 : lower & (~0ULL >> (64 - 8 * len));
-            std::memcpy(tok.word, &kept, sizeof tok.word);
-            scan.ch = p + len;
-            return tok;
-        }
-        // Eight letters or more: too long for a word; the rest of the run is consumed below.
-    }
-#endif
     int len = 0;
     for (;; ++p, ++len) {
         const char lower = static_cast<char>(*p | 0x20);
