@@ -2,13 +2,16 @@
 # Installs the Debian packages that building, running or testing Velt needs, when they are missing.
 #
 #   ./deps.sh run     what building and starting Velt needs
-#   ./deps.sh test    that and what the tests, the benchmarks, fuzzing and the package check need
+#   ./deps.sh test    that and what the tests, the benchmarks, fuzzing, the package check and the
+#                     WebAssembly module (build, byte-equality test, benchmark) need
 #   ./deps.sh list    prints the table below
 #
 # Missing packages are installed with apt-get when that is possible: as root, or through sudo when
 # it works without a password. Otherwise the script stops at once and names the apt-get line,
 # unless only optional packages are missing: then it says which parts will be left out or skipped
-# and goes on. Apart from apt-get it changes nothing.
+# and goes on. An optional package that the configured apt sources do not offer is left out with
+# a word (the WebAssembly toolchain comes from Debian 12's security suite, bookworm-security).
+# Apart from apt-get it changes nothing.
 set -euo pipefail
 
 # purpose  need      package             what it is for
@@ -34,6 +37,14 @@ test       optional  libclang-rt-14-dev  fuzzing (libFuzzer run-time)
 test       optional  groff-base          the check of the manual page
 test       optional  dpkg-dev            the Debian package (its dependencies)
 test       optional  lintian             the check of the Debian package
+test       optional  clang-22            the WebAssembly module (compiler, from bookworm-security)
+test       optional  lld-22              the WebAssembly module (linker)
+test       optional  wasi-libc           the WebAssembly module (C library of WASI)
+test       optional  libc++-22-dev-wasm32  the WebAssembly module (C++ library)
+test       optional  libc++abi-22-dev-wasm32  the WebAssembly module (C++ run-time)
+test       optional  libclang-rt-22-dev-wasm32  the WebAssembly module (compiler run-time)
+test       optional  nodejs              running the WebAssembly module in its tests and benchmark
+test       optional  binaryen            the size of the module, optimised (wasm-opt)
 '
 
 usage() {
@@ -98,8 +109,19 @@ else
     exit 0
 fi
 
-echo "deps.sh: installing ${missing[*]}"
 # sudo passes on no environment, so the variable goes on the command line.
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+# An optional package the apt sources do not offer would fail the whole install: it is left out.
+offered=()
+for package in "${missing_optional[@]}"; do
+    if [[ -n $(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '(none)') ]]; then
+        offered+=("$package")
+    else
+        echo "deps.sh: $package is not offered by the apt sources; what needs it is left out or skips"
+    fi
+done
+missing=("${missing_required[@]}" "${offered[@]}")
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+echo "deps.sh: installing ${missing[*]}"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"

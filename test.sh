@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds Velt and runs every test, in stages: the release build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzz target when clang's
-# libFuzzer is there, and the check of the Debian package when lintian is there. Every stage runs
+# Builds Velt and runs every test, in stages: the release build, the WebAssembly module and its
+# byte-equality test against the release build when clang 22's WebAssembly toolchain and node are
+# there, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each
+# fuzz target when clang's libFuzzer is there, and the check of the Debian package when lintian is
+# there. With VELT_WEB_REQUIRED=1 (CI sets it where it installs the packages) a missing toolchain
+# fails the web stage instead of skipping it. Every stage runs
 # even when an earlier one failed; a skipped test is named with its reason, and the script ends
 # with one line per stage and a total. The exit status is 1 when any stage failed.
 set -uo pipefail
@@ -75,6 +78,30 @@ ctest_stage() {
 }
 
 ctest_stage release default
+
+echo "=== web"
+# What the web build needs (./deps.sh test installs it): cmake/wasm32-wasi.cmake names the folders.
+web_missing=()
+command -v clang++-22 >/dev/null || web_missing+=(clang-22)
+command -v wasm-ld-22 >/dev/null || web_missing+=(lld-22)
+[[ -e /usr/lib/wasm32-wasi/crt1-command.o ]] || web_missing+=(wasi-libc)
+[[ -e /usr/include/wasm32-wasi/c++/v1/string ]] || web_missing+=(libc++-22-dev-wasm32)
+[[ -e /usr/lib/wasm32-wasi/libc++abi.a ]] || web_missing+=(libc++abi-22-dev-wasm32)
+[[ -e /usr/lib/llvm-22/lib/clang/22/lib/wasi/libclang_rt.builtins-wasm32.a ]] ||
+    web_missing+=(libclang-rt-22-dev-wasm32)
+command -v node >/dev/null || web_missing+=(nodejs)
+if [[ ${#web_missing[@]} -eq 0 ]]; then
+    ctest_stage web web
+else
+    text="web: skipped, the WebAssembly toolchain or node is not installed (Debian: ${web_missing[*]})"
+    if [[ ${VELT_WEB_REQUIRED:-0} == 1 ]]; then
+        text="web: FAILED, the WebAssembly toolchain or node is not installed (Debian: ${web_missing[*]})"
+        failed_stages=$((failed_stages + 1))
+    fi
+    summary+=("$text")
+    echo "${summary[-1]}"
+fi
+
 ctest_stage sanitizers sanitize
 
 echo "=== fuzzing"

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "engine/faults.h"
 #include "engine/pad_circuits.h"
@@ -236,6 +240,37 @@ TEST(MonteCarlo, NearestRankPercentile) {
         for (int i = r.n; i >= 1; --i)
             v.push_back(i);
         EXPECT_EQ(nearest_rank_percentile(v, r.p), r.want) << r.n << " " << r.p;
+    }
+}
+
+// A selection with NaN or signed zeros among the values must not depend on the order they come
+// in: every permutation gives the value of the stated order (numbers, -0 before +0, NaN last).
+TEST(MonteCarlo, NearestRankPercentileIsOneOrderWithNaNAndSignedZeros) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        std::vector<double> values;
+        double p, want;
+    } rows[] = {
+        {{nan, 3, 1, nan, 2}, 1, 1},           {{nan, 3, 1, nan, 2}, 50, 3},
+        {{nan, 3, 1, nan, 2}, 80, nan},        {{nan, 3, 1, nan, 2}, 99, nan},
+        {{0.0, -0.0, 0.0, 1}, 1, -0.0},        {{0.0, -0.0, 0.0, 1}, 50, 0.0},
+        {{-0.0, nan, 0.0, -1, nan}, 40, -0.0}, {{nan, nan, nan}, 50, nan},
+    };
+    for (const auto& r : rows) {
+        std::vector<double> order = r.values;
+        std::sort(order.begin(), order.end(), [](double a, double b) {
+            return std::memcmp(&a, &b, sizeof a) < 0;  // any fixed order of the bit patterns
+        });
+        do {
+            std::vector<double> v = order;
+            const double got = nearest_rank_percentile(v, r.p);
+            EXPECT_TRUE(std::isnan(r.want)
+                            ? std::isnan(got)
+                            : got == r.want && std::signbit(got) == std::signbit(r.want))
+                << r.p << ": " << got;
+        } while (std::next_permutation(order.begin(), order.end(), [](double a, double b) {
+            return std::memcmp(&a, &b, sizeof a) < 0;
+        }));
     }
 }
 

@@ -421,12 +421,18 @@ void wilson_interval(std::uint64_t passed, std::uint64_t n, double z, double& lo
     high = passed == n ? 1.0 : std::min(1.0, centre + half);
 }
 
+bool sample_before(double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b || (a == b && std::signbit(a) && !std::signbit(b));
+}
+
 double nearest_rank_percentile(std::vector<double>& values, double p) {
     const double n = static_cast<double>(values.size());
     std::size_t rank = static_cast<std::size_t>(std::ceil(p / 100 * n));
     rank = std::min(std::max<std::size_t>(rank, 1), values.size());
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(rank - 1),
-                     values.end());
+                     values.end(), sample_before);
     return values[rank - 1];
 }
 
@@ -476,7 +482,7 @@ mc_result monte_carlo(const circuit& c, const std::vector<double>& tolerance, do
     }
     for (int qi : tracked) {
         std::vector<double>& v = values[qi];
-        const auto mm = std::minmax_element(v.begin(), v.end());
+        const auto mm = std::minmax_element(v.begin(), v.end(), sample_before);
         r.min[qi] = *mm.first;
         r.max[qi] = *mm.second;
         r.percentile[qi] = {nearest_rank_percentile(v, 1), nearest_rank_percentile(v, 50),

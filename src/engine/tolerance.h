@@ -194,5 +194,12 @@ mc_result monte_carlo(const circuit& c, const std::vector<double>& tolerance, do
 // The Wilson score interval of `passed` out of n at the normal quantile z.
 void wilson_interval(std::uint64_t passed, std::uint64_t n, double z, double& low, double& high);
 
-// The nearest-rank percentile p (0 < p <= 100) of values, reordering them.
+// The order of the samples' percentiles and extremes: numbers ascending, -0 before +0, and NaN
+// (a quantity a sample leaves undefined, such as the loss of a pad left open) after every
+// number. Plain < is no order once a NaN is among the values: what a selection or a search for
+// the extremes returns then depends on the library's algorithm, and so would the report.
+bool sample_before(double a, double b);
+
+// The nearest-rank percentile p (0 < p <= 100) of values in the order of sample_before,
+// reordering them.
 double nearest_rank_percentile(std::vector<double>& values, double p);

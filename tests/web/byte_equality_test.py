@@ -197,7 +197,8 @@ def draw_case(rng):
 
 
 # The hard cases: ties between the mirror images of symmetric pads, the minimum loss, singular
-# and extreme values, a Monte Carlo run of a million samples, and the texts of help and version.
+# and extreme values, samples with undefined quantities, a Monte Carlo run of a million samples,
+# and the texts of help and version.
 FIXED = [
     ["design", "50", "50", "6", "--series", "E12", "--type", "all"],
     ["design", "75", "75", "20", "--series", "E24", "--combine", "2", "--optimize", "loss"],
@@ -227,6 +228,11 @@ FIXED = [
      "--dist", "normal", "--spec-loss", "0.2", "--spec-rl", "25"],
     ["design", "50", "75", "10", "--series", "E24", "--type", "pi", "--mc", "20000", "--analyse",
      "chosen", "--mc-dump", "mc.csv", "--format", "json"],
+    # Samples whose loss is undefined (NaN) among the numbers: the percentiles and extremes.
+    ["design", "1e9", "2.2M", "50.1977", "--type", "h", "--series", "E96", "--tolerance", "2%", "--mc",
+     "2000", "--seed", "13389528998996261895", "--spec-loss", "0.1", "--spec-rl", "20"],
+    ["design", "1e9", "2.2M", "50.1977", "--type", "h", "--series", "E96", "--mc", "2000", "--analyse",
+     "nearest", "--format", "json"],
     ["design", "50", "50", "6", "--type", "t", "--faults", "open,short,reverse,vswr=3", "--power",
      "30dBm", "--derate", "0.6", "--ratings", "0.1,0.25,0.5,1,2"],
     ["--help"],
