@@ -151,7 +151,7 @@ function g(x) {
 }
 
 function armText(arm) {
-    if (!arm || arm.kind === "none") return "-";
+    if (!arm || arm.kind === "none") return "none";
     if (arm.kind === "link") return "link";
     if (arm.kind === "open") return "open";
     if (arm.join === "series") return arm.parts_ohm.map(g).join(" + ");
@@ -202,9 +202,9 @@ function port(svg, x, y, label, anchor) {
 // the common (or lower) conductor below.
 function schematic(pad, column) {
     const W = 420;
-    const H = 170;
-    const top = 50;
-    const bottom = 140;
+    const H = 180;
+    const top = 58;
+    const bottom = 148;
     const svg = el("svg", { viewBox: `0 0 ${W} ${H}`, class: "schematic", role: "img", stroke: "#222", "stroke-width": 1.4 });
     const topo = pad.topology;
     const names = topo.arms.map((a) => a.name);
@@ -226,9 +226,9 @@ function schematic(pad, column) {
             R(topo.type === "t" ? 2 : 3, mid, top, mid, bottom);
             wire(svg, [[L, bottom], [Rt, bottom]]);
             if (topo.type === "bt") {
-                wire(svg, [[L + 20, top], [L + 20, 18], [mid - 60, 18]]);
-                wire(svg, [[mid + 60, 18], [Rt - 20, 18], [Rt - 20, top]]);
-                R(2, mid - 60, 18, mid + 60, 18);
+                wire(svg, [[L + 20, top], [L + 20, 26], [mid - 60, 26]]);
+                wire(svg, [[mid + 60, 26], [Rt - 20, 26], [Rt - 20, top]]);
+                R(2, mid - 60, 26, mid + 60, 26);
             }
             break;
         case "pi":
@@ -324,7 +324,7 @@ function padSection(pad, view) {
         g(exact.arms[i].exact_ohm),
         armText(build.arms[i]),
         build.arms[i].deviation_pct === null || build.arms[i].deviation_pct === undefined ? "" : g(build.arms[i].deviation_pct),
-        copyButton(armText(build.arms[i]), a.name),
+        build.arms[i].kind === "none" ? "" : copyButton(armText(build.arms[i]), a.name),
     ]);
     sec.append(table(["arm", "exact [Ω]", build.title + " [Ω]", "deviation [%]", ""], rows));
     const q = [
@@ -605,7 +605,7 @@ for (const f of FIELDS) {
     $(f).addEventListener("input", recalc);
     $(f).addEventListener("change", recalc);
 }
-$("form").addEventListener("submit", (e) => e.preventDefault());
+for (const form of document.forms) form.addEventListener("submit", (e) => e.preventDefault());
 $("setmin").addEventListener("click", () => {
     $("loss").value = $("setmin").dataset.value;
     recalc();
