@@ -85,7 +85,8 @@ def draw_design(d):
     if series:
         d.add("series", "--series", d.pick(SERIES))
         if d.chance(0.5):
-            d.add("optimize", "--optimize", d.pick(["loss", "match", "balanced"]))
+            goal = d.pick(["loss", "match", "balanced"])
+            d.add("optimize " + goal, "--optimize", goal)
         if d.chance(0.2):
             d.add("neighbours", "--neighbours", str(d.rng.randint(2, 4)))
         if d.chance(0.2):
@@ -110,7 +111,8 @@ def draw_design(d):
             if d.chance(0.7):
                 d.add("seed", "--seed", str(d.rng.randrange(2**64)))
             if d.chance(0.4):
-                d.add("dist", "--dist", d.pick(["uniform", "normal"]))
+                dist = d.pick(["uniform", "normal"])
+                d.add("dist " + dist, "--dist", dist)
             if d.chance(0.4):
                 d.add("spec-loss", "--spec-loss", d.pick(["0.1", "0.5"]))
             if d.chance(0.4):
@@ -362,10 +364,13 @@ def main():
               % (failures, len(cases), seed))
         return 1
     # The draw must reach what it is meant to: a kind of run that is never good tests nothing.
-    wanted = ["type " + t for t in TYPES] + ["series", "combine 2", "optimize", "tolerance", "mc", "seed",
-              "faults", "sparams", "spice", "format json", "format csv", "touchstone v1", "touchstone v2",
-              "mc-dump", "minloss", "files written"] + ["parasitics " + p for p in PRESETS]
+    wanted = ["type " + t for t in TYPES] + ["optimize " + g for g in ("loss", "match", "balanced")] + [
+        "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "sparams",
+        "spice", "format json", "format csv", "touchstone v1", "touchstone v2", "touchstone-ref",
+        "mc-dump", "minloss", "minimum loss", "files written"] + ["parasitics " + p for p in PRESETS]
     thin = [w for w in wanted if covered[w] < 3]
+    if statuses[2] < 10:
+        thin.append("bad arguments (status 2)")
     if thin:
         print("FAIL the random runs reached too few good runs of: " + ", ".join(thin))
         return 1
