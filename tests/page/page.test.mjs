@@ -95,6 +95,40 @@ test("typing the loss recalculates, and every pad type's schematic shows the rep
     assert.deepEqual(errors, []);
 });
 
+// The rows of a table of the page (`data-table` KIND) of pad TYPE, as text cells.
+function pageRows(page, type, kind) {
+    return page.locator(`section.pad[data-type="${type}"] table[data-table="${kind}"]`).first()
+        .evaluate((t) => [...t.tBodies[0].rows].map((r) => [...r.cells].map((c) => c.textContent)));
+}
+
+// The lines of the text report that follow the line starting with `title` (and its header line)
+// while they match `pattern`.
+function reportLines(text, title, pattern) {
+    const lines = text.split("\n");
+    const out = [];
+    for (let i = lines.findIndex((l) => l.startsWith(title)) + 2; i > 1 && pattern.test(lines[i]); ++i) out.push(lines[i]);
+    return out;
+}
+
+test("the tolerance corners and the fault cases' ratings are the report's", async () => {
+    const { page } = await open();
+    await setForm(page, { z1: "50", z2: "75", loss: "10", type: "t", series: "", power: "1", poweru: "W", faults: "open,short", tol: "1" });
+    await settled(page);
+    const text = native(["design", "50", "75", "10", "--type", "t", "--power", "1W", "--faults", "open,short", "--tolerance", "1"]).stdout.toString();
+    const corners = reportLines(text, "Tolerance corners", /^ {2}\S.*\] /).map((l) => /^ {2}(.*\])\s+(\S+)\s+(\S+)\s+(\S+)$/.exec(l).slice(1));
+    assert.equal(corners.length, 6);
+    assert.deepEqual(await pageRows(page, "t", "tolerance"), corners);
+    const worst = reportLines(text, "Worst case per part", /^ {2}R\d/);
+    const ratings = reportLines(text, "Ratings", /^ {2}R\d/);
+    const want = worst.map((l, i) => {
+        const [part, power, kase, voltage, current] = l.trim().split(/\s+/);
+        const [, min, rating, unit] = ratings[i].trim().split(/\s+/);
+        return [part, power, kase, voltage, current, min, `${rating} ${unit}`];
+    });
+    assert.equal(want.length, 3);
+    assert.deepEqual(await pageRows(page, "t", "faults"), want);
+});
+
 test("every download equals the native program's file for the same inputs", async () => {
     const context = await browser.newContext({ acceptDownloads: true });
     const { page } = await open(context);

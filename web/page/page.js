@@ -288,8 +288,8 @@ function h(tag, attrs = {}, ...children) {
     return e;
 }
 
-function table(head, rows, caption) {
-    const t = h("table");
+function table(head, rows, caption, kind) {
+    const t = h("table", kind ? { "data-table": kind } : {});
     if (caption) t.append(h("caption", {}, caption));
     t.append(h("thead", {}, h("tr", {}, ...head.map((c) => h("th", { scope: "col" }, c)))));
     t.append(h("tbody", {}, ...rows.map((r) => h("tr", {}, ...r.map((c, i) => (i === 0 ? h("th", { scope: "row" }, c) : h("td", {}, c)))))));
@@ -308,6 +308,10 @@ function copyButton(text, what) {
     });
     return b;
 }
+
+// The quantities of the tolerance corners, in the order and with the names of the text report.
+const SPAN_ROWS = [["loss [dB]", "loss_db"], ["insertion loss [dB]", "insertion_loss_db"], ["Z at port 1 [ohm]", "z_port1_ohm"],
+    ["Z at port 2 [ohm]", "z_port2_ohm"], ["return loss 1 [dB]", "return_loss1_db"], ["return loss 2 [dB]", "return_loss2_db"]];
 
 function padSection(pad, view) {
     const exact = pad.columns[0];
@@ -338,14 +342,15 @@ function padSection(pad, view) {
             const t = c.tolerance;
             sec.append(h("p", { class: "notes" }, `${c.title}: ${t.corner_count} tolerance corners; worst return loss ` +
                 `${g(t.worst_return_loss.db)} dB (nominal ${g(t.worst_return_loss.nominal_db)} dB)`));
-            const spans = Object.entries(t.span).map(([k, v]) => [k, g(v.min), g(v.max)]);
-            sec.append(table(["quantity over the corners", "least", "greatest"], spans));
+            const rows = SPAN_ROWS.filter(([, k]) => t.span[k]).map(([label, k]) => [label, g(t.nominal[k]), g(t.span[k].min), g(t.span[k].max)]);
+            sec.append(table([c.title + " over the corners", "nominal", "least", "greatest"], rows, null, "tolerance"));
         }
         if (c.faults) {
             const f = c.faults;
-            const parts = Object.entries(f.parts).map(([name, p]) => [name, p.worst_case, g(p.worst_power_w),
-                g(p.worst_voltage_v), g(p.worst_current_a), g(p.min_rating_w), p.standard_rating_w === null ? "none" : g(p.standard_rating_w)]);
-            sec.append(table(["part (" + c.title + ")", "worst case", "power [W]", "voltage [V]", "current [A]", "rating needed [W]", "rating [W]"], parts));
+            const parts = Object.entries(f.parts).map(([name, p]) => [name, g(p.worst_power_w), p.worst_case, g(p.voltage_at_worst_v),
+                g(p.current_at_worst_a), g(p.min_rating_w), p.standard_rating_w === null ? "none" : g(p.standard_rating_w) + " W"]);
+            sec.append(table(["part (" + c.title + ")", "worst power [W]", "case", "voltage [V]", "current [A]", "rating needed [W]", "rating"],
+                parts, null, "faults"));
         }
     }
     return sec;
