@@ -24,6 +24,8 @@ after(async () => {
 
 async function open(context, hash = "") {
     const page = await (context || (await browser.newContext())).newPage();
+    // Only a guard against a hang: no check here depends on a time.
+    page.setDefaultTimeout(120000);
     const errors = [];
     page.on("pageerror", (e) => errors.push(e.message));
     await page.goto(server.url + hash);
@@ -146,7 +148,7 @@ test("every download equals the native program's file for the same inputs", asyn
     for (const c of cases) {
         await setForm(page, c.form);
         await settled(page);
-        const [download] = await Promise.all([page.waitForEvent("download", { timeout: 10000 }), page.click(`[data-download="${c.button}"]`)])
+        const [download] = await Promise.all([page.waitForEvent("download"), page.click(`[data-download="${c.button}"]`)])
             .catch(async (e) => assert.fail(`${c.name}: ${await page.locator("#message").textContent()} ${e.message}`));
         assert.equal(download.suggestedFilename(), c.name);
         const got = readFileSync(await download.path());
@@ -222,6 +224,13 @@ test("bad input shows the command line's message in place, and the minimum loss 
     assert.equal(atMin.warning, null);
     assert.equal(await page.locator("#warning").textContent(), "");
     assert.deepEqual(errors, []);
+    // Opened as a file, where the browser refuses its script, the page still says what to do.
+    const fileContext = await browser.newContext();
+    const file = await fileContext.newPage();
+    await file.goto("file://" + join(pageDir, "index.html"));
+    await file.waitForFunction(() => getComputedStyle(document.getElementById("message")).opacity === "1");
+    assert.match(await file.locator("#message").textContent(), /serve this folder over HTTP/);
+    await fileContext.close();
 });
 
 test("a million-sample Monte Carlo run leaves typing answered, and it can be cancelled", async () => {

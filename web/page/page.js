@@ -19,6 +19,12 @@ class Runner {
     start() {
         this.pending = new Map();
         this.worker = new Worker(this.script, { type: "module" });
+        // A worker that cannot load its script or module fails every run waiting for it.
+        this.worker.onerror = (event) => {
+            event.preventDefault();
+            for (const job of this.pending.values()) job.reject(new Error("the module could not be loaded: " + (event.message || "serve the page over HTTP")));
+            this.pending.clear();
+        };
         this.worker.onmessage = (event) => {
             const job = this.pending.get(event.data.id);
             if (!job) return;
@@ -604,6 +610,9 @@ async function runSweep() {
 }
 
 // ---- start -----------------------------------------------------------------------------------
+
+$("message").textContent = "";
+$("message").classList.remove("boot");
 
 writeForm(recall());
 for (const f of FIELDS) {
