@@ -45,6 +45,8 @@ test       optional  libc++abi-22-dev-wasm32  the WebAssembly module (C++ run-ti
 test       optional  libclang-rt-22-dev-wasm32  the WebAssembly module (compiler run-time)
 test       optional  nodejs              running the WebAssembly module in its tests and benchmark
 test       optional  binaryen            the size of the module, optimised (wasm-opt)
+test       optional  chromium            the browser tests of the page (headless)
+test       optional  npm                 installing playwright-core, which drives chromium (npm ci)
 '
 
 usage() {
@@ -79,6 +81,8 @@ while read -r purpose need package what; do
     [[ -n $purpose ]] || continue
     [[ $mode == test || $purpose == run ]] || continue
     installed "$package" && continue
+    # Some builds of nodejs bring npm with them (and conflict with Debian's npm).
+    [[ $package == npm ]] && command -v npm >/dev/null && continue
     if [[ $need == required ]]; then
         missing_required+=("$package")
     else

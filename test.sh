@@ -91,6 +91,11 @@ command -v wasm-ld-22 >/dev/null || web_missing+=(lld-22)
     web_missing+=(libclang-rt-22-dev-wasm32)
 command -v node >/dev/null || web_missing+=(nodejs)
 if [[ ${#web_missing[@]} -eq 0 ]]; then
+    # playwright-core for the browser tests of the page (package-lock.json); without npm, or
+    # without the network, web.page is skipped with the reason.
+    if command -v npm >/dev/null; then
+        npm ci --ignore-scripts --no-audit --no-fund --loglevel=error || echo "npm ci failed: web.page will skip"
+    fi
     ctest_stage web web
 else
     text="web: skipped, the WebAssembly toolchain or node is not installed (Debian: ${web_missing[*]})"
