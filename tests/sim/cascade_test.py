@@ -11,7 +11,9 @@ Usage: cascade_test.py VELT
 2. The split: the chain of the stages' exact values is built here from the arms of the JSON
    report (T and Pi) and solved exactly. Under --split dissipation every stage dissipates the
    same power, under --split equal every stage loses DB / N, each to 1e-9 relative.
-3. Bad arguments: one line on standard error, nothing on standard output, status 2.
+3. Bad arguments: one line on standard error, nothing on standard output, status 2. The
+   cascades that the warnings of `velt design` name for high losses run, and their chains lose
+   that loss.
 4. The analyses of one chain (ANALYSED): the power of every part in the matched case and under
    the faults, each part's worst case and rating, and the least and greatest loss and the worst
    return loss over the tolerance corners, all from exact algebra of its card.
@@ -308,6 +310,34 @@ def refusals(velt):
     return len(BAD)
 
 
+# Designs whose parts are out of range at a high loss: their warnings name a cascade.
+HIGH_LOSSES = [["50", "50", "120", "--series", "E24"],
+               ["50", "5000", "90", "--series", "E24", "--type", "all"]]
+
+
+def suggested(velt):
+    count = 0
+    for args in HIGH_LOSSES:
+        proc = subprocess.run([velt, "design"] + args, capture_output=True, text=True,
+                              timeout=60)
+        commands = sorted(set(re.findall(r"'velt cascade ([^']*)'", proc.stdout)))
+        if proc.returncode != 0 or not commands:
+            fail("design %s names no cascade:\n%s" % (" ".join(args), proc.stdout))
+        for c in commands:
+            words = c.split()
+            r = run(velt, words + ["--format", "json", "--spice"])
+            if r.returncode != 0:
+                fail("the suggested 'velt cascade %s' fails: %s" % (c, r.stderr))
+            j = json.loads(r.stdout)
+            parts, ports = read_card(j["spice"])
+            p1, p2 = card_ports(ports)
+            got = two_port(parts, p1, p2, Fraction(words[0]), Fraction(words[1]))["loss_db"]
+            if abs(got - float(words[2])) > 1e-9 * float(words[2]):
+                fail("the suggested 'velt cascade %s' loses %.15g dB" % (c, got))
+            count += 1
+    return count
+
+
 def simulate(ngspice, reports):
     lines = ["* cascades of velt"]
     cases = []
@@ -498,6 +528,8 @@ def main():
           % (checked, len(reports)))
     print("ok: %d stages dissipate or lose what their split says" % stage_split(reports))
     print("ok: %d bad arguments refused with one line and status 2" % refusals(velt))
+    print("ok: %d cascades named by the warnings of design run and lose their loss"
+          % suggested(velt))
     analysed, checked = analyses(velt)
     print("ok: %d powers, ratings and corner extremes agree with exact circuit algebra" % checked)
     ngspice = find_ngspice()
