@@ -1,5 +1,7 @@
 #include "engine/cascade_report.h"
 
+#include <cmath>
+
 #include "engine/faults_report.h"
 #include "engine/number_format.h"
 #include "engine/pad_report.h"
@@ -113,7 +115,7 @@ std::string stages_text(const cascade_output& out) {
     std::string arms = std::string(topology_name(first.type)) + ": ";
     for (int i = 0; i < first.arm_count; ++i)
         arms += (i ? ", " : "") + arm_label(first, i) + " " + arm_role(first, i);
-    std::string s = "\n" + wrap_at_commas(arms + "; R1_k is R1 of stage k", 80, 2);
+    std::string s = "\n" + wrap_words(arms + "; R1_k is R1 of stage k.", 80, 2);
     for (std::size_t k = 0; k < out.plan.stages.size(); ++k) {
         const cascade_stage& st = out.plan.stages[k];
         s += "\nStage " + std::to_string(k + 1) + ": " + topology_name(st.d.type) + ", " +
@@ -290,6 +292,7 @@ std::string json_report(const design_request& req, const cascade_output& out) {
         add_column_analysis_json(a, out.analysis, req);
         for (auto it = a.begin(); it != a.end(); ++it)
             j[it.key()] = it.value();
+        if (!out.corners_left_out.empty()) j["corners_left_out"] = out.corners_left_out;
     }
     if (out.has_sweep) j["sparams"] = json(rf_json_section(out.sweep));
     if (req.spice) j["spice"] = spice_of(req, out);
@@ -398,6 +401,22 @@ cascade_output run_cascade(const design_request& req) {
     if (req.analysis.corners || req.analysis.mc.samples > 0) {
         design_request r = req;
         r.analysis.ratings = false;  // the fault cases are those of the power section
+        // The corners of a long chain are too many; its Monte Carlo run still stands.
+        std::size_t varied = 0;
+        for (const circuit_part& p : c.parts)
+            varied += std::isfinite(p.ohms) && p.ohms != 0;
+        if (r.analysis.corners && varied > static_cast<std::size_t>(MAX_CORNER_PARTS)) {
+            const std::string why = "the chain has " + std::to_string(varied) +
+                                    " parts with a tolerance, the corners take at most " +
+                                    std::to_string(MAX_CORNER_PARTS);
+            if (req.analysis.mc.samples == 0) {
+                out.status = 2;
+                out.error = "--tolerance: " + why + "; use --mc, or fewer stages";
+                return out;
+            }
+            r.analysis.corners = false;
+            out.corners_left_out = why;
+        }
         out.has_analysis = true;
         out.analysis = analyse_column(r, c, out.network.part_name,
                                       "Tolerance of the " + out.analysed + " chain", 0,
@@ -428,7 +447,11 @@ std::string cascade_report(const design_request& req, const cascade_output& out)
         if (req.analysis.ratings)
             s += faults_text(out.power, req.analysis.faults, out.network.part_name);
     }
-    if (out.has_analysis) s += column_analysis_text(out.analysis, req);
+    if (out.has_analysis) {
+        s += column_analysis_text(out.analysis, req);
+        if (!out.corners_left_out.empty())
+            s += wrap_words("No corners: " + out.corners_left_out + ".", 80, 2);
+    }
     if (out.has_sweep)
         s += "\nS-parameters of the " + out.analysed + " chain\n" +
              rf_text_section(out.sweep, TEXT_ROWS);

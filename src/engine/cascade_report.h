@@ -28,7 +28,8 @@ struct cascade_output {
     bool has_power = false;
     fault_analysis power;  // the matched case and the faults asked for, with the ratings
     bool has_analysis = false;
-    column_analysis analysis;  // corners, Monte Carlo (no fault section: see power)
+    column_analysis analysis;      // corners, Monte Carlo (no fault section: see power)
+    std::string corners_left_out;  // why a Monte Carlo run has no corners beside it, or empty
     bool has_sweep = false;
     rf_sweep sweep;
 };

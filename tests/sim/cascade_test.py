@@ -72,6 +72,7 @@ BAD = [
     ["50", "75", "20", "--stages", "2", "--type", "bt"],
     ["50", "50", "20", "--stages", "2", "--type", "l"],
     ["50", "50", "20", "--stages", "2", "--split", "even"],
+    ["50", "50", "60", "--stages", "6", "--tolerance", "1"],  # 18 parts: too many corners
 ]
 
 NEAR_DB = 1e-9  # of the printed figures against exact algebra

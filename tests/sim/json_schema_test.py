@@ -85,6 +85,7 @@ CASCADE_CASES = [
      "50"],
     ["cascade", "600", "600", "40", "--stages", "1", "--type", "o", "--spice", "--sparams",
      "--freq", "0:1M:2"],
+    ["cascade", "50", "50", "60", "--stages", "6", "--series", "E24", "--mc", "100"],
 ]
 
 
