@@ -11,6 +11,8 @@ Usage: cascade_test.py VELT
 2. The split: the chain of the stages' exact values is built here from the arms of the JSON
    report (T and Pi) and solved exactly. Under --split dissipation every stage dissipates the
    same power, under --split equal every stage loses DB / N, each to 1e-9 relative.
+   The CSV report holds the JSON report's every number of the stages and the chain, and the
+   text report the same to six significant digits.
 3. Bad arguments: one line on standard error, nothing on standard output, status 2. The
    cascades that the warnings of `velt design` name for high losses run, and their chains lose
    that loss.
@@ -33,7 +35,7 @@ import sys
 import tempfile
 from fractions import Fraction
 
-from sim_support import SKIP_CODE, fail, find_ngspice, run_ngspice
+from sim_support import SKIP_CODE, csv_tables, fail, find_ngspice, run_ngspice
 
 # (Z1, Z2, DB, extra options): every type a cascade allows, both splits, Z1 = Z2 and Z1 != Z2
 # in both directions, standard values, two-stage and long chains.
@@ -257,6 +259,52 @@ def parse_card_part(card, arm, stage):
 
 def printed_perf(p):
     return {k: printed(v) for k, v in p.items()}
+
+
+def text_of(v):
+    """A number as the text report writes it: six significant digits."""
+    v = printed(v)
+    return "Inf" if math.isinf(v) else "%g" % v
+
+
+CHAIN_ROWS = [("loss [dB]", "loss_db"), ("loss error [dB]", "loss_error_db"),
+              ("insertion loss [dB]", "insertion_loss_db"), ("Z port 1 [ohm]", "z_port1_ohm"),
+              ("Z port 2 [ohm]", "z_port2_ohm"), ("return loss 1 [dB]", "return_loss1_db"),
+              ("return loss 2 [dB]", "return_loss2_db")]
+
+
+def faces(velt, reports):
+    """The CSV and text reports of every case against its JSON report."""
+    checked = 0
+    for (z1s, z2s, dbs, extra), (what, r) in zip(CASES, reports):
+        cols = [c for c in ("exact", "nearest", "chosen") if c in r["chain"]]
+        proc = run(velt, [z1s, z2s, dbs] + extra + ["--format", "csv"])
+        tables = csv_tables(proc.stdout)
+        for row in tables["chain"]:
+            for key, value in r["chain"][row["column"]].items():
+                if printed(row[key]) != printed(value):
+                    fail("%s: CSV chain %s %s %s, JSON %s" % (what, row["column"], key, row[key],
+                                                           value))
+                checked += 1
+        rows = {(int(t["stage"]), t["arm"]): t for t in tables["stages"]}
+        for st in r["stages"]:
+            for arm in st["arms"]:
+                t = rows[(st["stage"], arm["name"])]
+                want = {"exact": arm["exact_ohm"]}
+                want.update({c: arm[c]["ohm"] for c in cols if c != "exact"})
+                for c, v in want.items():
+                    if printed(t[c + "_ohm"]) != printed(v):
+                        fail("%s: CSV stage %d %s %s %s, JSON %s"
+                             % (what, st["stage"], arm["name"], c, t[c + "_ohm"], v))
+                    checked += 1
+        text = run(velt, [z1s, z2s, dbs] + extra).stdout
+        for label, key in CHAIN_ROWS:
+            line = next(l for l in text.splitlines() if l.startswith("  " + label + " "))
+            want = [text_of(r["chain"][c][key]) for c in cols]
+            if line[24:].split() != want:
+                fail("%s: text %r, JSON %r" % (what, line, want))
+            checked += 1
+    return checked
 
 
 def stage_split(reports):
@@ -528,6 +576,7 @@ def main():
     print("ok: %d chain figures of %d cascades agree with exact circuit algebra"
           % (checked, len(reports)))
     print("ok: %d stages dissipate or lose what their split says" % stage_split(reports))
+    print("ok: %d numbers of the CSV and text reports are those of the JSON" % faces(velt, reports))
     print("ok: %d bad arguments refused with one line and status 2" % refusals(velt))
     print("ok: %d cascades named by the warnings of design run and lose their loss"
           % suggested(velt))
