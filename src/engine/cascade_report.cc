@@ -434,6 +434,7 @@ cascade_output run_cascade(const design_request& req) {
         out.has_sweep = true;
         out.sweep = sweep_sparams(c, req.z1, req.z2, req.grid, req.model, req.temperature_k);
         out.sweep.balanced = out.network.balanced;
+        out.sweep.noise_text = req.temperature_given;
     }
     return out;
 }

@@ -20,7 +20,7 @@ Usage: cascade_test.py VELT
    the faults, each part's worst case and rating, and the least and greatest loss and the worst
    return loss over the tolerance corners, all from exact algebra of its card.
 5. ngspice: the same cards, simulated, agree with the printed figures, and the card with its
-   parasitic model, swept, with the Touchstone file. Exits 77 (skipped) after parts 1 to 4 when
+   parasitic model, swept, with the Touchstone file and the noise figures of the JSON report. Exits 77 (skipped) after parts 1 to 4 when
    ngspice is not installed.
 """
 
@@ -59,7 +59,7 @@ CASES = [
 ANALYSED = ("50", "75", "30", ["--stages", "2", "--type", "pi", "--series", "E24", "--power", "2",
                                "--faults", "open,short", "--tolerance", "5", "--mc", "1000",
                                "--spec-loss", "0.5", "--sparams", "--freq", "1M:1G:3",
-                               "--parasitics", "chip0603"])
+                               "--parasitics", "chip0603", "--temperature", "77"])
 DEFAULT_RATINGS = [Fraction(1, 20), Fraction(1, 16), Fraction(1, 10), Fraction(1, 8),
                    Fraction(1, 4), Fraction(1, 2), 1, 2, 3, 5]
 
@@ -529,12 +529,15 @@ def swept(ngspice, velt):
     z1s, z2s, dbs, extra = ANALYSED
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "chain.s2p")
-        proc = run(velt, [z1s, z2s, dbs] + extra + ["--spice", "--touchstone", path])
+        proc = run(velt, [z1s, z2s, dbs] + extra + ["--spice", "--touchstone", path, "--format",
+                                                     "json"])
         if proc.returncode != 0:
             fail("analysed chain: status %d: %s" % (proc.returncode, proc.stderr))
         with open(path, encoding="ascii") as f:
             rows = [l.split() for l in f if l[0].isdigit()]
-    card = proc.stdout[proc.stdout.index("* Velt cascade"):]
+    report = json.loads(proc.stdout)
+    card = report["spice"]
+    temperature = float(extra[extra.index("--temperature") + 1])
     z1, z2 = float(z1s), float(z2s)
     lines = ["* swept cascade"] + card.splitlines()
     lines += ["V1 s1 0 AC 1", "RS1 s1 a1 %r" % z1, "X1 a1 b1 0 velt_cascade", "RL1 b1 0 %r" % z2,
@@ -565,6 +568,14 @@ def swept(ngspice, velt):
             if abs(g - w) > 1e-7:
                 fail("Touchstone %s at %s Hz: %r, ngspice %r" % (name, row[0], g, w))
             checked += 1
+        # The noise figure of the chain at its temperature, from its available gain.
+        gain = abs(want[1]) ** 2 / (1 - abs(want[2]) ** 2)
+        nf = db10(1 + temperature / 290 * (1 / gain - 1))
+        point = next(p for p in report["sparams"]["points"] if p["freq_hz"] == float(row[0]))
+        if abs(point["noise_figure_db"] - nf) > 1e-6:
+            fail("noise figure at %s Hz: %r dB, from ngspice %.12g dB"
+                 % (row[0], point["noise_figure_db"], nf))
+        checked += 1
     return checked
 
 
@@ -587,7 +598,8 @@ def main():
         return SKIP_CODE
     print("ok: %d chain figures agree with ngspice" % simulate(ngspice, reports + [
         ("analysed chain", analysed)]))
-    print("ok: %d S-parameters of the Touchstone file agree with ngspice" % swept(ngspice, velt))
+    print("ok: %d S-parameters of the Touchstone file and noise figures agree with ngspice"
+          % swept(ngspice, velt))
     return 0
 
 
