@@ -305,8 +305,8 @@ const cli_command commands[COMMAND_COUNT] = {
     {"cascade",
      design_request::CASCADE,
      "velt cascade Z1 Z2 DB --stages N [options]",
-     "a loss of DB decibels split over N matched pads in a chain between Z1 (port\n"
-     "1) and Z2 (port 2), in ohms: every stage's values and the whole chain",
+     "a loss of DB decibels split over N matched pads in a chain from Z1 at port 1\n"
+     "to Z2 at port 2, in ohms: every stage's values and the whole chain",
      {"Z1", "Z2", "DB"},
      3,
      cascade_options,
