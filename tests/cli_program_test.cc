@@ -644,7 +644,7 @@ TEST(Cli, BadArgumentsNameTheFault) {
         " is not a number (a decimal number or engineering notation such as "
         "4k7, 2.2M or 0R5)";
     const std::string design = "velt design --help", minloss = "velt minloss --help",
-                      all = "velt --help";
+                      cascade = "velt cascade --help", all = "velt --help";
     const row rows[] = {
         {{"design", "50", "75"}, "design needs Z1, Z2 and DB", design},
         {{"design", "50", "75", "10", "11"}, "unexpected argument '11'", design},
@@ -655,7 +655,7 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"frobnicate"}, "unknown command 'frobnicate'", all},
         {{"desing", "50", "75", "10"}, "unknown command 'desing' (did you mean 'design'?)", all},
         {{"--series", "E24"},
-         "no command given before '--series' (design, analyse or minloss)",
+         "no command given before '--series' (design, analyse, cascade or minloss)",
          all},
         {{"-x"}, "unknown option '-x'", all},
         {{"design", "50", "75", "10", "--frob"},
@@ -1013,6 +1013,16 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"minloss", "50", "75", "--format", "csv"},
          "unknown format 'csv' (text or json)",
          minloss},
+        {{"cascade", "50", "50", "20"}, "cascade needs --stages N (1 to 10)", cascade},
+        {{"cascade", "50", "50", "20", "--stages", "0"},
+         "--stages '0' is not a whole number from 1 to 10",
+         cascade},
+        {{"cascade", "50", "50", "20", "--stages", "2", "--type", "l"},
+         "unknown pad type 'l' (t, pi, bt, h or o)",
+         cascade},
+        {{"cascade", "50", "50", "20", "--stages", "2", "--combine", "2"},
+         "option '--combine' is an option of design only",
+         cascade},
     };
     for (const row& r : rows) {
         std::string line;

@@ -16,3 +16,6 @@ int cli_main(int argc, char** argv);
 // written; 2: the column of a CSV table cannot be built).
 int cli_design_report(const design_request& req);
 void cli_minloss_report(const design_request& req);
+// The cascade report, after the Touchstone file of --touchstone; the exit status as
+// cli_design_report's (2: no chain can be made as asked).
+int cli_cascade_report(const design_request& req);

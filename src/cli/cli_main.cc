@@ -15,6 +15,7 @@
 #include "cli/cli_options.h"
 #include "cli/cli_values.h"
 #include "common/output.h"
+#include "engine/cascade.h"
 #include "engine/given_arms.h"
 #include "engine/number_format.h"
 #include "engine/pad_analysis.h"
@@ -150,10 +151,13 @@ void set_option(design_request& req, int code, const char* name, const char* val
     const std::string what = std::string("--") + name;
     switch (code) {
         case OPT_TYPE: {
-            // The given arms are of one type.
-            const std::string more = req.command == design_request::ANALYSE ? "" : "|both|all";
-            const std::string type =
-                one_of("pad type", value, (topology_keys("|", "|") + more).c_str());
+            // The given arms are of one type, and so are the stages of a cascade (of the pads
+            // matched at both ports).
+            const std::string more = req.command == design_request::DESIGN ? "|both|all" : "";
+            const std::string type = one_of("pad type", value,
+                                            req.command == design_request::CASCADE
+                                                ? "t|pi|bt|h|o"
+                                                : (topology_keys("|", "|") + more).c_str());
             req.all_types = type == "all";
             req.types = {pad_topology::t, pad_topology::pi};
             if (!req.all_types && type != "both") {
@@ -238,6 +242,12 @@ void set_option(design_request& req, int code, const char* name, const char* val
             return;
         case OPT_LOSS:
             req.level_db = positive_decimal(what, value);
+            return;
+        case OPT_STAGES:
+            req.stages = static_cast<int>(whole_number(what, value, 1, MAX_STAGES));
+            return;
+        case OPT_SPLIT:
+            req.split_dissipation = one_of("split", value, "equal|dissipation") == "dissipation";
             return;
         default:
             // Every option of the table is set above: a row without its case is a fault of
@@ -494,6 +504,20 @@ void check_given(design_request& req, const std::vector<std::string>& arms,
     if (!why.empty()) fail(why);
 }
 
+// The stages and the type of a cascade, once every argument is read.
+void check_cascade(design_request& req, const std::vector<const option_row*>& given) {
+    if (!req.stages) fail("cascade needs --stages N (1 to " + std::to_string(MAX_STAGES) + ")");
+    const bool typed = std::any_of(given.begin(), given.end(),
+                                   [](const option_row* o) { return o->code == OPT_TYPE; });
+    if (!typed) req.types = {pad_topology::t};
+    if (req.analysis.mc.samples && req.csv)
+        fail("--format csv has no table of the samples of a cascade; use --format json");
+    const cascade_plan plan =
+        plan_cascade(req.types[0], req.z1, req.z2, req.level_db, req.stages,
+                     req.split_dissipation ? cascade_split::dissipation : cascade_split::equal);
+    if (!plan.error.empty()) fail(plan.error);
+}
+
 enum class outcome { run, help, version };
 
 // The one walk over the arguments of a command (argv[0] is the command's name): options and
@@ -575,6 +599,7 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
     }
     if (c.command == design_request::DESIGN) check_types(req);
     if (c.command == design_request::ANALYSE) check_given(req, arms, given_rows);
+    if (c.command == design_request::CASCADE) check_cascade(req, given_rows);
     if (c.command != design_request::MINLOSS) {
         check_sweep_options(req);
         check_analyses(req, analyses);
@@ -634,13 +659,17 @@ int cli_main(int argc, char** argv) {
         }
         req.command = command->command == design_request::DESIGN    ? design_request::DESIGN
                       : command->command == design_request::ANALYSE ? design_request::ANALYSE
+                      : command->command == design_request::CASCADE ? design_request::CASCADE
                                                                     : design_request::MINLOSS;
         if (parse_command(*command, argc - 1, argv + 1, req) == outcome::help)
             return print(usage_of(*command) + EXIT_STATUS);
     } catch (const bad_arguments& bad) {
         return refuse_arguments(bad.what);
     }
-    if (req.command != design_request::MINLOSS) {
+    if (req.command == design_request::CASCADE) {
+        const int status = cli_cascade_report(req);
+        if (status != 0) return status;
+    } else if (req.command != design_request::MINLOSS) {
         const int status = cli_design_report(req);
         if (status != 0) return status;
     } else {

@@ -164,6 +164,87 @@ const char ANALYSE_MORE[] =
     "ratings with --faults, --derate or --ratings. MODEL and BOARD as in\n"
     "'velt design --help'.\n";
 
+// The pads of a cascade: those matched at both ports.
+const char CASCADE_TYPE_VALUES[] = "t|pi|bt|h|o";
+const option_row cascade_options[] = {
+    {"stages", 0, OPT_STAGES, "N", GROUP_PADS, NEEDS_NONE,
+     "the number of pads (1 to 10, required)"},
+    {"type", 0, OPT_TYPE, CASCADE_TYPE_VALUES, GROUP_PADS, NEEDS_NONE,
+     "the type of every stage (default t)"},
+    {"split", 0, OPT_SPLIT, "equal|dissipation", GROUP_PADS, NEEDS_NONE,
+     "equal dB per stage (default) or equal power"},
+    {"temperature", 0, OPT_TEMPERATURE, "KELVIN", GROUP_PADS, NEEDS_NONE,
+     "the chain's temperature for its noise figure (290 K)"},
+    {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD, NEEDS_NONE,
+     "standard values chosen jointly for the chain"},
+    {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced", GROUP_STANDARD, NEEDS_SERIES,
+     "what the chosen chain is best in (default balanced)"},
+    {"neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD, NEEDS_SERIES,
+     "nearest and K each side per arm (2 to 10, default 2)"},
+    {"min-rl", 0, OPT_MIN_RL, "DB", GROUP_STANDARD, NEEDS_SERIES,
+     "return loss kept by 'loss' (default 30)"},
+    {"max-loss-error", 0, OPT_MAX_LOSS_ERROR, "DB", GROUP_STANDARD, NEEDS_SERIES,
+     "loss error allowed by 'match' (default 0.1)"},
+    {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
+     "a smaller arm is a link (default min(Z1,Z2)/500)"},
+    {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
+     "a larger arm is left open (default 100M)"},
+    {"power", 0, OPT_POWER, "P", GROUP_POWER, NEEDS_NONE,
+     "power (2, 2W, 250mW, 30dBm): W per part and stage"},
+    {"source", 0, OPT_SOURCE, "available|entering", GROUP_POWER, NEEDS_POWER,
+     "--power from a Z1 source (default) or into port 1"},
+    {"faults", 0, OPT_FAULTS, "open,short,reverse,vswr=S", GROUP_POWER, NEEDS_POWER,
+     "worst power, voltage and current of every part"},
+    {"derate", 0, OPT_DERATE, "F", GROUP_POWER, NEEDS_POWER,
+     "parts used at F of their rating (default 0.5)"},
+    {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER, NEEDS_POWER,
+     "power ratings offered (default 1/20 W to 5 W)"},
+    {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
+     "every part within +-PCT %: the chain's corners"},
+    {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
+    {"seed", 0, OPT_SEED, "S", GROUP_TOLERANCE, NEEDS_MC, "seed of the samples (default 1)"},
+    {"dist", 0, OPT_DIST, "uniform|normal", GROUP_TOLERANCE, NEEDS_MC,
+     "parts drawn uniform (default) or normal, 3 sigma"},
+    {"spec-loss", 0, OPT_SPEC_LOSS, "DB", GROUP_TOLERANCE, NEEDS_MC,
+     "yield: insertion loss within DB of the loss DB"},
+    {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE, NEEDS_MC,
+     "yield: return loss >= DB at both ports"},
+    {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, NEEDS_NONE,
+     "S-parameters of the chain (with --freq)"},
+    {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, NEEDS_SPARAMS,
+     "the frequencies, e.g. 1MHz:6GHz:601"},
+    {"log", 0, OPT_LOG, nullptr, GROUP_SWEEP, NEEDS_SPARAMS, "logarithmic steps of frequency"},
+    {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP, NEEDS_SPARAMS,
+     "each part R+Ls in parallel with Cp (default none)"},
+    {"touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP, NEEDS_SPARAMS,
+     "the sweep as a Touchstone file (version 2.0)"},
+    {"touchstone-version", 0, OPT_TOUCHSTONE_VERSION, "1|2", GROUP_SWEEP, NEEDS_TOUCHSTONE,
+     "1: one reference for both ports, --touchstone-ref"},
+    {"touchstone-ref", 0, OPT_TOUCHSTONE_REF, "OHMS", GROUP_SWEEP, NEEDS_TOUCHSTONE,
+     "version 1's reference (default Z1 when Z1 = Z2)"},
+    {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, NEEDS_NONE,
+     "one SPICE subcircuit of the whole chain"},
+    {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT, NEEDS_NONE,
+     "text (default), one JSON object, or CSV tables"},
+    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, NEEDS_NONE, "this help"},
+};
+
+const char CASCADE_MORE[] =
+    "\nSplits (L the loss DB, N the stages, k = 1 .. N along the chain):\n"
+    "  equal        every stage loses L / N\n"
+    "  dissipation  every stage dissipates the same power: with a = 1 - 10^(-L/10),\n"
+    "               stage k loses 10 log10((N - (k-1) a) / (N - k a)) dB\n"
+    "Between Z1 != Z2 one stage transforms the impedance: the stage of the greatest\n"
+    "loss, the last among equals (the last stage under either split); it must lose\n"
+    "at least the minimum loss between Z1 and Z2. The stages before it work between\n"
+    "Z1 and Z1. Types: t, pi, h, o; bt between equal ports only.\n"
+    "With --series the standard values are chosen for the whole chain: each\n"
+    "stage's nearest set and best sets alone (M in all, the largest M up to 16 with\n"
+    "M^N <= 4096) are combined, and every chain is scored by the objective on its\n"
+    "own loss error and the return loss at both ports (objectives as in 'velt\n"
+    "design --help'). Power, corners, Monte Carlo, S-parameters and the SPICE card\n"
+    "are of the chosen chain with --series, else of the exact one.\n";
+
 const option_row minloss_options[] = {
     {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT, NEEDS_NONE,
      "readable text (default) or one JSON object"},
@@ -221,6 +302,16 @@ const cli_command commands[COMMAND_COUNT] = {
      analyse_options,
      std::size(analyse_options),
      ANALYSE_MORE},
+    {"cascade",
+     design_request::CASCADE,
+     "velt cascade Z1 Z2 DB --stages N [options]",
+     "a loss of DB decibels split over N matched pads in a chain from Z1 at port 1\n"
+     "to Z2 at port 2, in ohms: every stage's values and the whole chain",
+     {"Z1", "Z2", "DB"},
+     3,
+     cascade_options,
+     std::size(cascade_options),
+     CASCADE_MORE},
     {"minloss",
      design_request::MINLOSS,
      "velt minloss Z1 Z2 [options]",
@@ -334,6 +425,7 @@ const char GLOBAL_USAGE[] =
     "Usage: velt                          the interactive program\n"
     "       velt design Z1 Z2 DB [options]\n"
     "       velt analyse Z1 Z2 --type TYPE R1 R2 ... [options]\n"
+    "       velt cascade Z1 Z2 DB --stages N [options]\n"
     "       velt minloss Z1 Z2 [options]\n"
     "       velt -h | --help | --version\n"
     "\n"

@@ -52,6 +52,9 @@ enum option_code {
     OPT_ANALYSE,
     // analyse: the loss the given values are meant for.
     OPT_LOSS,
+    // cascade: the number of stages and how the loss is split over them.
+    OPT_STAGES,
+    OPT_SPLIT,
 };
 
 // One option of a command: its long name, the short letter (0 for none), the name of its value
@@ -94,7 +97,7 @@ struct cli_command {
     const char* more;  // text after the options
 };
 
-constexpr std::size_t COMMAND_COUNT = 3, GLOBAL_OPTION_COUNT = 2;
+constexpr std::size_t COMMAND_COUNT = 4, GLOBAL_OPTION_COUNT = 2;
 extern const cli_command commands[COMMAND_COUNT];
 // The options before any command: --help and --version.
 extern const option_row global_options[GLOBAL_OPTION_COUNT];

@@ -6,6 +6,7 @@
 #include "cli/cli.h"
 #include "cli/plot_launch.h"
 #include "common/output.h"
+#include "engine/cascade_report.h"
 #include "engine/design_report.h"
 #include "engine/number_format.h"
 #include "engine/rf_sweep.h"
@@ -130,4 +131,27 @@ int cli_design_report(const design_request& req) {
 void cli_minloss_report(const design_request& req) {
     const std::string s = minloss_report(req);
     out_write(OUT_STDOUT, s.data(), s.size());
+}
+
+int cli_cascade_report(const design_request& req) {
+    warn_of_low_frequencies(req);
+    const cascade_output out = run_cascade(req);
+    if (out.status != 0) {
+        say(out.error);
+        return out.status;
+    }
+    if (out.has_sweep && !req.touchstone_path.empty()) {
+        std::string text, error;
+        if (!cascade_touchstone(req, out, text, error)) {
+            say(error);
+            return 1;
+        }
+        if (!out_write_file(req.touchstone_path.c_str(), text, error)) {
+            say("cannot write '" + req.touchstone_path + "': " + error);
+            return 1;
+        }
+    }
+    const std::string s = cascade_report(req, out);
+    out_write(OUT_STDOUT, s.data(), s.size());
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/cascade.h"
 #include "engine/given_arms.h"
 #include "engine/number_format.h"
 #include "engine/pad_spice.h"
@@ -14,6 +15,17 @@ constexpr int ALTERNATIVES = 2;     // sets shown after the chosen one
 constexpr double LOW_PART_OHM = 1;  // parts outside these carry a warning
 constexpr double HIGH_PART_OHM = 1e7;
 constexpr double HIGH_LOSS_DB = 40;  // the warnings suggest cascaded pads from here on
+
+// The command that splits the loss, as ": 'velt cascade Z1 Z2 DB --stages N --type T'", or
+// nothing when no chain of two or more stages can be made.
+std::string cascade_command(const design_request& req, pad_topology type) {
+    if (type == pad_topology::l) type = pad_topology::t;
+    const int n = suggested_stages(type, req.z1, req.z2, req.level_db, HIGH_LOSS_DB);
+    if (n == 0) return "";
+    return ": 'velt cascade " + text_number(req.z1) + " " + text_number(req.z2) + " " +
+           text_number(req.level_db) + " --stages " + std::to_string(n) + " --type " +
+           topology_key(type) + "'";
+}
 
 }  // namespace
 
@@ -219,13 +231,15 @@ void standard_columns(pad_report& p, const design_request& req) {
         } else {
             p.notes.push_back(
                 "Note: the standard columns are analysed as built with that arm; a "
-                "loss this high is better split over cascaded pads.");
+                "loss this high is better split over cascaded pads" +
+                cascade_command(req, p.d.type) + ".");
         }
     }
 }
 
 // Parts outside 1 ohm to 10 Mohm are hard to buy and to trust.
-void part_warnings(pad_report& p, double level_db) {
+void part_warnings(pad_report& p, const design_request& req) {
+    const double level_db = req.level_db;
     for (const column& c : p.columns) {
         if (c.key == "exact" || !c.buildable) continue;
         for (int i = 0; i < p.d.arm_count; ++i) {
@@ -239,9 +253,10 @@ void part_warnings(pad_report& p, double level_db) {
                 p.notes.push_back(
                     "Warning: " + arm_name(i) + " of the " + c.title + " set has a " +
                     text_number(v) + " ohm part, " + (low ? "below 1 ohm" : "above 10 Mohm") +
-                    (high_loss ? "; a loss this high is better split over cascaded pads."
-                     : low     ? "; leads and tracks add to it."
-                               : "; leakage and capacitance change it."));
+                    (high_loss ? "; a loss this high is better split over cascaded pads" +
+                                     cascade_command(req, p.d.type) + "."
+                     : low ? "; leads and tracks add to it."
+                           : "; leakage and capacitance change it."));
             }
         }
     }
@@ -338,7 +353,7 @@ pad_report given_pad(const design_request& req) {
         c.arm[i] = req.given[static_cast<std::size_t>(i)];
     analyse(c, p, req);
     p.columns.push_back(c);
-    part_warnings(p, req.level_db);
+    part_warnings(p, req);
     analyse_columns(p, req);
     return p;
 }
@@ -379,7 +394,7 @@ std::vector<pad_report> make_pads(const design_request& req) {
             p.columns[0].perf = matched_by_construction(p.d, p.columns[0].perf);
             p.columns[0].loss_error_db = 0;
         }
-        part_warnings(p, req.level_db);
+        part_warnings(p, req);
         analyse_columns(p, req);
     }
     return pads;

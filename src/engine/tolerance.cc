@@ -41,6 +41,10 @@ std::vector<double> nominal_ohms(const circuit& c) {
     return ohms;
 }
 
+// The most corners the loss search starts from every one of, and how many of the best it starts
+// from beyond that.
+constexpr std::size_t MAX_SEARCH_STARTS = 256, MAX_BEST_STARTS = 16;
+
 // The loss over the box of part values, searched for its greatest (sign 1) or least (sign -1)
 // value as tolerance_corners says; `best` is sign times the loss at the best point, `at` its
 // part values.
@@ -57,7 +61,24 @@ void search_loss_extreme(const circuit& c, const corner_analysis& r,
         const double loss = sign * fast_quantities(c, x.data(), z1, z2).loss_db;
         return std::isnan(loss) ? -INF : loss;
     };
-    for (const tolerance_corner& start : r.corners) {
+    // Beyond 256 corners (a chain of bridged-T pads) the search starts from the corners best for
+    // it only: from every one of 2^16 corners it would take minutes.
+    std::vector<std::size_t> starts(r.corners.size());
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        starts[i] = i;
+    if (starts.size() > MAX_SEARCH_STARTS) {
+        std::vector<double> f(starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const double loss = sign * r.corners[i].q.loss_db;
+            f[i] = std::isnan(loss) ? -INF : loss;
+        }
+        std::stable_sort(starts.begin(), starts.end(),
+                         [&](std::size_t a, std::size_t b) { return f[a] > f[b]; });
+        starts.resize(MAX_BEST_STARTS);
+        std::sort(starts.begin(), starts.end());
+    }
+    for (std::size_t i : starts) {
+        const tolerance_corner& start = r.corners[i];
         x = start.ohms;
         double f = value(0, x[0]);
         for (int round = 0; round < ROUNDS; ++round) {

@@ -110,11 +110,12 @@ constexpr int MAX_CORNER_PARTS = 16;
 // matched_port (0 for both) names the ports whose return loss counts in the worst one.
 //
 // With search_loss the least and the greatest loss are searched over the whole box: from every
-// corner, each varied part in turn is moved to the value of its range that is best with the
-// others held (its two limits, and a golden-section search of 64 steps between them, the loss
-// having at most one turning point along one part), until a round over the parts moves none by
-// more than 1e-12 dB; the best point of all the starts is the extreme when it passes the best
-// corner by more than LOSS_SEARCH_MARGIN_DB (a closer one is rounding, and the corner stands).
+// corner (beyond 256 corners, from the 16 with the best loss for the search), each varied part in
+// turn is moved to the value of its range that is best with the others held (its two limits, and a
+// golden-section search of 64 steps between them, the loss having at most one turning point along
+// one part), until a round over the parts moves none by more than 1e-12 dB; the best point of all
+// the starts is the extreme when it passes the best corner by more than LOSS_SEARCH_MARGIN_DB (a
+// closer one is rounding, and the corner stands).
 constexpr double LOSS_SEARCH_MARGIN_DB = 1e-9;
 corner_analysis tolerance_corners(const circuit& c, const std::vector<double>& tolerance, double z1,
                                   double z2, int matched_port = 0, bool search_loss = false);

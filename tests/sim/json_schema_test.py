@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Validates velt's JSON reports against the JSON Schema committed with the manual.
 
-Usage: json_schema_test.py VELT_BINARY SCHEMA_FILE
+Usage: json_schema_test.py VELT_BINARY SCHEMA_FILE CASCADE_SCHEMA_FILE
 
 Runs `velt design`, `velt analyse` and `velt minloss` with `--format json` over cases that
 reach every kind of value: exact, standard and two-part columns, links and open arms (at the
@@ -10,6 +10,9 @@ impedances, every pad type, S-parameter sweeps, and given values with and withou
 meet. Every report must validate against the schema. Then a few reports altered the way a
 fault would alter them (a null where a perfect match is "inf", a misspelt key, a number without
 its unit in its name) must not validate, which shows that the schema checks what it claims.
+
+The reports of `velt cascade` (CASCADE_CASES) validate against the schema of their own, and
+altered ones (BROKEN_CASCADE) must not.
 
 Exits with 77 (reported as skipped) when the jsonschema module is not installed.
 """
@@ -70,9 +73,83 @@ CASES = [
     ["minloss", "75", "75"],
 ]
 
+# The cascade: every type, both splits, standard values, every analysis, a sweep.
+CASCADE_CASES = [
+    ["cascade", "50", "50", "30", "--stages", "3"],
+    ["cascade", "50", "200", "36", "--stages", "3", "--split", "dissipation", "--series", "E24",
+     "--power", "5", "--faults", "open,short,reverse,vswr=2", "--spice"],
+    ["cascade", "50", "75", "30", "--stages", "2", "--type", "h", "--series", "E24", "--power",
+     "2", "--tolerance", "5", "--mc", "100", "--spec-loss", "0.5", "--spec-rl", "20",
+     "--sparams", "--freq", "1M:1G:2", "--parasitics", "chip0603"],
+    ["cascade", "50", "50", "20", "--stages", "2", "--type", "bt", "--series", "E6", "--mc",
+     "50"],
+    ["cascade", "600", "600", "40", "--stages", "1", "--type", "o", "--spice", "--sparams",
+     "--freq", "0:1M:2"],
+    ["cascade", "50", "50", "60", "--stages", "6", "--series", "E24", "--mc", "100"],
+]
+
+
+def broken_cascades(reports):
+    """Cascade reports altered as a fault would alter them."""
+    out = []
+    full = next(r for r in reports if "monte_carlo" in r)
+    b = copy.deepcopy(full)
+    b["chain"]["chosen"]["return_loss1_db"] = None
+    out.append(("a null return loss of the chain", b))
+    b = copy.deepcopy(full)
+    b["stages"][0]["loss"] = b["stages"][0].pop("loss_db")
+    out.append(("a stage loss without its unit", b))
+    b = copy.deepcopy(full)
+    b["parts"][0]["name"] = "R1"
+    out.append(("a part without its stage", b))
+    b = copy.deepcopy(full)
+    del b["chain"]["nearest"]
+    out.append(("standard values without the nearest chain", b))
+    b = copy.deepcopy(full)
+    b["split"] = "power"
+    out.append(("an unknown split", b))
+    b = copy.deepcopy(full)
+    b["sparams"]["points"][0]["s21"] = [0.5]
+    out.append(("an S-parameter of one number", b))
+    b = copy.deepcopy(reports[0])
+    b["analysed"] = "chosen"
+    out.append(("a chosen chain without standard values", b))
+    return out
+
+
+def cascade_reports(velt, schema_file):
+    """The failures of the cascade's reports and of the altered ones."""
+    import jsonschema
+    with open(schema_file, encoding="utf-8") as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+    failures, reports = 0, []
+    for args in CASCADE_CASES:
+        proc = subprocess.run([velt] + args + ["--format", "json"], capture_output=True,
+                              text=True, timeout=60)
+        if proc.returncode != 0:
+            print("FAIL %s: status %d: %s" % (" ".join(args), proc.returncode, proc.stderr))
+            failures += 1
+            continue
+        report = json.loads(proc.stdout)
+        reports.append(report)
+        errors = list(validator.iter_errors(report))
+        for e in errors[:3]:
+            print("FAIL %s: %s at %s" % (" ".join(args), e.message, list(e.absolute_path)))
+        failures += bool(errors)
+    broken = broken_cascades(reports) if len(reports) == len(CASCADE_CASES) else []
+    for what, report in broken:
+        if validator.is_valid(report):
+            print("FAIL the cascade schema accepts a report with %s" % what)
+            failures += 1
+    print("%d cascade reports validated, %d faulty ones refused: %d failed"
+          % (len(reports), len(broken), failures))
+    return failures
+
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
     try:
         import jsonschema
@@ -161,6 +238,7 @@ def main():
             failures += 1
     print("%d reports validated, %d faulty reports refused: %d failed"
           % (len(reports), len(broken), failures))
+    failures += cascade_reports(sys.argv[1], sys.argv[3])
     return 1 if failures else 0
 
 

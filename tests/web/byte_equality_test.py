@@ -197,6 +197,50 @@ def draw_minloss(d):
         d.add("format json", "--format", "json")
 
 
+# The cascade: every type it takes, both splits, standard values, every analysis and a sweep.
+def draw_cascade(d):
+    z1 = d.pick(OHMS)
+    z2 = z1 if d.chance(0.5) else d.pick(OHMS)
+    stages = d.pick(["1", "2", "3", "3", "4", "6", "10"])
+    level = fmt(d.rng.uniform(10, 120)) if d.chance(0.8) else draw_level(d)
+    d.add("cascade command", "cascade", z1, z2, level, "--stages", stages)
+    if d.chance(0.7):
+        pad_type = d.pick(["t", "pi", "bt", "h", "o"])
+        if pad_type == "bt" and d.chance(0.9):
+            d.words[2] = z1  # the bridged-T is of equal ports only
+        d.add("cascade type " + pad_type, "--type", pad_type)
+    if d.chance(0.6):
+        split = d.pick(["equal", "dissipation"])
+        d.add("split " + split, "--split", split)
+    series = d.chance(0.5) and int(stages) <= 6
+    if series:
+        d.add("cascade series", "--series", d.pick(SERIES))
+        if d.chance(0.4):
+            d.add("cascade optimize", "--optimize", d.pick(["loss", "match", "balanced"]))
+    fmt_choice = d.pick(["text", "text", "json", "csv"])
+    if d.chance(0.4):
+        d.add("cascade power", "--power", d.pick(["1", "10", "30dBm"]))
+        if d.chance(0.5) and fmt_choice != "csv":
+            d.add("cascade faults", "--faults", d.pick(["open", "open,short,reverse", "vswr=2"]))
+    if d.chance(0.35):
+        if int(stages) <= 5 or d.chance(0.3):
+            d.add("cascade tolerance", "--tolerance", d.pick(["1", "5"]))
+        if (series or d.chance(0.5)) and fmt_choice != "csv":
+            d.add("cascade mc", "--mc", str(d.pick([10, 500])), "--seed",
+                  str(d.rng.randrange(2**32)))
+            if "--tolerance" not in d.words and not series:
+                d.words += ["--tolerance", "2"]
+    if d.chance(0.3):
+        d.add("cascade sparams", "--sparams", "--freq", "1MHz:3GHz:%d" % d.rng.randint(1, 21),
+              "--parasitics", d.pick(PRESETS))
+        if d.chance(0.5):
+            d.add("cascade touchstone", "--touchstone", "chain.s2p")
+    if d.chance(0.3) and fmt_choice != "csv":
+        d.add("cascade spice", "--spice")
+    if fmt_choice != "text":
+        d.add("cascade format " + fmt_choice, "--format", fmt_choice)
+
+
 # Mistakes of every kind: words changed after a good run is drawn.
 def spoil(d):
     how = d.rng.randrange(8)
@@ -228,6 +272,8 @@ def draw_case(rng):
         draw_minloss(d)
     elif d.chance(0.1):
         draw_analyse(d)
+    elif d.chance(0.15):
+        draw_cascade(d)
     else:
         draw_design(d)
     if d.chance(0.12):
@@ -250,6 +296,11 @@ FIXED = [
     ["design", "50", "50", "40", "--type", "l", "--orient", "2", "--series", "E96"],
     ["minloss", "50", "75"],
     ["minloss", "50", "75", "--format", "json"],
+    ["cascade", "50", "200", "36", "--stages", "3", "--split", "dissipation", "--series", "E24",
+     "--power", "10", "--faults", "open,short", "--tolerance", "1", "--mc", "2000", "--sparams",
+     "--freq", "1M:1G:5", "--spice", "--format", "json"],
+    ["cascade", "600", "600", "100", "--stages", "10", "--type", "pi", "--series", "E96"],
+    ["cascade", "--help"],
     ["minloss", "1e-12", "1e12"],
     ["design", "50", "75", "--type", "l", "--series", "E24", "--spice"],
     ["design", "50", "300", "--type", "l", "--format", "csv"],
@@ -408,7 +459,11 @@ def main():
         "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "sparams",
         "spice", "format json", "format csv", "touchstone v1", "touchstone v2", "touchstone-ref",
         "mc-dump", "minloss", "minimum loss", "files written", "board", "smith", "temperature",
-        "analyse command"] + ["parasitics " + p for p in PRESETS]
+        "analyse command", "cascade command", "cascade series", "cascade power", "cascade faults",
+        "cascade tolerance", "cascade mc", "cascade sparams", "cascade touchstone", "cascade spice",
+        "cascade format json", "cascade format csv", "split dissipation"] + [
+        "cascade type " + t for t in ("t", "pi", "bt", "h", "o")] + [
+        "parasitics " + p for p in PRESETS]
     thin = [w for w in wanted if covered[w] < 3]
     if statuses[2] < 10:
         thin.append("bad arguments (status 2)")
