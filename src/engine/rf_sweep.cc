@@ -242,8 +242,11 @@ rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& 
     sw.model = model;
     sw.temperature_k = temperature_k;
     sw.log = grid.log;
+    // One set of buffers for every solve of the sweep: the circuit is the same at every point.
+    mna_buffers buffers;
+    sw.points.reserve(static_cast<std::size_t>(grid.points));
     for (double f : grid_frequencies(grid)) {
-        const s_params sp = scattering(c, z1, z2, f, model);
+        const s_params sp = scattering(c, z1, z2, f, model, buffers);
         rf_point p;
         p.freq_hz = f;
         for (int i = 0; i < 2; ++i) {
@@ -263,8 +266,8 @@ rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& 
         }
         p.group_delay_s = sp.group_delay21_s;
         p.noise_figure_db = noise_figure_db(c, sp, temperature_k);
-        p.z_port[0] = (port_impedance(c, 0, z2, f, model));
-        p.z_port[1] = (port_impedance(c, 1, z1, f, model));
+        p.z_port[0] = port_impedance(c, 0, z2, f, model, buffers);
+        p.z_port[1] = port_impedance(c, 1, z1, f, model, buffers);
         sw.points.push_back(p);
     }
     return sw;
