@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -13,7 +14,8 @@ bool is_open(cplx z) {
 }
 
 double magnitude_order(cplx z);
-cplx residual(const cplx* row, cplx b, const cplx* x, int n);
+cplx halves(double v);
+cplx residual(const cplx* row, cplx b, const cplx* x, const cplx* xh, int n);
 
 // The linear system of modified nodal analysis: node voltages 1 .. n-1, then one current for each
 // branch of zero impedance (links, an ideal source, a shorted port). Its matrices live in the
@@ -37,7 +39,7 @@ struct mna {
             m.da.assign(size * size, 0);
             m.a0.assign(size * size, 0);
             m.rows.assign(2 * size, nullptr);
-            m.vec.assign(6 * size, 0);
+            m.vec.assign(8 * size, 0);
             m.perm.assign(size, 0);
             m.scaled.reserve(size);
         } else {
@@ -55,7 +57,7 @@ struct mna {
     }
 
     // Buffers of n values each, after the right-hand side: the solution, its derivative and
-    // scratch.
+    // scratch (the last two together hold the halves of the solution's parts).
     cplx* vec(int k) {
         return m.vec.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
     }
@@ -151,9 +153,14 @@ struct mna {
         }
         lu_solve(b0, x);
         cplx* r = vec(3);
+        cplx* xh = vec(6);  // and vec(7)
+        for (int k = 0; k < n; ++k) {
+            xh[2 * k] = halves(x[k].real());
+            xh[2 * k + 1] = halves(x[k].imag());
+        }
         bool refinable = true;
         for (int row = 0; row < n && refinable; ++row) {
-            r[row] = residual(a0 + static_cast<std::size_t>(row) * size, b0[row], x, n);
+            r[row] = residual(a0 + static_cast<std::size_t>(row) * size, b0[row], x, xh, n);
             refinable = std::isfinite(r[row].real()) && std::isfinite(r[row].imag());
         }
         if (refinable) {
@@ -218,11 +225,8 @@ struct exact_sum {
         lo += (hi - (s - bp)) + (v - bp);
         hi = s;
     }
-    void add_product(double p, double q) {
-        // Veltkamp's split and Dekker's product: p q = h + e exactly.
-        constexpr double SPLIT = 134217729.0;  // 2^27 + 1
-        const double cp = SPLIT * p, ph = cp - (cp - p), pl = p - ph;
-        const double cq = SPLIT * q, qh = cq - (cq - q), ql = q - qh;
+    // p q = h + e exactly, from the halves of p and q (see halves).
+    void add_product(double p, double ph, double pl, double q, double qh, double ql) {
         const double h = p * q;
         const double e = ((ph * qh - h) + ph * ql + pl * qh) + pl * ql;
         add(h);
@@ -231,17 +235,29 @@ struct exact_sum {
     double value() const { return hi + lo; }
 };
 
-cplx residual(const cplx* row, cplx b, const cplx* x, int n) {
+// Veltkamp's split: v = h + l, each of 26 bits or fewer, so that Dekker's products of halves
+// are exact. The split of -v is the negated split of v.
+cplx halves(double v) {
+    constexpr double SPLIT = 134217729.0;  // 2^27 + 1
+    const double c = SPLIT * v, h = c - (c - v);
+    return {h, v - h};
+}
+
+// b - A x of one row, rounded once; xh holds the halves of x's parts (halves(x.real()) at 2k,
+// halves(x.imag()) at 2k + 1).
+cplx residual(const cplx* row, cplx b, const cplx* x, const cplx* xh, int n) {
     exact_sum re, im;
     re.add(b.real());
     im.add(b.imag());
     for (int k = 0; k < n; ++k) {
         const cplx a = row[k];
         if (a == cplx(0)) continue;
-        re.add_product(-a.real(), x[k].real());
-        re.add_product(a.imag(), x[k].imag());
-        im.add_product(-a.real(), x[k].imag());
-        im.add_product(-a.imag(), x[k].real());
+        const cplx ar = halves(a.real()), ai = halves(a.imag());
+        const cplx xr = xh[2 * k], xi = xh[2 * k + 1];
+        re.add_product(-a.real(), -ar.real(), -ar.imag(), x[k].real(), xr.real(), xr.imag());
+        re.add_product(a.imag(), ai.real(), ai.imag(), x[k].imag(), xi.real(), xi.imag());
+        im.add_product(-a.real(), -ar.real(), -ar.imag(), x[k].imag(), xi.real(), xi.imag());
+        im.add_product(-a.imag(), -ai.real(), -ai.imag(), x[k].real(), xr.real(), xr.imag());
     }
     return {re.value(), im.value()};
 }
@@ -263,6 +279,54 @@ cplx part_admittance_derivative(double ohms, double freq_hz, const parasitics& m
         dy -= fp_cdiv(cplx(0, model.ls_henry), z * z);
     }
     return dy;
+}
+
+bool same_bits(double x, double y) {
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+bool same_bits(cplx x, cplx y) {
+    return same_bits(x.real(), y.real()) && same_bits(x.imag(), y.imag());
+}
+
+// fp_cdiv(num, den); with remember, the value computed before for the same arguments, bit for bit.
+cplx quotient(mna_buffers& m, cplx num, cplx den) {
+    if (!m.remember) return fp_cdiv(num, den);
+    for (const mna_buffers::quotient& q : m.quotients)
+        if (same_bits(q.num, num) && same_bits(q.den, den)) return q.value;
+    const cplx value = fp_cdiv(num, den);
+    constexpr std::size_t KEPT = 8;  // a sweep asks for five
+    if (m.quotients.size() < KEPT) m.quotients.push_back({num, den, value});
+    return value;
+}
+
+// The admittance of every part of at least 1 ohm and its derivative, in m.parts_y and
+// m.parts_dy; with remember, kept while the parts, the frequency and the model stay the same.
+void part_admittances(mna_buffers& m, const circuit& c, double freq_hz, const parasitics& model) {
+    const std::size_t n = c.parts.size();
+    bool valid = m.remember && m.parts_valid && m.parts_ohms.size() == n &&
+                 same_bits(m.parts_freq, freq_hz) &&
+                 same_bits(m.parts_model.cp_farad, model.cp_farad) &&
+                 same_bits(m.parts_model.ls_henry, model.ls_henry);
+    for (std::size_t i = 0; i < n && valid; ++i)
+        valid = same_bits(m.parts_ohms[i], c.parts[i].ohms);
+    if (valid) return;
+    m.parts_ohms.resize(n);
+    m.parts_y.resize(n);
+    m.parts_dy.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double ohms = c.parts[i].ohms;
+        m.parts_ohms[i] = ohms;
+        if (std::fabs(ohms) < 1) {
+            m.parts_y[i] = m.parts_dy[i] = 0;  // a branch of its own, not an admittance
+        } else {
+            m.parts_y[i] = part_admittance(ohms, freq_hz, model);
+            m.parts_dy[i] = part_admittance_derivative(ohms, freq_hz, model);
+        }
+    }
+    m.parts_valid = true;
+    m.parts_freq = freq_hz;
+    m.parts_model = model;
 }
 
 }  // namespace
@@ -301,6 +365,7 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
     // is stamped as an admittance beside its branch.) An open part without parasitics adds
     // nothing.
     const double w = TWO_PI * freq_hz;
+    part_admittances(buffers, c, freq_hz, model);
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
         const circuit_part& p = c.parts[i];
         if (std::fabs(p.ohms) < 1) {
@@ -309,8 +374,7 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
             m.d_at(k, k) -= cplx(0, model.ls_henry);
             m.admittance(p.a, p.b, cplx(0, w * model.cp_farad), cplx(0, model.cp_farad));
         } else {
-            m.admittance(p.a, p.b, part_admittance(p.ohms, freq_hz, model),
-                         part_admittance_derivative(p.ohms, freq_hz, model));
+            m.admittance(p.a, p.b, buffers.parts_y[i], buffers.parts_dy[i]);
         }
     }
 
@@ -337,8 +401,8 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
         m.inject(src.neg, -drive.emf);
     } else {
         // Norton form of the source.
-        const cplx norton = fp_cdiv(drive.emf, drive.zs);
-        m.admittance(src.pos, src.neg, fp_cdiv(1, drive.zs));
+        const cplx norton = quotient(buffers, drive.emf, drive.zs);
+        m.admittance(src.pos, src.neg, quotient(buffers, 1, drive.zs));
         m.inject(src.pos, norton);
         m.inject(src.neg, -norton);
     }
@@ -346,7 +410,7 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
     if (drive.zl == cplx(0)) {
         load_branch = m.voltage_branch(ld.pos, ld.neg, 0);
     } else if (!is_open(drive.zl)) {
-        m.admittance(ld.pos, ld.neg, fp_cdiv(1, drive.zl));
+        m.admittance(ld.pos, ld.neg, quotient(buffers, 1, drive.zl));
     }
 
     cplx* x = m.vec(1);
@@ -365,7 +429,7 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
             st.part_current[i] =
                 std::fabs(p.ohms) < 1
                     ? x[branch++] + st.part_voltage[i] * cplx(0, w * model.cp_farad)
-                    : st.part_voltage[i] * part_admittance(p.ohms, freq_hz, model);
+                    : st.part_voltage[i] * buffers.parts_y[i];
         }
     }
     const int s = drive.port, l = 1 - drive.port;

@@ -96,6 +96,23 @@ struct mna_buffers {
     std::vector<cplx> a, da, a0, vec;
     std::vector<cplx*> rows;
     std::vector<int> perm, scaled;
+    // With remember, the buffers also keep the values below, which the solves of one point of a
+    // sweep share (the same circuit at the same frequency, driven and loaded by the same
+    // impedances), so that each is computed once: the parts' admittances and their derivatives
+    // at one frequency, valid for the parts' values, the frequency and the model they were
+    // computed at,
+    bool remember = false;
+    bool parts_valid = false;
+    double parts_freq = 0;
+    parasitics parts_model;
+    std::vector<double> parts_ohms;
+    std::vector<cplx> parts_y, parts_dy;
+    // and the quotients of the drive (the source's and the load's admittances, the Norton
+    // current).
+    struct quotient {
+        cplx num, den, value;
+    };
+    std::vector<quotient> quotients;
 };
 
 // The impedance of one part at freq_hz (0 for DC) under the parasitic model.

@@ -47,21 +47,9 @@ nlohmann::json sweeps_json(const std::vector<pad_sweep>& sweeps) {
 }
 
 std::string sweep_csv(const pad_sweep& sw, std::size_t from, std::size_t to) {
-    const std::string table = rf_csv_section(sw.sweep, from, to);
-    const std::string lead = "sweep," + sw.type + "," + sw.column + ",";
-    std::string s;
-    s.reserve(table.size() + table.size() / 16 + lead.size());
-    bool header = from == 0;
-    for (std::size_t at = 0; at < table.size();) {
-        std::size_t end = table.find('\n', at);
-        if (end == std::string::npos) end = table.size();
-        s += header ? std::string("table,type,column,") : lead;
-        s.append(table, at, end - at);
-        s += '\n';
-        header = false;
-        at = end + 1;
-    }
-    return s;
+    const std::string rows =
+        rf_csv_rows(sw.sweep, from, to, "sweep," + sw.type + "," + sw.column + ",");
+    return from == 0 ? "table,type,column," + rf_csv_header() + rows : rows;
 }
 
 std::string sweeps_csv(const std::vector<pad_sweep>& sweeps) {

@@ -131,6 +131,10 @@ nlohmann::json rf_json_section(const rf_sweep& sw) {
 
 std::string rf_csv_section(const rf_sweep& sw, std::size_t from, std::size_t to) {
     if (from > 0) return rf_csv_rows(sw, from, to);
+    return rf_csv_header() + rf_csv_rows(sw, 0, to);
+}
+
+std::string rf_csv_header() {
     std::string s = "freq_hz";
     for (int i = 0; i < 2; ++i)
         for (int k = 0; k < 2; ++k)
@@ -144,7 +148,7 @@ std::string rf_csv_section(const rf_sweep& sw, std::size_t from, std::size_t to)
         for (int k = 0; k < 2; ++k)
             s += std::string(",") + S_NAMES[i][k] + "_deg";
     s += ",group_delay_s,noise_figure_db\n";
-    return s + rf_csv_rows(sw, 0, to);
+    return s;
 }
 
 namespace {
@@ -166,15 +170,17 @@ void add_number(std::string& s, double v) {
 
 }  // namespace
 
-std::string rf_csv_rows(const rf_sweep& sw, std::size_t from, std::size_t to) {
+std::string rf_csv_rows(const rf_sweep& sw, std::size_t from, std::size_t to,
+                        const std::string& lead) {
     std::string s;
     to = std::min(to, sweep_size(sw));
     if (from >= to) return s;
     std::vector<rf_point> points;
     sweep_points(sw, from, to, points);
     // About 30 numbers of up to 24 characters a row.
-    s.reserve(points.size() * 720);
+    s.reserve(points.size() * (720 + lead.size()));
     for (const rf_point& p : points) {
+        s += lead;
         const std::size_t start = s.size();
         add_number(s, p.freq_hz);
         s.erase(start, 1);  // the row's first number has no comma before it

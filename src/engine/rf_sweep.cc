@@ -300,6 +300,7 @@ void sweep_points(const rf_sweep& sw, std::size_t from, std::size_t to,
     }
     // One set of buffers for every solve: the circuit is the same at every point.
     mna_buffers buffers;
+    buffers.remember = true;
     out.reserve(to - from);
     for (std::size_t i = from; i < to; ++i)
         out.push_back(sweep_point(sw.swept, sw.z_ref[0], sw.z_ref[1],
