@@ -90,7 +90,8 @@ struct circuit_state {
 };
 
 // The matrices and vectors of a solve, kept by a caller that solves one circuit many times (a
-// sweep) so that each solve after the first allocates nothing; they hold no result.
+// sweep) so that each solve after the first allocates nothing; they hold no result of a solve.
+// Each solve sets them up afresh (the row pointers included), so a copy is as good as new.
 struct mna_buffers {
     int size = -1;  // the unknowns they are sized for
     std::vector<cplx> a, da, a0, vec;
