@@ -450,9 +450,7 @@ growth "--mc 10^4 to 10^7" "$(hwm "$velt" "${mc_args[@]}" 10000)" \
 growth "--mc-dump 10^4 to 10^7" "$(hwm "$velt" "${mc_args[@]}" 10000 --mc-dump "$work/d.csv")" \
     "$(hwm "$velt" "${mc_args[@]}" 10000000 --mc-dump "$work/d.csv")" 10^4 10^7
 rm -f "$work/d.csv"
-sweep_args=(design 50 75 10 --type pi --sparams --format csv --freq)
-growth "sweep --format csv 10^3 to 10^5 points" "$(hwm "$velt" "${sweep_args[@]}" 1M:1G:1000)" \
-    "$(hwm "$velt" "${sweep_args[@]}" 1M:1G:100000)" 10^3 10^5
+# (The CSV sweep's memory is measured with the sweep below.)
 echo
 
 # The joint choice of standard values at its largest: every type, E192, arms of two parts and
@@ -468,6 +466,66 @@ if within "$choice_ms" 100; then verdict="within target"; else verdict="NOT with
 echo "  velt  min $(ms "$choice_min")   median $(ms "$choice_med")   peak RSS (median) $(mib "$choice_rss")" \
     "  target <= 100 ms: $verdict"
 table+=("joint choice, E192, two parts, K 10, all types|$(ms "$choice_med") ($(ms "$choice_min"))||||<= 100 ms|$verdict")
+echo
+
+# The S-parameter sweep: two sweeps of 10^5 points (the T and the Pi pad of 50 ohm, 10 dB, chip
+# parts) as CSV, against the yardstick that writes the same rows from closed forms; its values
+# agree with Velt's to rounding, not bit for bit, so sweep_compare.py checks them instead of cmp.
+sweep_points=100000
+sweep_rounds=${VELT_BENCH_SWEEP_ROUNDS:-7}
+sweep_args=(design 50 50 10 --sparams --freq "1MHz:6GHz:$sweep_points" --parasitics chip0603
+    --format csv)
+velt_sweep=(-i /dev/null -- "$velt" "${sweep_args[@]}")
+once velt_sweep "$work/a.out" "$work/a.err"
+# The arms of the T and the Pi, as Velt's design table gives them (R1, R2, R3).
+read -r -a sweep_arms <<<"$(awk -F, '$1 == "design" { printf "%s %s %s ", $8, $14, $20 }' \
+    "$work/a.out")"
+velt_sweep_floor_way=(-i /dev/null -- "$build/bench/velt_sweep_floor" 50 50 1e6 6e9 "$sweep_points"
+    5e-14 4e-10 "${sweep_arms[@]}")
+once velt_sweep_floor_way "$work/b.out" "$work/b.err"
+echo "S-parameter sweep: velt ${sweep_args[*]} ($sweep_rounds rounds)"
+if ! python3 "$root/bench/sweep_compare.py" "$work/a.out" "$work/b.out" | sed 's/^/  yardstick: /'
+then
+    echo "run.sh: velt_sweep_floor no longer writes Velt's values; bring it up to date" >&2
+    exit 1
+fi
+rm -f "$work"/[ab].out "$work"/[ab].err
+alternate "$sweep_rounds" velt_sweep velt_sweep_floor_way
+figure "sweep 2x10^5 points, CSV, vs velt_sweep_floor" 1.5 "velt (CSV)" 0 \
+    "velt_sweep_floor (complex<double>, to_chars)" 1
+read -r _ velt_sweep_med <<<"$(stats "$work/0.runs")"
+
+# The same computation in scikit-rf (Debian's python3-scikit-rf), timed inside Python with the
+# import left out; Velt's time is that of the whole run above, its CSV written.
+if /usr/bin/python3 -c 'import skrf' >/dev/null 2>&1; then
+    read -r skrf_min skrf_med <<<"$("${pin[@]}" /usr/bin/python3 "$root/bench/sweep_skrf.py" 5 50 50 \
+        1e6 6e9 "$sweep_points" 5e-14 4e-10 "${sweep_arms[@]}" 2>/dev/null | tail -n 1)"
+    skrf_ratio=$(awk -v s="$skrf_med" -v v="$velt_sweep_med" 'BEGIN { printf "%.2f", s * 1e9 / v }')
+    if awk -v r="$skrf_ratio" 'BEGIN { exit !(r >= 10) }'; then verdict="within target"
+    else verdict="NOT within target"; fi
+    echo "  scikit-rf, the same sweeps computed (import excluded): median ${skrf_med} s," \
+        "min ${skrf_min} s: $skrf_ratio x Velt's median run   target >= 10: $verdict"
+    table+=("sweep vs scikit-rf (import excluded)|$(ms "$velt_sweep_med")|${skrf_med} s (scikit-rf)|${skrf_ratio}x faster||>= 10x faster|$verdict")
+else
+    echo "  scikit-rf: skipped (/usr/bin/python3 has no skrf; Debian: python3-scikit-rf)"
+    table+=("sweep vs scikit-rf (import excluded)|skipped (no scikit-rf)||||>= 10x faster|-")
+fi
+echo
+
+# Peak memory of the CSV sweep at 10^3 and 10^5 points: the sweep streams, so it should not grow.
+echo "Peak resident memory of the CSV sweep (VmHWM, 5 runs each)"
+sweep_small=(-i /dev/null -- "$velt" design 50 50 10 --sparams --freq 1MHz:6GHz:1000
+    --parasitics chip0603 --format csv)
+read -r _ small_med _ <<<"$("$proc_stat" -n 5 -w 0 -m "${sweep_small[@]}" | awk '{ print $2 }' |
+    sort -n | awk '{ v[NR] = $1 } END { printf "%d %d %d\n", v[1], v[int((NR + 1) / 2)], v[NR] }')"
+read -r _ large_med _ <<<"$("$proc_stat" -n 5 -w 0 -m "${velt_sweep[@]}" | awk '{ print $2 }' |
+    sort -n | awk '{ v[NR] = $1 } END { printf "%d %d %d\n", v[1], v[int((NR + 1) / 2)], v[NR] }')"
+growth=$(awk -v a="$large_med" -v b="$small_med" 'BEGIN { printf "%.3f", (a - b) / 1024 }')
+if within "$growth" 1; then verdict="within target"; else verdict="NOT within target"; fi
+echo "  10^3 points $(awk -v k="$small_med" 'BEGIN { printf "%.2f MiB", k / 1024 }')," \
+    "10^5 points $(awk -v k="$large_med" 'BEGIN { printf "%.2f MiB", k / 1024 }'):" \
+    "growth $growth MiB   target <= 1 MiB: $verdict"
+table+=("peak RSS growth, CSV sweep 10^3 to 10^5 points|$growth MiB||||<= 1 MiB|$verdict")
 echo
 
 echo "Summary (times: medians, minima in brackets; the verdict is on the median of the rounds' ratios)"

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/design_csv.h"
 #include "engine/design_json.h"
 #include "engine/design_report.h"
 #include "engine/eseries.h"
@@ -290,6 +291,29 @@ TEST(DesignReport, PiecesMakeTheWholeReport) {
         },
         req.grid, error))
         << error;
+    // A long sweep's pieces are cut shorter than asked: the JSON's cuts and the CSV's rows still
+    // join up, and the text report's rows are the same points.
+    {
+        design_request longer = req;
+        longer.grid = {1e6, 6e9, 1500, true};
+        longer.model = {5e-14, 4e-10};
+        for (bool json : {true, false}) {
+            longer.json = json;
+            longer.csv = !json;
+            const design_output out = run_design(longer);
+            ASSERT_EQ(out.status, 0) << out.error;
+            std::string all, piece, whole;
+            report_reader r;
+            while (read_report(longer, out, r, piece, 4096))
+                all += piece;
+            if (json) {
+                whole = design_json(longer, out.pads, out.min_loss_db, out.sweeps).dump() + "\n";
+            } else {
+                whole = design_csv(longer, out.pads) + "\n" + sweeps_csv(out.sweeps);
+            }
+            EXPECT_EQ(all, whole) << (json ? "json" : "csv") << " of 1500 points";
+        }
+    }
     for (bool json : {true, false}) {
         req.json = json;
         req.csv = !json;

@@ -1,7 +1,9 @@
 #include "engine/circuit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -12,38 +14,58 @@ bool is_open(cplx z) {
 }
 
 double magnitude_order(cplx z);
-cplx residual(const std::vector<cplx>& row, cplx b, const std::vector<cplx>& x);
+cplx halves(double v);
+cplx residual(const cplx* row, cplx b, const cplx* x, const cplx* xh, int n);
 
 // The linear system of modified nodal analysis: node voltages 1 .. n-1, then one current for each
-// branch of zero impedance (links, an ideal source, a shorted port).
+// branch of zero impedance (links, an ideal source, a shorted port). Its matrices live in the
+// buffers given, sized once for the count of unknowns, so that a sweep of one circuit solves
+// every point without allocating.
 struct mna {
     int nodes;
-    std::vector<std::vector<cplx>> a;
-    std::vector<std::vector<cplx>> da;  // d a / d omega, stamped beside a
-    std::vector<cplx> rhs;
-    std::vector<int> perm;    // the row order of the factors, once solved
-    std::vector<int> scaled;  // the rows solved as d a / d omega (see solve)
+    int n;     // the unknowns of the whole system
+    int used;  // those stamped so far: node voltages, then branches as they are added
+    mna_buffers& m;
+    cplx** a;   // row pointers into m.a (the factors swap rows by swapping pointers)
+    cplx** da;  // d a / d omega, stamped beside a
+    cplx* rhs;
 
-    explicit mna(int node_count) : nodes(node_count) {}
-
-    int unknowns() const { return static_cast<int>(rhs.size()); }
-
-    void grow(int size) {
-        for (auto* m : {&a, &da}) {
-            for (auto& row : *m)
-                row.resize(static_cast<std::size_t>(size));
-            m->resize(static_cast<std::size_t>(size),
-                      std::vector<cplx>(static_cast<std::size_t>(size)));
+    mna(int node_count, int unknowns, mna_buffers& buffers)
+        : nodes(node_count), n(unknowns), used(node_count - 1), m(buffers) {
+        const std::size_t size = static_cast<std::size_t>(n);
+        if (m.size != n) {
+            m.size = n;
+            m.a.assign(size * size, 0);
+            m.da.assign(size * size, 0);
+            m.a0.assign(size * size, 0);
+            m.rows.assign(2 * size, nullptr);
+            m.vec.assign(8 * size, 0);
+            m.perm.assign(size, 0);
+            m.scaled.reserve(size);
+        } else {
+            std::fill(m.a.begin(), m.a.end(), cplx(0));
+            std::fill(m.da.begin(), m.da.end(), cplx(0));
+            std::fill(m.vec.begin(), m.vec.end(), cplx(0));
         }
-        rhs.resize(static_cast<std::size_t>(size));
+        a = m.rows.data();
+        da = a + n;
+        for (std::size_t i = 0; i < size; ++i) {
+            a[i] = m.a.data() + i * size;
+            da[i] = m.da.data() + i * size;
+        }
+        rhs = m.vec.data();
     }
 
-    cplx& at(int row, int col) {
-        return a[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    // Buffers of n values each, after the right-hand side: the solution, its derivative and
+    // scratch (the last two together hold the halves of the solution's parts).
+    cplx* vec(int k) {
+        return m.vec.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
     }
-    cplx& d_at(int row, int col) {
-        return da[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
-    }
+
+    int unknowns() const { return used; }
+
+    cplx& at(int row, int col) { return a[row][col]; }
+    cplx& d_at(int row, int col) { return da[row][col]; }
 
     // Node k is unknown k - 1; node 0 is the reference and has no unknown. dy is the
     // admittance's derivative by the angular frequency.
@@ -61,14 +83,13 @@ struct mna {
     }
 
     void inject(int node, cplx current) {
-        if (node > 0) rhs[static_cast<std::size_t>(node - 1)] += current;
+        if (node > 0) rhs[node - 1] += current;
     }
 
     // A branch that holds v(n1) - v(n2) = e; its current, flowing from n1 through the branch to
     // n2, is the unknown returned.
     int voltage_branch(int n1, int n2, cplx e) {
-        int k = unknowns();
-        grow(k + 1);
+        const int k = used++;
         if (n1 > 0) {
             at(n1 - 1, k) += 1;
             at(k, n1 - 1) += 1;
@@ -77,21 +98,21 @@ struct mna {
             at(n2 - 1, k) -= 1;
             at(k, n2 - 1) -= 1;
         }
-        rhs[static_cast<std::size_t>(k)] = e;
+        rhs[k] = e;
         return k;
     }
 
     // Gaussian elimination with partial pivoting and one step of iterative refinement with a
     // residual summed without rounding error, so that the solution is as accurate as a double
     // holds it, as far as the system's condition allows; false when the system is singular.
-    bool solve(std::vector<cplx>& x) {
-        const int n = unknowns();
+    // The solution is left in x.
+    bool solve(cplx* x) {
         // A node that nothing touches (the far port of an open arm, left open) is held at 0 V.
         // One that only capacitors touch (a floating ground plane at DC) takes the voltage it
         // tends to as the frequency falls to 0: its row divided by w, which is d a / d omega.
-        scaled.clear();
+        m.scaled.clear();
         for (int row = 0; row < nodes - 1; ++row) {
-            bool touched = rhs[static_cast<std::size_t>(row)] != cplx(0);
+            bool touched = rhs[row] != cplx(0);
             for (int col = 0; col < n && !touched; ++col)
                 touched = at(row, col) != cplx(0);
             if (touched) continue;
@@ -99,25 +120,29 @@ struct mna {
             for (int col = 0; col < n && !reactive; ++col)
                 reactive = d_at(row, col) != cplx(0);
             if (reactive) {
-                a[static_cast<std::size_t>(row)] = da[static_cast<std::size_t>(row)];
-                scaled.push_back(row);
+                std::copy(da[row], da[row] + n, a[row]);
+                m.scaled.push_back(row);
             } else {
                 at(row, row) = 1;
             }
         }
-        const std::vector<std::vector<cplx>> a0 = a;
-        const std::vector<cplx> b0 = rhs;
-        perm.assign(static_cast<std::size_t>(n), 0);
+        const std::size_t size = static_cast<std::size_t>(n);
+        cplx* a0 = m.a0.data();
+        for (int row = 0; row < n; ++row)
+            std::copy(a[row], a[row] + n, a0 + static_cast<std::size_t>(row) * size);
+        cplx* b0 = vec(5);
+        std::copy(rhs, rhs + n, b0);
+        int* perm = m.perm.data();
         for (int i = 0; i < n; ++i)
-            perm[static_cast<std::size_t>(i)] = i;
+            perm[i] = i;
         // LU factors in place: the multipliers below the diagonal.
         for (int col = 0; col < n; ++col) {
             int pivot = col;
             for (int row = col + 1; row < n; ++row)
                 if (magnitude_order(at(row, col)) > magnitude_order(at(pivot, col))) pivot = row;
             if (!(magnitude_order(at(pivot, col)) > 0)) return false;
-            std::swap(a[static_cast<std::size_t>(col)], a[static_cast<std::size_t>(pivot)]);
-            std::swap(perm[static_cast<std::size_t>(col)], perm[static_cast<std::size_t>(pivot)]);
+            std::swap(a[col], a[pivot]);
+            std::swap(perm[col], perm[pivot]);
             for (int row = col + 1; row < n; ++row) {
                 const cplx f = fp_cdiv(at(row, col), at(col, col));
                 at(row, col) = f;
@@ -126,60 +151,61 @@ struct mna {
                     at(row, k) -= f * at(col, k);
             }
         }
-        x = lu_solve(b0);
-        std::vector<cplx> r(static_cast<std::size_t>(n));
+        lu_solve(b0, x);
+        cplx* r = vec(3);
+        cplx* xh = vec(6);  // and vec(7)
+        for (int k = 0; k < n; ++k) {
+            xh[2 * k] = halves(x[k].real());
+            xh[2 * k + 1] = halves(x[k].imag());
+        }
         bool refinable = true;
         for (int row = 0; row < n && refinable; ++row) {
-            r[static_cast<std::size_t>(row)] =
-                residual(a0[static_cast<std::size_t>(row)], b0[static_cast<std::size_t>(row)], x);
-            refinable = std::isfinite(r[static_cast<std::size_t>(row)].real()) &&
-                        std::isfinite(r[static_cast<std::size_t>(row)].imag());
+            r[row] = residual(a0 + static_cast<std::size_t>(row) * size, b0[row], x, xh, n);
+            refinable = std::isfinite(r[row].real()) && std::isfinite(r[row].imag());
         }
         if (refinable) {
-            const std::vector<cplx> d = lu_solve(r);
+            cplx* d = vec(4);
+            lu_solve(r, d);
             for (int k = 0; k < n; ++k)
-                x[static_cast<std::size_t>(k)] += d[static_cast<std::size_t>(k)];
+                x[k] += d[k];
         }
-        for (const cplx& v : x)
-            if (!std::isfinite(v.real()) || !std::isfinite(v.imag())) return false;
+        for (int k = 0; k < n; ++k)
+            if (!std::isfinite(x[k].real()) || !std::isfinite(x[k].imag())) return false;
         return true;
     }
 
     // d x / d omega of the solved system, whose right-hand side does not depend on the
-    // frequency: A dx = -(dA / d omega) x, with the factors of A.
-    std::vector<cplx> derivative(const std::vector<cplx>& x) {
-        const int n = unknowns();
-        std::vector<cplx> r(static_cast<std::size_t>(n));
+    // frequency: A dx = -(dA / d omega) x, with the factors of A; left in dx.
+    void derivative(const cplx* x, cplx* dx) {
+        cplx* r = vec(3);
         for (int row = 0; row < n; ++row) {
             cplx sum = 0;
             for (int k = 0; k < n; ++k)
-                sum -= d_at(row, k) * x[static_cast<std::size_t>(k)];
-            r[static_cast<std::size_t>(row)] = sum;
+                sum -= d_at(row, k) * x[k];
+            r[row] = sum;
         }
         // A row of capacitors alone, divided by w, does not depend on the frequency: its
         // derivative is (d a / d omega) dx = 0.
-        for (int row : scaled)
-            r[static_cast<std::size_t>(row)] = 0;
-        return lu_solve(r);
+        for (int row : m.scaled)
+            r[row] = 0;
+        lu_solve(r, dx);
     }
 
-    // The solution of the factored system for the right-hand side b.
-    std::vector<cplx> lu_solve(const std::vector<cplx>& b) {
-        const int n = unknowns();
-        std::vector<cplx> y(static_cast<std::size_t>(n));
+    // The solution y of the factored system for the right-hand side b (distinct buffers).
+    void lu_solve(const cplx* b, cplx* y) {
+        const int* perm = m.perm.data();
         for (int row = 0; row < n; ++row) {
-            cplx sum = b[static_cast<std::size_t>(perm[static_cast<std::size_t>(row)])];
+            cplx sum = b[perm[row]];
             for (int k = 0; k < row; ++k)
-                sum -= at(row, k) * y[static_cast<std::size_t>(k)];
-            y[static_cast<std::size_t>(row)] = sum;
+                sum -= at(row, k) * y[k];
+            y[row] = sum;
         }
         for (int row = n - 1; row >= 0; --row) {
-            cplx sum = y[static_cast<std::size_t>(row)];
+            cplx sum = y[row];
             for (int k = row + 1; k < n; ++k)
-                sum -= at(row, k) * y[static_cast<std::size_t>(k)];
-            y[static_cast<std::size_t>(row)] = fp_cdiv(sum, at(row, row));
+                sum -= at(row, k) * y[k];
+            y[row] = fp_cdiv(sum, at(row, row));
         }
-        return y;
     }
 };
 
@@ -199,11 +225,8 @@ struct exact_sum {
         lo += (hi - (s - bp)) + (v - bp);
         hi = s;
     }
-    void add_product(double p, double q) {
-        // Veltkamp's split and Dekker's product: p q = h + e exactly.
-        constexpr double SPLIT = 134217729.0;  // 2^27 + 1
-        const double cp = SPLIT * p, ph = cp - (cp - p), pl = p - ph;
-        const double cq = SPLIT * q, qh = cq - (cq - q), ql = q - qh;
+    // p q = h + e exactly, from the halves of p and q (see halves).
+    void add_product(double p, double ph, double pl, double q, double qh, double ql) {
         const double h = p * q;
         const double e = ((ph * qh - h) + ph * ql + pl * qh) + pl * ql;
         add(h);
@@ -212,17 +235,29 @@ struct exact_sum {
     double value() const { return hi + lo; }
 };
 
-cplx residual(const std::vector<cplx>& row, cplx b, const std::vector<cplx>& x) {
+// Veltkamp's split: v = h + l, each of 26 bits or fewer, so that Dekker's products of halves
+// are exact. The split of -v is the negated split of v.
+cplx halves(double v) {
+    constexpr double SPLIT = 134217729.0;  // 2^27 + 1
+    const double c = SPLIT * v, h = c - (c - v);
+    return {h, v - h};
+}
+
+// b - A x of one row, rounded once; xh holds the halves of x's parts (halves(x.real()) at 2k,
+// halves(x.imag()) at 2k + 1).
+cplx residual(const cplx* row, cplx b, const cplx* x, const cplx* xh, int n) {
     exact_sum re, im;
     re.add(b.real());
     im.add(b.imag());
-    for (std::size_t k = 0; k < x.size(); ++k) {
+    for (int k = 0; k < n; ++k) {
         const cplx a = row[k];
         if (a == cplx(0)) continue;
-        re.add_product(-a.real(), x[k].real());
-        re.add_product(a.imag(), x[k].imag());
-        im.add_product(-a.real(), x[k].imag());
-        im.add_product(-a.imag(), x[k].real());
+        const cplx ar = halves(a.real()), ai = halves(a.imag());
+        const cplx xr = xh[2 * k], xi = xh[2 * k + 1];
+        re.add_product(-a.real(), -ar.real(), -ar.imag(), x[k].real(), xr.real(), xr.imag());
+        re.add_product(a.imag(), ai.real(), ai.imag(), x[k].imag(), xi.real(), xi.imag());
+        im.add_product(-a.real(), -ar.real(), -ar.imag(), x[k].imag(), xi.real(), xi.imag());
+        im.add_product(-a.imag(), -ai.real(), -ai.imag(), x[k].real(), xr.real(), xr.imag());
     }
     return {re.value(), im.value()};
 }
@@ -246,6 +281,54 @@ cplx part_admittance_derivative(double ohms, double freq_hz, const parasitics& m
     return dy;
 }
 
+bool same_bits(double x, double y) {
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
+bool same_bits(cplx x, cplx y) {
+    return same_bits(x.real(), y.real()) && same_bits(x.imag(), y.imag());
+}
+
+// fp_cdiv(num, den); with remember, the value computed before for the same arguments, bit for bit.
+cplx quotient(mna_buffers& m, cplx num, cplx den) {
+    if (!m.remember) return fp_cdiv(num, den);
+    for (const mna_buffers::quotient& q : m.quotients)
+        if (same_bits(q.num, num) && same_bits(q.den, den)) return q.value;
+    const cplx value = fp_cdiv(num, den);
+    constexpr std::size_t KEPT = 8;  // a sweep asks for five
+    if (m.quotients.size() < KEPT) m.quotients.push_back({num, den, value});
+    return value;
+}
+
+// The admittance of every part of at least 1 ohm and its derivative, in m.parts_y and
+// m.parts_dy; with remember, kept while the parts, the frequency and the model stay the same.
+void part_admittances(mna_buffers& m, const circuit& c, double freq_hz, const parasitics& model) {
+    const std::size_t n = c.parts.size();
+    bool valid = m.remember && m.parts_valid && m.parts_ohms.size() == n &&
+                 same_bits(m.parts_freq, freq_hz) &&
+                 same_bits(m.parts_model.cp_farad, model.cp_farad) &&
+                 same_bits(m.parts_model.ls_henry, model.ls_henry);
+    for (std::size_t i = 0; i < n && valid; ++i)
+        valid = same_bits(m.parts_ohms[i], c.parts[i].ohms);
+    if (valid) return;
+    m.parts_ohms.resize(n);
+    m.parts_y.resize(n);
+    m.parts_dy.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double ohms = c.parts[i].ohms;
+        m.parts_ohms[i] = ohms;
+        if (std::fabs(ohms) < 1) {
+            m.parts_y[i] = m.parts_dy[i] = 0;  // a branch of its own, not an admittance
+        } else {
+            m.parts_y[i] = part_admittance(ohms, freq_hz, model);
+            m.parts_dy[i] = part_admittance_derivative(ohms, freq_hz, model);
+        }
+    }
+    m.parts_valid = true;
+    m.parts_freq = freq_hz;
+    m.parts_model = model;
+}
+
 }  // namespace
 
 cplx part_impedance(double ohms, double freq_hz, const parasitics& model) {
@@ -257,27 +340,41 @@ cplx part_impedance(double ohms, double freq_hz, const parasitics& model) {
 
 circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double freq_hz,
                             const parasitics& model, bool with_derivative) {
+    mna_buffers buffers;
+    return solve_circuit(c, drive, freq_hz, model, with_derivative, buffers, true);
+}
+
+circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double freq_hz,
+                            const parasitics& model, bool with_derivative, mna_buffers& buffers,
+                            bool with_parts) {
     circuit_state st;
-    mna m(c.node_count);
-    m.grow(c.node_count - 1);
+    // The unknowns: a voltage for each node but the reference, a current for each part below
+    // 1 ohm, each inductor, an ideal source and a shorted load.
+    int unknowns = c.node_count - 1;
+    for (const circuit_part& p : c.parts)
+        unknowns += std::fabs(p.ohms) < 1;
+    for (const circuit_reactance& r : c.reactances)
+        unknowns += r.kind == reactance_kind::inductor;
+    unknowns += drive.zs == cplx(0);
+    unknowns += drive.zl == cplx(0);
+    mna m(c.node_count, unknowns, buffers);
 
     // Links are wires: a branch of their own, and so is every part below 1 ohm: a branch
     // current with v(a) - v(b) = Z I keeps the system well conditioned where an admittance of
     // 1e15 siemens beside one of 0.01 would swamp it. (The parallel capacitance of such a part
     // is stamped as an admittance beside its branch.) An open part without parasitics adds
     // nothing.
-    std::vector<int> link_branch(c.parts.size(), -1);
     const double w = TWO_PI * freq_hz;
+    part_admittances(buffers, c, freq_hz, model);
     for (std::size_t i = 0; i < c.parts.size(); ++i) {
         const circuit_part& p = c.parts[i];
         if (std::fabs(p.ohms) < 1) {
-            link_branch[i] = m.voltage_branch(p.a, p.b, 0);
-            m.at(link_branch[i], link_branch[i]) -= cplx(p.ohms, w * model.ls_henry);
-            m.d_at(link_branch[i], link_branch[i]) -= cplx(0, model.ls_henry);
+            const int k = m.voltage_branch(p.a, p.b, 0);
+            m.at(k, k) -= cplx(p.ohms, w * model.ls_henry);
+            m.d_at(k, k) -= cplx(0, model.ls_henry);
             m.admittance(p.a, p.b, cplx(0, w * model.cp_farad), cplx(0, model.cp_farad));
         } else {
-            m.admittance(p.a, p.b, part_admittance(p.ohms, freq_hz, model),
-                         part_admittance_derivative(p.ohms, freq_hz, model));
+            m.admittance(p.a, p.b, buffers.parts_y[i], buffers.parts_dy[i]);
         }
     }
 
@@ -304,8 +401,8 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
         m.inject(src.neg, -drive.emf);
     } else {
         // Norton form of the source.
-        const cplx norton = fp_cdiv(drive.emf, drive.zs);
-        m.admittance(src.pos, src.neg, fp_cdiv(1, drive.zs));
+        const cplx norton = quotient(buffers, drive.emf, drive.zs);
+        m.admittance(src.pos, src.neg, quotient(buffers, 1, drive.zs));
         m.inject(src.pos, norton);
         m.inject(src.neg, -norton);
     }
@@ -313,42 +410,45 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
     if (drive.zl == cplx(0)) {
         load_branch = m.voltage_branch(ld.pos, ld.neg, 0);
     } else if (!is_open(drive.zl)) {
-        m.admittance(ld.pos, ld.neg, fp_cdiv(1, drive.zl));
+        m.admittance(ld.pos, ld.neg, quotient(buffers, 1, drive.zl));
     }
 
-    std::vector<cplx> x;
+    cplx* x = m.vec(1);
     if (!m.solve(x)) return st;
-    auto v = [&](int node) { return node > 0 ? x[static_cast<std::size_t>(node - 1)] : cplx(0); };
+    auto v = [&](int node) { return node > 0 ? x[node - 1] : cplx(0); };
 
     st.solved = true;
-    st.part_current.resize(c.parts.size());
-    st.part_voltage.resize(c.parts.size());
-    for (std::size_t i = 0; i < c.parts.size(); ++i) {
-        const circuit_part& p = c.parts[i];
-        st.part_voltage[i] = v(p.a) - v(p.b);
-        st.part_current[i] = link_branch[i] >= 0
-                                 ? x[static_cast<std::size_t>(link_branch[i])] +
-                                       st.part_voltage[i] * cplx(0, w * model.cp_farad)
-                                 : st.part_voltage[i] * part_admittance(p.ohms, freq_hz, model);
+    if (with_parts) {
+        st.part_current.resize(c.parts.size());
+        st.part_voltage.resize(c.parts.size());
+        // The parts' branches come first after the node voltages, in the order of the parts.
+        int branch = c.node_count - 1;
+        for (std::size_t i = 0; i < c.parts.size(); ++i) {
+            const circuit_part& p = c.parts[i];
+            st.part_voltage[i] = v(p.a) - v(p.b);
+            st.part_current[i] =
+                std::fabs(p.ohms) < 1
+                    ? x[branch++] + st.part_voltage[i] * cplx(0, w * model.cp_farad)
+                    : st.part_voltage[i] * buffers.parts_y[i];
+        }
     }
     const int s = drive.port, l = 1 - drive.port;
     st.port_voltage[s] = v(src.pos) - v(src.neg);
     st.port_voltage[l] = v(ld.pos) - v(ld.neg);
     if (with_derivative) {
-        const std::vector<cplx> dx = m.derivative(x);
-        auto dv = [&](int node) {
-            return node > 0 ? dx[static_cast<std::size_t>(node - 1)] : cplx(0);
-        };
+        cplx* dx = m.vec(2);
+        m.derivative(x, dx);
+        auto dv = [&](int node) { return node > 0 ? dx[node - 1] : cplx(0); };
         st.port_voltage_dw[s] = dv(src.pos) - dv(src.neg);
         st.port_voltage_dw[l] = dv(ld.pos) - dv(ld.neg);
     }
     // The current the source drives into the pad, and the current the pad drives into the load
     // counted as flowing into the load port's pos node.
-    st.port_current[s] = source_branch >= 0  ? -x[static_cast<std::size_t>(source_branch)]
+    st.port_current[s] = source_branch >= 0  ? -x[source_branch]
                          : is_open(drive.zs) ? drive.emf
                                              : fp_cdiv(drive.emf - st.port_voltage[s], drive.zs);
     if (load_branch >= 0) {
-        st.port_current[l] = -x[static_cast<std::size_t>(load_branch)];
+        st.port_current[l] = -x[load_branch];
     } else if (is_open(drive.zl)) {
         st.port_current[l] = 0;
     } else {
@@ -359,14 +459,22 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
 
 cplx port_impedance(const circuit& c, int port, cplx load, double freq_hz,
                     const parasitics& model) {
+    mna_buffers buffers;
+    return port_impedance(c, port, load, freq_hz, model, buffers);
+}
+
+cplx port_impedance(const circuit& c, int port, cplx load, double freq_hz, const parasitics& model,
+                    mna_buffers& buffers) {
     // Driven by 1 A, the port's voltage is its impedance, without the cancellation of a current
     // taken as the difference of two voltages. A port that takes no current (an open arm) makes
     // that system singular while a source of 1 ohm across the port makes it solvable: its
     // impedance is infinite.
     const double inf = std::numeric_limits<double>::infinity();
-    const circuit_state by_current = solve_circuit(c, {port, 1, inf, load}, freq_hz, model);
+    const circuit_state by_current =
+        solve_circuit(c, {port, 1, inf, load}, freq_hz, model, false, buffers, false);
     if (by_current.solved) return by_current.port_voltage[port];
-    const circuit_state by_voltage = solve_circuit(c, {port, 1, 1, load}, freq_hz, model);
+    const circuit_state by_voltage =
+        solve_circuit(c, {port, 1, 1, load}, freq_hz, model, false, buffers, false);
     if (by_voltage.solved) return cplx(inf, 0);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     return cplx(nan, nan);
@@ -374,12 +482,19 @@ cplx port_impedance(const circuit& c, int port, cplx load, double freq_hz,
 
 s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
                     const parasitics& model) {
+    mna_buffers buffers;
+    return scattering(c, z1, z2, freq_hz, model, buffers);
+}
+
+s_params scattering(const circuit& c, double z1, double z2, double freq_hz, const parasitics& model,
+                    mna_buffers& buffers) {
     const double z[2] = {z1, z2};
     s_params sp;
     for (int j = 0; j < 2; ++j) {
         // a_j = emf / (2 sqrt(z_j)) with a source of impedance z_j; b_i = (V_i - z_i I_i) / (2
         // sqrt(z_i)).
-        circuit_state st = solve_circuit(c, {j, 1, z[j], z[1 - j]}, freq_hz, model, j == 0);
+        circuit_state st =
+            solve_circuit(c, {j, 1, z[j], z[1 - j]}, freq_hz, model, j == 0, buffers, false);
         const double nan = std::numeric_limits<double>::quiet_NaN();
         for (int i = 0; i < 2; ++i) {
             sp.s[i][j] = st.solved ? (st.port_voltage[i] - z[i] * st.port_current[i]) *

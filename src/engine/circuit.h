@@ -89,6 +89,33 @@ struct circuit_state {
     cplx port_current[2];            // into the pos node of each port
 };
 
+// The matrices and vectors of a solve, kept by a caller that solves one circuit many times (a
+// sweep) so that each solve after the first allocates nothing; they hold no result of a solve.
+// Each solve sets them up afresh (the row pointers included), so a copy is as good as new.
+struct mna_buffers {
+    int size = -1;  // the unknowns they are sized for
+    std::vector<cplx> a, da, a0, vec;
+    std::vector<cplx*> rows;
+    std::vector<int> perm, scaled;
+    // With remember, the buffers also keep the values below, which the solves of one point of a
+    // sweep share (the same circuit at the same frequency, driven and loaded by the same
+    // impedances), so that each is computed once: the parts' admittances and their derivatives
+    // at one frequency, valid for the parts' values, the frequency and the model they were
+    // computed at,
+    bool remember = false;
+    bool parts_valid = false;
+    double parts_freq = 0;
+    parasitics parts_model;
+    std::vector<double> parts_ohms;
+    std::vector<cplx> parts_y, parts_dy;
+    // and the quotients of the drive (the source's and the load's admittances, the Norton
+    // current).
+    struct quotient {
+        cplx num, den, value;
+    };
+    std::vector<quotient> quotients;
+};
+
 // The impedance of one part at freq_hz (0 for DC) under the parasitic model.
 cplx part_impedance(double ohms, double freq_hz, const parasitics& model);
 
@@ -96,9 +123,15 @@ cplx part_impedance(double ohms, double freq_hz, const parasitics& model);
 // port voltages by the angular frequency (one more solve with the same factors).
 circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double freq_hz,
                             const parasitics& model, bool with_derivative = false);
+// The same in the buffers given; without with_parts, part_current and part_voltage stay empty.
+circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double freq_hz,
+                            const parasitics& model, bool with_derivative, mna_buffers& buffers,
+                            bool with_parts);
 
 // The impedance seen at one port (0 or 1) with the other terminated in `load`.
 cplx port_impedance(const circuit& c, int port, cplx load, double freq_hz, const parasitics& model);
+cplx port_impedance(const circuit& c, int port, cplx load, double freq_hz, const parasitics& model,
+                    mna_buffers& buffers);
 
 // Scattering parameters of the two-port with port 1 referred to the real impedance z1 and port 2
 // to z2 (power waves): s[i][j] is b_i / a_j.
@@ -108,6 +141,8 @@ struct s_params {
 };
 s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
                     const parasitics& model);
+s_params scattering(const circuit& c, double z1, double z2, double freq_hz, const parasitics& model,
+                    mna_buffers& buffers);
 
 // Builders of the common topologies from their arm values in ohms. An arm may be given as two
 // parts joined in series or in parallel: add_arm adds its parts between a and b (a series pair

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr std::size_t SWEEP_PIECE_ROWS = 512;
+
 using json = nlohmann::ordered_json;
 
 const column_analysis* dump_analysis(const design_output& out) {
@@ -48,7 +50,13 @@ bool json_piece(const design_request& req, const design_output& out, report_read
                 std::string& piece, std::size_t rows) {
     const int sweeps = static_cast<int>(out.sweeps.size());
     if (r.stage == 0) {
-        json j = design_json(req, out.pads, out.min_loss_db, out.sweeps);
+        // The sweeps as they are but with no points, which are not computed here.
+        std::vector<pad_sweep> bare = out.sweeps;
+        for (pad_sweep& sw : bare) {
+            sw.sweep.deferred = false;
+            sw.sweep.points.clear();
+        }
+        json j = design_json(req, out.pads, out.min_loss_db, bare);
         if (j["sweeps"].is_array())
             for (auto& sw : j["sweeps"])
                 sw["points"] = json::array();
@@ -65,12 +73,15 @@ bool json_piece(const design_request& req, const design_output& out, report_read
     }
     const int k = r.stage - 1;
     if (k >= sweeps || static_cast<std::size_t>(k + 1) >= r.splits.size()) return false;
-    const std::vector<rf_point>& points = out.sweeps[static_cast<std::size_t>(k)].sweep.points;
-    const std::size_t end = std::min(points.size(), r.row + rows);
+    const rf_sweep& sweep = out.sweeps[static_cast<std::size_t>(k)].sweep;
+    const std::size_t size = sweep_size(sweep);
+    const std::size_t end = std::min(size, r.row + rows);
+    std::vector<rf_point> points;
+    sweep_points(sweep, r.row, end, points);
     for (std::size_t i = r.row; i < end; ++i)
-        piece += (i ? "," : "") + rf_json_point(points[i]).dump();
+        piece += (i ? "," : "") + rf_json_point(points[i - r.row]).dump();
     r.row = end;
-    if (r.row >= points.size()) {
+    if (r.row >= size) {
         piece += r.held.substr(
             r.splits[static_cast<std::size_t>(k)],
             r.splits[static_cast<std::size_t>(k) + 1] - r.splits[static_cast<std::size_t>(k)]);
@@ -126,7 +137,7 @@ bool touchstone_file(const design_request& req, const design_output& out, std::s
         }
         return true;
     }
-    if (!touchstone_text(sw.sweep, "Velt: " + title, text)) {
+    if (!touchstone_text(with_points(sw.sweep), "Velt: " + title, text)) {
         error = "no Touchstone file: not every S-parameter is finite";
         return false;
     }
@@ -135,12 +146,13 @@ bool touchstone_file(const design_request& req, const design_output& out, std::s
 
 std::string plot_file_input(const design_output& out) {
     const pad_sweep& sw = out.sweeps[0];
-    return plot_input(sw.sweep, plot_title(sw.heading, sw.network, sw.sweep.model));
+    return plot_input(with_points(sw.sweep), plot_title(sw.heading, sw.network, sw.sweep.model));
 }
 
 bool smith_file(const design_output& out, std::string& text, std::string& error) {
     const pad_sweep& sw = out.sweeps[0];
-    if (!smith_chart_svg(sw.sweep, plot_title(sw.heading, sw.network, sw.sweep.model), text)) {
+    if (!smith_chart_svg(with_points(sw.sweep), plot_title(sw.heading, sw.network, sw.sweep.model),
+                         text)) {
         error = "no Smith chart: not every reflection coefficient is finite";
         return false;
     }
@@ -157,7 +169,10 @@ bool read_report(const design_request& req, const design_output& out, report_rea
         if (!samples_piece(out, r, rows, piece)) r.stage = 1;
         return true;
     }
-    if (req.json) return json_piece(req, out, r, piece, rows);
+    // A sweep's piece holds its points and its text at once: a few hundred rows keep that small
+    // (about 300 kB of CSV) and the writes still large.
+    const std::size_t sweep_rows = std::min<std::size_t>(rows, SWEEP_PIECE_ROWS);
+    if (req.json) return json_piece(req, out, r, piece, sweep_rows);
     if (!req.csv) {
         if (r.stage > 0) return false;
         r.stage = 1;
@@ -175,9 +190,9 @@ bool read_report(const design_request& req, const design_output& out, report_rea
     while (r.stage <= sweeps) {
         const pad_sweep& sw = out.sweeps[static_cast<std::size_t>(r.stage - 1)];
         if (r.row == 0) piece = "\n";
-        piece += sweep_csv(sw, r.row, r.row + rows);
-        r.row += rows;
-        if (r.row >= sw.sweep.points.size()) {
+        piece += sweep_csv(sw, r.row, r.row + sweep_rows);
+        r.row += sweep_rows;
+        if (r.row >= sweep_size(sw.sweep)) {
             ++r.stage;
             r.row = 0;
         }

@@ -16,7 +16,7 @@ pad_sweep sweep_pad(const design_request& req, const std::string& type, const st
     s.column = column;
     s.heading = heading;
     s.network = network;
-    s.sweep = sweep_sparams(network.c, req.z1, req.z2, req.grid, req.model, req.temperature_k);
+    s.sweep = deferred_sweep(network.c, req.z1, req.z2, req.grid, req.model, req.temperature_k);
     s.sweep.board = network.board;
     s.sweep.balanced = network.balanced;
     s.sweep.noise_text = req.temperature_given;
@@ -47,19 +47,9 @@ nlohmann::json sweeps_json(const std::vector<pad_sweep>& sweeps) {
 }
 
 std::string sweep_csv(const pad_sweep& sw, std::size_t from, std::size_t to) {
-    const std::string table = rf_csv_section(sw.sweep, from, to);
-    std::string s;
-    bool header = from == 0;
-    for (std::size_t at = 0; at < table.size();) {
-        std::size_t end = table.find('\n', at);
-        if (end == std::string::npos) end = table.size();
-        s += (header ? std::string("table,type,column,")
-                     : "sweep," + sw.type + "," + sw.column + ",") +
-             table.substr(at, end - at) + "\n";
-        header = false;
-        at = end + 1;
-    }
-    return s;
+    const std::string rows =
+        rf_csv_rows(sw.sweep, from, to, "sweep," + sw.type + "," + sw.column + ",");
+    return from == 0 ? "table,type,column," + rf_csv_header() + rows : rows;
 }
 
 std::string sweeps_csv(const std::vector<pad_sweep>& sweeps) {

@@ -1,8 +1,10 @@
 #include "engine/rf_report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "engine/number_format.h"
 
@@ -21,7 +23,7 @@ const char* const S_NAMES[2][2] = {{"s11", "s12"}, {"s21", "s22"}};
 }  // namespace
 
 std::string rf_text_section(const rf_sweep& sw, int max_rows) {
-    const std::size_t n = sw.points.size();
+    const std::size_t n = sweep_size(sw);
     std::size_t step = 1;
     if (max_rows > 1 && n > static_cast<std::size_t>(max_rows))
         step = (n - 1 + static_cast<std::size_t>(max_rows) - 2) /
@@ -43,11 +45,19 @@ std::string rf_text_section(const rf_sweep& sw, int max_rows) {
     const std::size_t w0 = 12, w = 9;
     s += right("freq [Hz]", w0) + right("S11 dB", w) + right("S22 dB", w) + right("S21 dB", w) +
          right("RL1 dB", w) + right("RL2 dB", w) + right("VSWR1", w) + right("VSWR2", w) + "\n";
-    auto rows = [&](auto row) {
-        for (std::size_t i = 0; i < n; i += step) {
-            row(sw.points[i]);
-            if (i + step >= n && i != n - 1) row(sw.points[n - 1]);
+    // The points shown, computed once for the three tables (only those of a deferred sweep).
+    std::vector<rf_point> table, one;
+    for (std::size_t i = 0; i < n; i += step) {
+        sweep_points(sw, i, i + 1, one);
+        table.push_back(one[0]);
+        if (i + step >= n && i != n - 1) {
+            sweep_points(sw, n - 1, n, one);
+            table.push_back(one[0]);
         }
+    }
+    auto rows = [&](auto row) {
+        for (const rf_point& p : table)
+            row(p);
     };
     rows([&](const rf_point& p) {
         s += right(text_number(p.freq_hz), w0) + right(text_number(p.s_db[0][0]), w) +
@@ -103,9 +113,10 @@ nlohmann::json rf_json_point(const rf_point& p) {
 
 nlohmann::json rf_json_section(const rf_sweep& sw) {
     nlohmann::json points = nlohmann::json::array();
-    for (const rf_point& p : sw.points) {
+    std::vector<rf_point> all;
+    sweep_points(sw, 0, sweep_size(sw), all);
+    for (const rf_point& p : all)
         points.push_back(rf_json_point(p));
-    }
     nlohmann::json out = nlohmann::json::object();
     out["z_ref_ohm"] = nlohmann::json::array({sw.z_ref[0], sw.z_ref[1]});
     out["parasitics"] = {{"cp_farad", sw.model.cp_farad}, {"ls_henry", sw.model.ls_henry}};
@@ -120,6 +131,10 @@ nlohmann::json rf_json_section(const rf_sweep& sw) {
 
 std::string rf_csv_section(const rf_sweep& sw, std::size_t from, std::size_t to) {
     if (from > 0) return rf_csv_rows(sw, from, to);
+    return rf_csv_header() + rf_csv_rows(sw, 0, to);
+}
+
+std::string rf_csv_header() {
     std::string s = "freq_hz";
     for (int i = 0; i < 2; ++i)
         for (int k = 0; k < 2; ++k)
@@ -133,33 +148,64 @@ std::string rf_csv_section(const rf_sweep& sw, std::size_t from, std::size_t to)
         for (int k = 0; k < 2; ++k)
             s += std::string(",") + S_NAMES[i][k] + "_deg";
     s += ",group_delay_s,noise_figure_db\n";
-    return s + rf_csv_rows(sw, 0, to);
+    return s;
 }
 
-std::string rf_csv_rows(const rf_sweep& sw, std::size_t from, std::size_t to) {
+namespace {
+
+// "," and the number as shortest_number writes it, appended without a string of its own.
+void add_number(std::string& s, double v) {
+    if (v == 0) v = 0;
+    if (std::isnan(v)) {
+        s += ",nan";
+    } else if (std::isinf(v)) {
+        s += v > 0 ? ",inf" : ",-inf";
+    } else {
+        char buf[32];
+        buf[0] = ',';
+        const auto r = std::to_chars(buf + 1, buf + sizeof buf, v);
+        s.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    }
+}
+
+}  // namespace
+
+std::string rf_csv_rows(const rf_sweep& sw, std::size_t from, std::size_t to,
+                        const std::string& lead) {
     std::string s;
-    to = std::min(to, sw.points.size());
-    for (std::size_t at = from; at < to; ++at) {
-        const rf_point& p = sw.points[at];
-        s += shortest_number(p.freq_hz);
+    to = std::min(to, sweep_size(sw));
+    if (from >= to) return s;
+    std::vector<rf_point> points;
+    sweep_points(sw, from, to, points);
+    // About 30 numbers of up to 24 characters a row.
+    s.reserve(points.size() * (720 + lead.size()));
+    for (const rf_point& p : points) {
+        s += lead;
+        const std::size_t start = s.size();
+        add_number(s, p.freq_hz);
+        s.erase(start, 1);  // the row's first number has no comma before it
+        for (int i = 0; i < 2; ++i)
+            for (int k = 0; k < 2; ++k) {
+                add_number(s, p.s[i][k].real());
+                add_number(s, p.s[i][k].imag());
+            }
         for (int i = 0; i < 2; ++i)
             for (int k = 0; k < 2; ++k)
-                s += "," + shortest_number(p.s[i][k].real()) + "," +
-                     shortest_number(p.s[i][k].imag());
+                add_number(s, p.s_db[i][k]);
+        add_number(s, p.return_loss_db[0]);
+        add_number(s, p.return_loss_db[1]);
+        add_number(s, p.vswr[0]);
+        add_number(s, p.vswr[1]);
+        for (int i = 0; i < 2; ++i) {
+            add_number(s, p.z_port[i].real());
+            add_number(s, p.z_port[i].imag());
+        }
         for (int i = 0; i < 2; ++i)
             for (int k = 0; k < 2; ++k)
-                s += "," + shortest_number(p.s_db[i][k]);
-        s += "," + shortest_number(p.return_loss_db[0]) + "," +
-             shortest_number(p.return_loss_db[1]) + "," + shortest_number(p.vswr[0]) + "," +
-             shortest_number(p.vswr[1]);
-        for (int i = 0; i < 2; ++i)
-            s += "," + shortest_number(p.z_port[i].real()) + "," +
-                 shortest_number(p.z_port[i].imag());
-        for (int i = 0; i < 2; ++i)
-            for (int k = 0; k < 2; ++k)
-                s += "," + shortest_number(p.phase_deg[i][k]);
-        s += "," + shortest_number(p.group_delay_s) + "," + shortest_number(p.noise_figure_db) +
-             "\n";
+                add_number(s, p.phase_deg[i][k]);
+        add_number(s, p.group_delay_s);
+        add_number(s, p.noise_figure_db);
+        s += '\n';
     }
     return s;
 }

@@ -26,8 +26,11 @@ nlohmann::json rf_json_point(const rf_point& point);
 // Every point as CSV with a header line, the columns of the JSON points with the complex values
 // split into _re and _im; numbers as in the JSON ("inf", "-inf", "nan" when not finite).
 std::string rf_csv_section(const rf_sweep& sweep, std::size_t from = 0, std::size_t to = SIZE_MAX);
-// The rows of points [from, to) alone, without the header line.
-std::string rf_csv_rows(const rf_sweep& sweep, std::size_t from, std::size_t to);
+// The rows of points [from, to) alone, without the header line, each after `lead`.
+std::string rf_csv_rows(const rf_sweep& sweep, std::size_t from, std::size_t to,
+                        const std::string& lead = "");
+// The header line alone.
+std::string rf_csv_header();
 
 // The title of a plot: `heading` (e.g. "Pi-pad, E24 values, 50 ohm to 75 ohm, 10 dB"), the parts
 // of the network with their values to 6 digits, and on a second line the parasitic model.

@@ -105,16 +105,18 @@ bool parse_freq_grid(const std::string& text, bool log, number_reader read, freq
     return true;
 }
 
+double grid_frequency(const freq_grid& g, int i) {
+    if (i == 0) return g.start_hz;
+    if (i == g.points - 1) return g.stop_hz;
+    const double a = g.start_hz, b = g.stop_hz;
+    const double t = double(i) / (g.points - 1);
+    return g.log ? a * fp_pow(b / a, t) : a + (b - a) * t;
+}
+
 std::vector<double> grid_frequencies(const freq_grid& g) {
     std::vector<double> f(static_cast<std::size_t>(g.points));
-    const double a = g.start_hz, b = g.stop_hz;
-    for (int i = 0; i < g.points; ++i) {
-        const double t = g.points > 1 ? double(i) / (g.points - 1) : 0;
-        const double v = g.log ? a * fp_pow(b / a, t) : a + (b - a) * t;
-        f[static_cast<std::size_t>(i)] = (v);
-    }
-    f.front() = g.start_hz;
-    f.back() = g.stop_hz;
+    for (int i = 0; i < g.points; ++i)
+        f[static_cast<std::size_t>(i)] = grid_frequency(g, i);
     return f;
 }
 
@@ -233,39 +235,85 @@ std::string parasitics_text(const parasitics& m) {
            ", Cp = " + engineering_text(m.cp_farad, "F") + " across";
 }
 
-rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& grid,
-                       const parasitics& model, double temperature_k) {
+namespace {
+
+rf_point sweep_point(const circuit& c, double z1, double z2, double f, const parasitics& model,
+                     double temperature_k, mna_buffers& buffers) {
     constexpr double DEGREES = 57.295779513082320876798154814105;  // per radian
+    const s_params sp = scattering(c, z1, z2, f, model, buffers);
+    rf_point p;
+    p.freq_hz = f;
+    for (int i = 0; i < 2; ++i) {
+        // The raw S-parameters are data, as computed; the reflections' figures follow the
+        // resolution of reflection.h.
+        for (int j = 0; j < 2; ++j) {
+            p.s[i][j] = sp.s[i][j];
+            const double mag = i == j ? resolved_magnitude(sp.s[i][j]) : fp_cabs(sp.s[i][j]);
+            p.s_db[i][j] = 20 * fp_log10(mag);
+            // A reflection below the resolution has no phase to speak of.
+            p.phase_deg[i][j] =
+                mag == 0 ? 0 : fp_atan2(sp.s[i][j].imag(), sp.s[i][j].real()) * DEGREES;
+        }
+        const double mag = resolved_magnitude(sp.s[i][i]);
+        p.return_loss_db[i] = return_loss_db(mag);
+        p.vswr[i] = vswr_of(mag);
+    }
+    p.group_delay_s = sp.group_delay21_s;
+    p.noise_figure_db = noise_figure_db(c, sp, temperature_k);
+    p.z_port[0] = port_impedance(c, 0, z2, f, model, buffers);
+    p.z_port[1] = port_impedance(c, 1, z1, f, model, buffers);
+    return p;
+}
+
+}  // namespace
+
+rf_sweep deferred_sweep(const circuit& c, double z1, double z2, const freq_grid& grid,
+                        const parasitics& model, double temperature_k) {
     rf_sweep sw;
     sw.z_ref[0] = z1;
     sw.z_ref[1] = z2;
     sw.model = model;
     sw.temperature_k = temperature_k;
     sw.log = grid.log;
-    for (double f : grid_frequencies(grid)) {
-        const s_params sp = scattering(c, z1, z2, f, model);
-        rf_point p;
-        p.freq_hz = f;
-        for (int i = 0; i < 2; ++i) {
-            // The raw S-parameters are data, as computed; the reflections' figures follow the
-            // resolution of reflection.h.
-            for (int j = 0; j < 2; ++j) {
-                p.s[i][j] = sp.s[i][j];
-                const double mag = i == j ? resolved_magnitude(sp.s[i][j]) : fp_cabs(sp.s[i][j]);
-                p.s_db[i][j] = 20 * fp_log10(mag);
-                // A reflection below the resolution has no phase to speak of.
-                p.phase_deg[i][j] =
-                    mag == 0 ? 0 : fp_atan2(sp.s[i][j].imag(), sp.s[i][j].real()) * DEGREES;
-            }
-            const double mag = resolved_magnitude(sp.s[i][i]);
-            p.return_loss_db[i] = return_loss_db(mag);
-            p.vswr[i] = vswr_of(mag);
-        }
-        p.group_delay_s = sp.group_delay21_s;
-        p.noise_figure_db = noise_figure_db(c, sp, temperature_k);
-        p.z_port[0] = (port_impedance(c, 0, z2, f, model));
-        p.z_port[1] = (port_impedance(c, 1, z1, f, model));
-        sw.points.push_back(p);
-    }
+    sw.deferred = true;
+    sw.swept = c;
+    sw.grid = grid;
     return sw;
+}
+
+rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& grid,
+                       const parasitics& model, double temperature_k) {
+    return with_points(deferred_sweep(c, z1, z2, grid, model, temperature_k));
+}
+
+std::size_t sweep_size(const rf_sweep& sw) {
+    return sw.deferred ? static_cast<std::size_t>(sw.grid.points) : sw.points.size();
+}
+
+void sweep_points(const rf_sweep& sw, std::size_t from, std::size_t to,
+                  std::vector<rf_point>& out) {
+    out.clear();
+    if (!sw.deferred) {
+        out.assign(sw.points.begin() + static_cast<std::ptrdiff_t>(from),
+                   sw.points.begin() + static_cast<std::ptrdiff_t>(to));
+        return;
+    }
+    // One set of buffers for every solve: the circuit is the same at every point.
+    mna_buffers buffers;
+    buffers.remember = true;
+    out.reserve(to - from);
+    for (std::size_t i = from; i < to; ++i)
+        out.push_back(sweep_point(sw.swept, sw.z_ref[0], sw.z_ref[1],
+                                  grid_frequency(sw.grid, static_cast<int>(i)), sw.model,
+                                  sw.temperature_k, buffers));
+}
+
+rf_sweep with_points(const rf_sweep& sw) {
+    rf_sweep full = sw;
+    if (!sw.deferred) return full;
+    sweep_points(sw, 0, sweep_size(sw), full.points);
+    full.deferred = false;
+    full.swept = circuit();
+    full.grid = freq_grid();
+    return full;
 }

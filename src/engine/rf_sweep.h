@@ -3,6 +3,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ bool parse_freq_grid(const std::string& text, bool log, number_reader read, freq
 std::string freq_grid_refusal(const freq_grid& grid);
 // The frequencies of a valid grid, from START to STOP exactly.
 std::vector<double> grid_frequencies(const freq_grid& grid);
+// Its frequency number i (0 to POINTS - 1), the one grid_frequencies gives.
+double grid_frequency(const freq_grid& grid, int i);
 
 // "none", "Cp=VALUE,Ls=VALUE" (farads, henries; either may be left out and is then 0), or the
 // name of a preset optionally followed by ",Cp=..." or ",Ls=..." to change its values; false
@@ -85,8 +88,25 @@ struct rf_sweep {
     double temperature_k = 290;  // of the pad, for its noise figure
     bool noise_text = false;     // the text's table shows the noise figure (--temperature)
     bool log = false;
-    std::vector<rf_point> points;
+    std::vector<rf_point> points;  // every point, unless deferred
+    // A deferred sweep holds the circuit and the grid instead of its points, and the reports
+    // compute the points as they write them (sweep_points), so that the memory a sweep takes does
+    // not grow with its length.
+    bool deferred = false;
+    circuit swept;
+    freq_grid grid;
 };
 
 rf_sweep sweep_sparams(const circuit& c, double z1, double z2, const freq_grid& grid,
                        const parasitics& model, double temperature_k = 290);
+// The same sweep, deferred.
+rf_sweep deferred_sweep(const circuit& c, double z1, double z2, const freq_grid& grid,
+                        const parasitics& model, double temperature_k = 290);
+// The number of points of the sweep, deferred or not.
+std::size_t sweep_size(const rf_sweep& sweep);
+// Its points [from, to) (to at most sweep_size) in `out`, replacing what it held: the values
+// sweep_sparams gives, bit for bit.
+void sweep_points(const rf_sweep& sweep, std::size_t from, std::size_t to,
+                  std::vector<rf_point>& out);
+// The sweep with every point computed.
+rf_sweep with_points(const rf_sweep& sweep);
