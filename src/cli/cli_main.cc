@@ -334,6 +334,14 @@ bool set_analysis_option(design_request& req, int code, const char* value, analy
             if (!*value) fail("--mc-dump needs a file name");
             a.mc_dump = value;
             break;
+        case OPT_PROGRESS:
+            // The engine counts the samples; the lines are the command line's.
+            a.mc.progress = [](std::uint64_t drawn, std::uint64_t samples) {
+                const std::string line =
+                    "progress " + std::to_string(drawn) + "/" + std::to_string(samples) + "\n";
+                out_str(OUT_STDERR, line.c_str());
+            };
+            break;
         case OPT_ANALYSE:
             a.columns = 0;
             for (const std::string& col : comma_list(value)) {

@@ -262,6 +262,44 @@ test("a million-sample Monte Carlo run leaves typing answered, and it can be can
         ["insertion loss", "return loss at port 1", "return loss at port 2"].map((t) => `${t}: 2000 samples`));
 });
 
+test("the Monte Carlo bar shows the samples drawn as the command line's --progress counts them", async () => {
+    const { page, errors } = await open();
+    await setForm(page, { z1: "50", z2: "75", loss: "10", type: "t", series: "", tol: "1", mc: "300000", seed: "7", dist: "uniform",
+        specloss: "0.5", specrl: "" });
+    await settled(page);
+    // What the bar and the status show at every value the bar is given (each progress message is
+    // a task of its own, and the observer runs right after it).
+    await page.evaluate(() => {
+        const bar = document.getElementById("mcprogress");
+        window.barSeen = [];
+        new MutationObserver(() => window.barSeen.push({
+            value: bar.getAttribute("value"), max: bar.max, hidden: bar.hidden,
+            status: document.getElementById("mcstatus").textContent, text: bar.getAttribute("aria-valuetext"),
+        })).observe(bar, { attributes: true, attributeFilter: ["value"] });
+    });
+    await page.click("#mcrun");
+    await page.waitForFunction(() => /^done/.test(document.getElementById("mcstatus").textContent));
+    const seen = (await page.evaluate(() => window.barSeen)).filter((s) => s.value !== null);
+    const run = native(["design", "50", "75", "10", "--type", "t", "--tolerance", "1", "--mc", "300000", "--seed", "7",
+        "--spec-loss", "0.5", "--analyse", "exact", "--progress", "--format", "json"]);
+    assert.equal(run.status, 0);
+    const drawn = run.stderr.trim().split("\n").map((l) => Number(/^progress (\d+)\/300000$/.exec(l)[1]));
+    assert.ok(drawn.length > 50);
+    assert.deepEqual(seen.map((s) => Number(s.value)), drawn);
+    for (const s of seen) {
+        const pct = Math.floor((100 * Number(s.value)) / 300000);
+        assert.equal(s.max, 300000);
+        assert.equal(s.hidden, false);
+        assert.equal(s.text, `${pct} %`);
+        assert.match(s.status, new RegExp(`^running ${pct} % \\(${s.value} of 300000 samples\\), \\d+\\.\\d s$`));
+    }
+    // The progress lines are no part of what the page shows of the run.
+    const mc = JSON.parse(run.stdout).pads[0].columns.find((c) => c.monte_carlo).monte_carlo;
+    assert.equal(await page.locator("#mcstatus").textContent(), `done, ${mc.samples} samples`);
+    assert.equal(await page.locator("#mcprogress").isHidden(), true);
+    assert.deepEqual(errors, []);
+});
+
 test("with the network cut, a reload still computes", async () => {
     const context = await browser.newContext();
     const { page } = await open(context);

@@ -28,15 +28,20 @@ class Runner {
         this.worker.onmessage = (event) => {
             const job = this.pending.get(event.data.id);
             if (!job) return;
+            if (event.data.progress) {
+                if (job.onProgress) job.onProgress(event.data.progress);
+                return;
+            }
             this.pending.delete(event.data.id);
             if (event.data.error) job.reject(new Error(event.data.error));
             else job.resolve(event.data);
         };
     }
-    run(args, files, histogram) {
+    // onProgress({ drawn, samples }) hears the run's progress lines (page-worker.mjs only).
+    run(args, files, histogram, onProgress) {
         const id = this.next++;
         return new Promise((resolve, reject) => {
-            this.pending.set(id, { resolve, reject });
+            this.pending.set(id, { resolve, reject, onProgress });
             this.worker.postMessage({ id, args, files, histogram });
         });
     }
@@ -509,15 +514,29 @@ async function runMc() {
     if (s.type === "both" || s.type === "all") words.splice(4, 0, "--type", "t");
     $("mcrun").disabled = true;
     $("mccancel").disabled = false;
-    $("mcprogress").hidden = false;
+    const bar = $("mcprogress");
+    bar.removeAttribute("value"); // indeterminate until the first progress line
+    bar.hidden = false;
     const started = performance.now();
-    $("mcstatus").textContent = "running";
-    const tick = setInterval(() => {
-        $("mcstatus").textContent = `running, ${((performance.now() - started) / 1000).toFixed(1)} s`;
-    }, 250);
+    let done = "";
+    const status = () => {
+        $("mcstatus").textContent = `running${done}, ${((performance.now() - started) / 1000).toFixed(1)} s`;
+    };
+    status();
+    const tick = setInterval(status, 250);
+    // The samples drawn of the run's first pass over them (the percentiles may need a short
+    // further pass, which the bar does not count).
+    const onProgress = ({ drawn, samples }) => {
+        bar.max = samples;
+        bar.value = drawn;
+        done = ` ${Math.floor((100 * drawn) / samples)} % (${drawn} of ${samples} samples)`;
+        bar.setAttribute("aria-valuetext", `${Math.floor((100 * drawn) / samples)} %`);
+        status();
+    };
     try {
         const columns = ["insertion_loss_db", "return_loss1_db", "return_loss2_db"];
-        const run = await long.run([...words, "--format", "json"], {}, { file: "samples.csv", columns, bins: 40 });
+        const run = await long.run([...words, "--progress", "--format", "json"], {},
+            { file: "samples.csv", columns, bins: 40 }, onProgress);
         if (run.status !== 0) {
             $("mcstatus").textContent = run.stderr.trim().replace(/^velt: /, "");
             return;
