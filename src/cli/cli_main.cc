@@ -237,7 +237,7 @@ void set_option(design_request& req, int code, const char* name, const char* val
             req.choice.max_r_ohm = positive_ohms(what, value);
             return;
         case OPT_LOSS:
-            req.level_db = positive_decimal(what, value);
+            req.level_db = loss_value(what, value);
             return;
         default:
             // Every option of the table is set above: a row without its case is a fault of
@@ -521,7 +521,7 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
         if (given == c.value_count) fail("unexpected argument " + shown(word));
         const std::string name = c.values[given++];
         if (name == "DB") {
-            req.level_db = positive_decimal(name, word);
+            req.level_db = loss_value(name, word);
         } else {
             (name == "Z1" ? req.z1 : req.z2) = port_impedance(name, word);
         }

@@ -112,6 +112,38 @@ function reportLines(text, title, pattern) {
     return out;
 }
 
+test("a loss in nepers goes to the command line with its unit, and the minimum loss is set in dB", async () => {
+    const { page, errors } = await open();
+    await setForm(page, { z1: "50", z1u: "", z2: "75", z2u: "", type: "pi", series: "E24", view: "chosen", lossu: "Np", loss: "1,2" });
+    await settled(page);
+    assert.equal(await page.locator("#words").textContent(), "velt design 50 75 1.2Np --type pi --series E24");
+    const inNepers = native(["design", "50", "75", "1.2Np", "--type", "pi", "--series", "E24"]).stdout.toString();
+    const inDecibels = native(["design", "50", "75", "1.2", "--type", "pi", "--series", "E24"]);
+    assert.equal(inDecibels.status, 0);
+    assert.deepEqual(await schematicValues(page, "pi"), reportValues(inNepers, "Pi-pad", 2));
+    assert.notDeepEqual(reportValues(inNepers, "Pi-pad", 2), reportValues(inDecibels.stdout.toString(), "Pi-pad", 2));
+    // Below the minimum loss (0.5 Np is 4.3 dB): the button sets the report's minimum, in dB.
+    await setForm(page, { series: "", loss: "0,5" });
+    await settled(page);
+    const report = JSON.parse(native(["design", "50", "75", "0.5Np", "--type", "pi", "--format", "json"]).stdout);
+    assert.ok(report.warning);
+    assert.equal(await page.locator("#warning").textContent(), report.warning);
+    await page.click("#setmin");
+    await settled(page);
+    assert.equal(await page.locator("#lossu").inputValue(), "");
+    assert.equal(Number(await page.locator("#loss").inputValue()), report.min_loss_db);
+    assert.equal(await page.locator("#warning").textContent(), "");
+    // With a space before a unit the command line refuses it, in nepers as in dB.
+    await setForm(page, { lossu: "Np", loss: "1.2 Np" });
+    await settled(page);
+    const refused = native(["design", "50", "75", "1.2 NpNp", "--type", "pi"]);
+    assert.equal(refused.status, 2);
+    const message = await page.locator("#message").textContent();
+    assert.ok(message.includes("'1.2 NpNp' is not a decimal number") && refused.stderr.includes(message), message);
+    assert.equal(await page.locator("#loss").getAttribute("aria-invalid"), "true");
+    assert.deepEqual(errors, []);
+});
+
 test("the tolerance corners and the fault cases' ratings are the report's", async () => {
     const { page } = await open();
     await setForm(page, { z1: "50", z2: "75", loss: "10", type: "t", series: "", power: "1", poweru: "W", faults: "open,short", tol: "1" });
@@ -167,7 +199,7 @@ test("every download equals the native program's file for the same inputs", asyn
 test("the permalink restores every input, and a plain reload the last inputs", async () => {
     const context = await browser.newContext();
     const { page } = await open(context);
-    const state = { z1: "1,2", z1u: "k", z2: "300", z2u: "", loss: "14,5", type: "pi", series: "E48", optimize: "loss", combine: true, view: "nearest",
+    const state = { z1: "1,2", z1u: "k", z2: "300", z2u: "", loss: "14,5", lossu: "Np", type: "pi", series: "E48", optimize: "loss", combine: true, view: "nearest",
         power: "2", poweru: "W", faults: "open", tol: "2", mc: "5000", seed: "7", dist: "normal", specloss: "0.3", specrl: "25",
         freq: "10MHz:1GHz:11", parasitics: "axial", log: true };
     await setForm(page, state);
@@ -329,12 +361,13 @@ test("the keyboard alone reaches every labelled control and changes the loss", a
         assert.ok(info.label, `control ${info.id} has no label`);
         order.push(info.id);
     }
-    assert.deepEqual(order.slice(0, 7), ["z1", "z1u", "z2", "z2u", "loss", "setmin", "type"]);
+    assert.deepEqual(order.slice(0, 8), ["z1", "z1u", "z2", "z2u", "loss", "lossu", "setmin", "type"]);
     for (const id of ["series", "optimize", "view", "power", "mcrun", "freq", "sprun", "permalink", "json", "touchstone"]) {
         assert.ok(order.includes(id), `${id} is not reached by Tab`);
     }
     // Back to the loss with Shift+Tab from the pad type, and a new loss typed.
     await page.focus("#type");
+    await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Shift+Tab");
     assert.equal(await page.evaluate(() => document.activeElement.id), "loss");

@@ -1,7 +1,7 @@
 // Velt's page: the form becomes the words of `velt design`, the WebAssembly module runs them in a
 // worker, and the page draws its JSON report. The page itself computes nothing of a pad.
 
-const FIELDS = ["z1", "z1u", "z2", "z2u", "loss", "type", "series", "optimize", "combine", "view", "power",
+const FIELDS = ["z1", "z1u", "z2", "z2u", "loss", "lossu", "type", "series", "optimize", "combine", "view", "power",
     "poweru", "faults", "tol", "mc", "seed", "dist", "specloss", "specrl", "freq", "parasitics", "log"];
 const STORE = "velt-page-inputs";
 const $ = (id) => document.getElementById(id);
@@ -80,7 +80,8 @@ const decimal = (s) => s.trim().replace(/,/g, ".");
 // The words of the design the form describes (without the output options).
 function designWords(s) {
     const w = ["design", decimal(s.z1) + s.z1u, decimal(s.z2) + s.z2u];
-    if (!(s.type === "l" && s.loss.trim() === "")) w.push(decimal(s.loss));
+    // The loss's unit is a suffix the command line reads ("1.2Np"); dB is the number alone.
+    if (!(s.type === "l" && s.loss.trim() === "")) w.push(decimal(s.loss) + s.lossu);
     if (s.type !== "both") w.push("--type", s.type);
     if (s.series) {
         w.push("--series", s.series);
@@ -641,6 +642,7 @@ for (const f of FIELDS) {
 for (const form of document.forms) form.addEventListener("submit", (e) => e.preventDefault());
 $("setmin").addEventListener("click", () => {
     $("loss").value = $("setmin").dataset.value;
+    $("lossu").value = ""; // the report's minimum is in dB
     recalc();
 });
 $("mcrun").addEventListener("click", runMc);
