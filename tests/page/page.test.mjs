@@ -332,6 +332,58 @@ test("the Monte Carlo bar shows the samples drawn as the command line's --progre
     assert.deepEqual(errors, []);
 });
 
+test("every parasitic preset's |S21| and |S11| of the chosen set are drawn over each other, each the command line's", async () => {
+    const { page, errors } = await open();
+    const presets = ["none", "chip0402", "chip0603", "chip1206", "axial"];
+    await setForm(page, { z1: "50", z1u: "", z2: "75", z2u: "", loss: "10", lossu: "", type: "both", series: "E24", view: "chosen",
+        tol: "", power: "", faults: "", freq: "1MHz:3GHz:31", parasitics: "chip0603", log: false, overlay: true });
+    await settled(page);
+    await page.click("#sprun");
+    await page.waitForSelector("#spout svg");
+    // The curves as drawn, read back into Hz and dB through the axis labels.
+    const drawn = await page.locator("#spout svg").evaluate((svg) => {
+        const labels = [...svg.querySelectorAll("text")].filter((t) => / dB$/.test(t.textContent))
+            .map((t) => [Number(t.textContent.replace(" dB", "")), Number(t.getAttribute("y")) - 4]);
+        const curves = [...svg.querySelectorAll("polyline")].map((p) => ({
+            name: p.dataset.curve, color: p.getAttribute("stroke"), dash: p.getAttribute("stroke-dasharray"),
+            pts: p.getAttribute("points").split(" ").map((xy) => xy.split(",").map(Number)),
+        }));
+        const legend = [...svg.querySelectorAll("text.legend")].map((t) => ({
+            name: t.textContent,
+            swatches: [...svg.querySelectorAll("line")].filter((l) => Math.abs(Number(l.getAttribute("y1")) + 4 - Number(t.getAttribute("y"))) < 0.01)
+                .map((l) => [l.getAttribute("stroke"), l.getAttribute("stroke-dasharray")]),
+        }));
+        return { labels, curves, legend };
+    });
+    const [[v0, y0], [v1, y1]] = [drawn.labels[0], drawn.labels[drawn.labels.length - 1]];
+    const dB = (y) => v0 + ((y - y0) * (v1 - v0)) / (y1 - y0);
+    assert.deepEqual(drawn.curves.map((c) => c.name), presets.flatMap((p) => [`|S21| ${p}`, `|S11| ${p}`]));
+    assert.deepEqual(drawn.legend.map((l) => l.name), presets);
+    const colors = new Set();
+    for (const preset of presets) {
+        const args = ["design", "50", "75", "10", "--type", "t", "--series", "E24", "--sparams", "--freq", "1MHz:3GHz:31", "--format", "json"];
+        if (preset !== "none") args.push("--parasitics", preset);
+        const sweep = JSON.parse(native(args).stdout).sweeps;
+        assert.equal(sweep.length, 1);
+        assert.equal(sweep[0].column, "chosen");
+        const s21 = drawn.curves.find((c) => c.name === `|S21| ${preset}`);
+        const s11 = drawn.curves.find((c) => c.name === `|S11| ${preset}`);
+        for (const [curve, key] of [[s21, "s21_db"], [s11, "s11_db"]]) {
+            assert.equal(curve.pts.length, sweep[0].points.length);
+            curve.pts.forEach(([, y], i) => assert.ok(Math.abs(dB(y) - sweep[0].points[i][key]) < 0.05,
+                `${curve.name} at ${sweep[0].points[i].freq_hz} Hz: ${dB(y)} dB drawn, ${sweep[0].points[i][key]} dB`));
+        }
+        // One colour a preset, |S11| dashed, and the legend's swatches in that colour.
+        assert.equal(s11.color, s21.color);
+        assert.equal(s21.dash, null);
+        assert.ok(s11.dash);
+        colors.add(s21.color);
+        assert.deepEqual(drawn.legend.find((l) => l.name === preset).swatches, [[s21.color, null], [s21.color, s11.dash]]);
+    }
+    assert.equal(colors.size, presets.length);
+    assert.deepEqual(errors, []);
+});
+
 test("with the network cut, a reload still computes", async () => {
     const context = await browser.newContext();
     const { page } = await open(context);

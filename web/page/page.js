@@ -2,7 +2,7 @@
 // worker, and the page draws its JSON report. The page itself computes nothing of a pad.
 
 const FIELDS = ["z1", "z1u", "z2", "z2u", "loss", "lossu", "type", "series", "optimize", "combine", "view", "power",
-    "poweru", "faults", "tol", "mc", "seed", "dist", "specloss", "specrl", "freq", "parasitics", "log"];
+    "poweru", "faults", "tol", "mc", "seed", "dist", "specloss", "specrl", "freq", "parasitics", "overlay", "log"];
 const STORE = "velt-page-inputs";
 const $ = (id) => document.getElementById(id);
 
@@ -105,10 +105,10 @@ function mcWords(s, column) {
     return w;
 }
 
-function sweepWords(s) {
+function sweepWords(s, parasitics = s.parasitics) {
     const w = designWords(s);
     w.push("--sparams", "--freq", s.freq.trim());
-    if (s.parasitics !== "none") w.push("--parasitics", s.parasitics);
+    if (parasitics !== "none") w.push("--parasitics", parasitics);
     if (s.log) w.push("--log");
     return w;
 }
@@ -571,21 +571,49 @@ async function runMc() {
 
 // ---- S-parameters ----------------------------------------------------------------------------
 
-function sweepPlot(report) {
-    const colors = ["#1f5fbf", "#c0392b", "#2e8b57", "#8e44ad", "#d35400", "#555"];
-    const series = [];
-    for (const sw of report.sweeps) {
-        series.push({ name: `|S21| of ${sw.title}`, pts: sw.points.map((p) => [p.freq_hz, p.s21_db]) });
-        series.push({ name: `|S11| of ${sw.title}`, pts: sw.points.map((p) => [p.freq_hz, p.s11_db]) });
-    }
+// The presets of --parasitics, in the order of the page's choice.
+const PRESETS = ["none", "chip0402", "chip0603", "chip1206", "axial"];
+const COLORS = ["#1f5fbf", "#c0392b", "#2e8b57", "#8e44ad", "#d35400", "#555"];
+
+// The curves of one report: |S21| and |S11| of each pad swept.
+function reportCurves(report) {
+    const curves = [];
+    report.sweeps.forEach((sw, i) => {
+        const color = COLORS[(2 * i) % COLORS.length];
+        const other = COLORS[(2 * i + 1) % COLORS.length];
+        curves.push({ name: `|S21| of ${sw.title}`, color, pts: sw.points.map((p) => [p.freq_hz, p.s21_db]) });
+        curves.push({ name: `|S11| of ${sw.title}`, color: other, pts: sw.points.map((p) => [p.freq_hz, p.s11_db]) });
+    });
+    return curves;
+}
+
+// The curves of one pad swept with every preset: a colour for each preset, |S21| drawn solid and
+// |S11| dashed.
+function presetCurves(reports) {
+    const curves = [];
+    reports.forEach((report, i) => {
+        const sw = report.sweeps[0];
+        const color = COLORS[i % COLORS.length];
+        curves.push({ name: `|S21| ${PRESETS[i]}`, preset: PRESETS[i], color, pts: sw.points.map((p) => [p.freq_hz, p.s21_db]) });
+        curves.push({ name: `|S11| ${PRESETS[i]}`, preset: PRESETS[i], color, dash: "5 3", pts: sw.points.map((p) => [p.freq_hz, p.s11_db]) });
+    });
+    return curves;
+}
+
+// The curves over frequency in dB. The legend is one line a curve, or with `byPreset` one line a
+// preset (its colour) under a line that tells solid from dashed.
+function sweepPlot(curves, logx, byPreset) {
+    const legend = byPreset
+        ? [{ key: true }, ...PRESETS.filter((p) => curves.some((c) => c.preset === p)).map((p) => ({ preset: p }))]
+        : curves.map((c) => ({ curve: c }));
+    const rowH = byPreset ? 18 : 15;
     const W = 560;
-    const m = { l: 50, r: 15, t: 12, b: 34 + 15 * series.length };
-    const H = 260 + 15 * series.length;
+    const m = { l: 50, r: 15, t: 12, b: 34 + rowH * legend.length };
+    const H = 260 + rowH * legend.length;
     const svg = el("svg", { viewBox: `0 0 ${W} ${H}`, class: "plot", role: "img", xmlns: SVGNS, "font-family": "sans-serif", "font-size": 11 });
     svg.setAttribute("aria-label", "S-parameters over frequency");
-    const xs = series.flatMap((s) => s.pts.map((p) => p[0]));
-    const ys = series.flatMap((s) => s.pts.map((p) => p[1])).filter(Number.isFinite);
-    const logx = report.sweeps[0] && report.sweeps[0].log;
+    const xs = curves.flatMap((s) => s.pts.map((p) => p[0]));
+    const ys = curves.flatMap((s) => s.pts.map((p) => p[1])).filter(Number.isFinite);
     const fx = logx ? Math.log10 : (v) => v;
     const xmin = Math.min(...xs);
     const xmax = Math.max(...xs);
@@ -600,30 +628,60 @@ function sweepPlot(report) {
     }
     svg.append(el("text", { x: m.l, y: H - m.b + 14 }, g(xmin) + " Hz"));
     svg.append(el("text", { x: W - m.r, y: H - m.b + 14, "text-anchor": "end" }, g(xmax) + " Hz" + (logx ? " (log)" : "")));
-    series.forEach((s, i) => {
-        const color = colors[i % colors.length];
-        const d = s.pts.filter((p) => Number.isFinite(p[1])).map((p) => `${X(p[0]).toFixed(1)},${Y(p[1]).toFixed(1)}`).join(" ");
-        svg.append(el("polyline", { points: d, fill: "none", stroke: color, "stroke-width": 1.5 }));
-        const ly = H - m.b + 30 + 15 * i;
-        svg.append(el("line", { x1: m.l, x2: m.l + 20, y1: ly - 4, y2: ly - 4, stroke: color, "stroke-width": 2 }));
-        svg.append(el("text", { x: m.l + 26, y: ly, "font-size": 9 }, s.name));
+    for (const c of curves) {
+        const d = c.pts.filter((p) => Number.isFinite(p[1])).map((p) => `${X(p[0]).toFixed(1)},${Y(p[1]).toFixed(1)}`).join(" ");
+        const line = el("polyline", { points: d, fill: "none", stroke: c.color, "stroke-width": 1.5, "data-curve": c.name });
+        if (c.dash) line.setAttribute("stroke-dasharray", c.dash);
+        svg.append(line);
+    }
+    const swatch = (x, y, color, dash) => {
+        const s = el("line", { x1: x, x2: x + 24, y1: y - 4, y2: y - 4, stroke: color, "stroke-width": 2 });
+        if (dash) s.setAttribute("stroke-dasharray", dash);
+        svg.append(s);
+    };
+    legend.forEach((row, i) => {
+        const ly = H - m.b + 32 + rowH * i;
+        if (row.curve) {
+            swatch(m.l, ly, row.curve.color, row.curve.dash);
+            svg.append(el("text", { x: m.l + 30, y: ly, "font-size": 9 }, row.curve.name));
+        } else if (row.key) {
+            swatch(m.l, ly, "#222");
+            svg.append(el("text", { x: m.l + 30, y: ly, "font-size": 13 }, "|S21|"));
+            swatch(m.l + 80, ly, "#222", "5 3");
+            svg.append(el("text", { x: m.l + 110, y: ly, "font-size": 13 }, "|S11|"));
+        } else {
+            const color = curves.find((c) => c.preset === row.preset).color;
+            swatch(m.l, ly, color);
+            swatch(m.l + 28, ly, color, "5 3");
+            svg.append(el("text", { x: m.l + 60, y: ly, "font-size": 13, class: "legend" }, row.preset));
+        }
     });
     return svg;
 }
 
 async function runSweep() {
     const s = readForm();
-    const words = [...sweepWords(s), "--format", "json"];
     $("spout").replaceChildren(h("p", {}, "sweeping…"));
     try {
-        const run = await long.run(words);
-        if (run.status !== 0) {
-            $("spout").replaceChildren(h("p", { class: "error" }, run.stderr.trim().replace(/^velt: /, "")));
-            return;
+        // With every preset: one pad (the T-pad of both or all), one run of the command line for
+        // each preset.
+        const presets = s.overlay ? PRESETS : [s.parasitics];
+        const reports = [];
+        for (const preset of presets) {
+            const words = [...sweepWords(s, preset), "--format", "json"];
+            if (s.overlay && (s.type === "both" || s.type === "all")) words.splice(4, 0, "--type", "t");
+            const run = await long.run(words);
+            if (run.status !== 0) {
+                $("spout").replaceChildren(h("p", { class: "error" }, run.stderr.trim().replace(/^velt: /, "")));
+                return;
+            }
+            reports.push(JSON.parse(run.stdout));
         }
-        const report = JSON.parse(run.stdout);
-        $("spout").replaceChildren(h("h2", {}, "S-parameters"), sweepPlot(report));
-        document.body.dataset.sweepPoints = String(report.sweeps.reduce((n, sw) => n + sw.points.length, 0));
+        const logx = reports[0].sweeps[0] && reports[0].sweeps[0].log;
+        const plot = s.overlay ? sweepPlot(presetCurves(reports), logx, true) : sweepPlot(reportCurves(reports[0]), logx, false);
+        const head = s.overlay ? `S-parameters of ${reports[0].sweeps[0].title.split("\n")[0]}, every parasitic preset` : "S-parameters";
+        $("spout").replaceChildren(h("h2", {}, head), plot);
+        document.body.dataset.sweepPoints = String(reports.reduce((n, r) => n + r.sweeps.reduce((k, sw) => k + sw.points.length, 0), 0));
     } catch (error) {
         $("spout").replaceChildren(h("p", {}, error.message === "cancelled" ? "cancelled" : String(error)));
     }
