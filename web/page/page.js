@@ -606,7 +606,8 @@ function sweepPlot(curves, logx, byPreset) {
     const legend = byPreset
         ? [{ key: true }, ...PRESETS.filter((p) => curves.some((c) => c.preset === p)).map((p) => ({ preset: p }))]
         : curves.map((c) => ({ curve: c }));
-    const rowH = byPreset ? 18 : 15;
+    // The legend of the presets is read on a phone too, where the drawing is scaled down.
+    const rowH = byPreset ? 22 : 15;
     const W = 560;
     const m = { l: 50, r: 15, t: 12, b: 34 + rowH * legend.length };
     const H = 260 + rowH * legend.length;
@@ -646,14 +647,14 @@ function sweepPlot(curves, logx, byPreset) {
             svg.append(el("text", { x: m.l + 30, y: ly, "font-size": 9 }, row.curve.name));
         } else if (row.key) {
             swatch(m.l, ly, "#222");
-            svg.append(el("text", { x: m.l + 30, y: ly, "font-size": 13 }, "|S21|"));
-            swatch(m.l + 80, ly, "#222", "5 3");
-            svg.append(el("text", { x: m.l + 110, y: ly, "font-size": 13 }, "|S11|"));
+            svg.append(el("text", { x: m.l + 30, y: ly, style: "font-size: 16px" }, "|S21|"));
+            swatch(m.l + 90, ly, "#222", "5 3");
+            svg.append(el("text", { x: m.l + 120, y: ly, style: "font-size: 16px" }, "|S11|"));
         } else {
             const color = curves.find((c) => c.preset === row.preset).color;
             swatch(m.l, ly, color);
             swatch(m.l + 28, ly, color, "5 3");
-            svg.append(el("text", { x: m.l + 60, y: ly, "font-size": 13, class: "legend" }, row.preset));
+            svg.append(el("text", { x: m.l + 60, y: ly, style: "font-size: 16px", class: "legend" }, row.preset));
         }
     });
     return svg;
@@ -679,8 +680,10 @@ async function runSweep() {
         }
         const logx = reports[0].sweeps[0] && reports[0].sweeps[0].log;
         const plot = s.overlay ? sweepPlot(presetCurves(reports), logx, true) : sweepPlot(reportCurves(reports[0]), logx, false);
-        const head = s.overlay ? `S-parameters of ${reports[0].sweeps[0].title.split("\n")[0]}, every parasitic preset` : "S-parameters";
-        $("spout").replaceChildren(h("h2", {}, head), plot);
+        const head = s.overlay
+            ? [h("h2", {}, "S-parameters, every parasitic preset"), h("p", { class: "notes" }, reports[0].sweeps[0].title.split("\n")[0])]
+            : [h("h2", {}, "S-parameters")];
+        $("spout").replaceChildren(...head, plot);
         document.body.dataset.sweepPoints = String(reports.reduce((n, r) => n + r.sweeps.reduce((k, sw) => k + sw.points.length, 0), 0));
     } catch (error) {
         $("spout").replaceChildren(h("p", {}, error.message === "cancelled" ? "cancelled" : String(error)));
