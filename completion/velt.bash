@@ -3,8 +3,8 @@
 
 # A subcommand and the options it takes.
 _velt_subcommands='
-design   --type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
-analyse  --type --orient --temperature --loss --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
+design   --type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --progress --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
+analyse  --type --orient --temperature --loss --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --progress --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
 cascade  --stages --type --split --temperature --series --optimize --neighbours --min-rl --max-loss-error --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --sparams --freq --log --parasitics --touchstone --touchstone-version --touchstone-ref --spice --format --help
 minloss  --format --help
 '
@@ -41,6 +41,7 @@ cascade:--type    t pi bt h o
 --spec-loss       -
 --spec-rl         -
 --mc-dump         FILE
+--progress
 --analyse         exact nearest chosen two_part all
 --sparams
 --freq            -

@@ -10,6 +10,8 @@
 // The module sees one folder, its current folder, which holds the files and folders given in
 // options.files (name -> Uint8Array) and options.dirs (names), and what it writes. Only the WASI
 // calls the module makes are here; a module that asked for more would fail to instantiate.
+// options.onStderr, when given, is called with each piece the module writes to standard error as
+// it writes it (a copy), while the run goes on: what --progress reports arrives in time.
 
 const ERRNO = { SUCCESS: 0, BADF: 8, EXIST: 20, INVAL: 28, ISDIR: 31, NOENT: 44, NOSYS: 52, NOTDIR: 54 };
 const FILETYPE = { CHARACTER_DEVICE: 2, DIRECTORY: 3, REGULAR_FILE: 4 };
@@ -121,6 +123,7 @@ export async function runVelt(module, args, options = {}) {
                 const piece = u8().subarray(ptr, ptr + len);
                 if (target === out || target === err) {
                     target.writeAt(target.size, piece);
+                    if (target === err && options.onStderr) options.onStderr(piece.slice());
                 } else {
                     const file = files.get(target.name);
                     if (target.append) target.pos = file.size;

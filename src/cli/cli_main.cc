@@ -241,7 +241,7 @@ void set_option(design_request& req, int code, const char* name, const char* val
             req.choice.max_r_ohm = positive_ohms(what, value);
             return;
         case OPT_LOSS:
-            req.level_db = positive_decimal(what, value);
+            req.level_db = loss_value(what, value);
             return;
         case OPT_STAGES:
             req.stages = static_cast<int>(whole_number(what, value, 1, MAX_STAGES));
@@ -343,6 +343,14 @@ bool set_analysis_option(design_request& req, int code, const char* value, analy
         case OPT_MC_DUMP:
             if (!*value) fail("--mc-dump needs a file name");
             a.mc_dump = value;
+            break;
+        case OPT_PROGRESS:
+            // The engine counts the samples; the lines are the command line's.
+            a.mc.progress = [](std::uint64_t drawn, std::uint64_t samples) {
+                const std::string line =
+                    "progress " + std::to_string(drawn) + "/" + std::to_string(samples) + "\n";
+                out_str(OUT_STDERR, line.c_str());
+            };
             break;
         case OPT_ANALYSE:
             a.columns = 0;
@@ -537,7 +545,7 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
         if (given == c.value_count) fail("unexpected argument " + shown(word));
         const std::string name = c.values[given++];
         if (name == "DB") {
-            req.level_db = positive_decimal(name, word);
+            req.level_db = loss_value(name, word);
         } else {
             (name == "Z1" ? req.z1 : req.z2) = port_impedance(name, word);
         }

@@ -62,6 +62,8 @@ const option_row design_options[] = {
     {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE, NEEDS_MC,
      "yield: return loss >= DB at each matched port"},
     {"mc-dump", 0, OPT_MC_DUMP, "FILE", GROUP_TOLERANCE, NEEDS_MC, "the samples as CSV into FILE"},
+    {"progress", 0, OPT_PROGRESS, nullptr, GROUP_TOLERANCE, NEEDS_MC,
+     "lines 'progress DRAWN/N' on stderr as it runs"},
     {"analyse", 0, OPT_ANALYSE, "COLUMNS", GROUP_TOLERANCE, NEEDS_NONE,
      "exact,nearest,chosen,two_part or all"},
     {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, NEEDS_NONE,
@@ -122,6 +124,8 @@ const option_row analyse_options[] = {
     {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE, NEEDS_MC,
      "yield: return loss >= DB at each matched port"},
     {"mc-dump", 0, OPT_MC_DUMP, "FILE", GROUP_TOLERANCE, NEEDS_MC, "the samples as CSV into FILE"},
+    {"progress", 0, OPT_PROGRESS, nullptr, GROUP_TOLERANCE, NEEDS_MC,
+     "lines 'progress DRAWN/N' on stderr as it runs"},
     {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, NEEDS_NONE,
      "S-parameters over frequency (with --freq)"},
     {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, NEEDS_SPARAMS,
@@ -263,7 +267,8 @@ const char DESIGN_MORE[] =
     "  loss      least |e|; each return loss >= --min-rl, or that of the nearest\n"
     "  match     least G; |e| <= --max-loss-error, or that of the nearest\n"
     "  balanced  least |e| / max-loss-error + G / 10^(-min-rl / 20)\n"
-    "Ohms: 50, 1.5e3, 1k, 4k7, 2.2M, 0R5, 100m (0.1 ohm). DB: a decimal number.\n"
+    "Ohms: 50, 1.5e3, 1k, 4k7, 2.2M, 0R5, 100m (0.1 ohm).\n"
+    "DB: decibels, 10 or 10dB, or nepers, 1.2Np (1 Np = 20 / ln 10 dB).\n"
     "\nPad types: t, pi, bt (bridged-T, Z1 = Z2 only), h and o (balanced T and Pi), l\n"
     "(L-pad: for Z1 != Z2 only at the minimum loss, DB may be left out; for Z1 = Z2\n"
     "matched at the port of --orient); all: every type that exists for Z1, Z2, DB.\n"

@@ -49,6 +49,7 @@ enum option_code {
     OPT_SPEC_LOSS,
     OPT_SPEC_RL,
     OPT_MC_DUMP,
+    OPT_PROGRESS,
     OPT_ANALYSE,
     // analyse: the loss the given values are meant for.
     OPT_LOSS,

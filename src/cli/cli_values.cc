@@ -60,6 +60,21 @@ double positive_decimal(const std::string& what, const char* text) {
     return v;
 }
 
+double loss_value(const std::string& what, const char* text) {
+    double v = 0;
+    switch (parse_loss(text, v)) {
+        case unit_error::not_a_number:
+        case unit_error::unit_case:
+            fail(what + " " + shown(text) + " is not a decimal number");
+        case unit_error::not_finite:
+            fail(what + " " + shown(text) + " is not finite");
+        case unit_error::none:
+            break;
+    }
+    if (!(v > 0)) fail(what + " " + shown(text) + " is not greater than 0");
+    return v;
+}
+
 double ohms_value(const std::string& what, const char* text) {
     double v = 0;
     switch (parse_ohms(text, v)) {

@@ -26,6 +26,8 @@ bool looks_numeric(const char* word);
 // value in the message.
 double plain_number(const std::string& what, const char* text);
 double positive_decimal(const std::string& what, const char* text);
+// A loss greater than 0 in decibels: "10", "10dB" or in nepers "1.2Np" (see parse_loss).
+double loss_value(const std::string& what, const char* text);
 // A decimal number of per cent, "1" or "1%".
 double percent_value(const std::string& what, const char* text);
 // A temperature in kelvin above 0, the unit K optional ("77", "77K").

@@ -789,6 +789,22 @@ bool sample_passes(const mc_options& opt, const pad_quantities& q) {
     return pass;
 }
 
+// Tells opt.progress of the samples drawn: after every hundredth of them and after the last.
+class progress_marks {
+public:
+    explicit progress_marks(const mc_options& opt)
+        : opt_(opt), step_(std::max<std::uint64_t>(1, (opt.samples + 99) / 100)), next_(step_) {}
+    void drawn(std::uint64_t count) {
+        if (!opt_.progress || (count < next_ && count != opt_.samples)) return;
+        opt_.progress(count, opt_.samples);
+        next_ = (count / step_ + 1) * step_;
+    }
+
+private:
+    const mc_options& opt_;
+    std::uint64_t step_, next_;
+};
+
 // Every sample's quantities held and sorted: for circuits beyond the small solve, and for keys
 // that are not numbers (a solve that failed).
 void monte_carlo_held(const circuit& c, const std::vector<double>& tolerance, double z1, double z2,
@@ -799,6 +815,7 @@ void monte_carlo_held(const circuit& c, const std::vector<double>& tolerance, do
     std::vector<double> ohms = nominal_ohms(c);
     mc_generator gen(opt.seed);
     r.passed = 0;
+    progress_marks marks(opt);
     for (std::uint64_t i = 0; i < opt.samples; ++i) {
         for (int k : r.varied) {
             const std::size_t part = static_cast<std::size_t>(k);
@@ -808,6 +825,7 @@ void monte_carlo_held(const circuit& c, const std::vector<double>& tolerance, do
         for (int k = 0; k < KEYS; ++k)
             values[k].push_back(quantity(q, KEY_QUANTITY[k]));
         r.passed += sample_passes(opt, q) ? 1 : 0;
+        marks.drawn(i + 1);
     }
     for (int k = 0; k < KEYS; ++k) {
         std::vector<double>& v = values[k];
@@ -895,6 +913,7 @@ bool monte_carlo_keys(const circuit& c, const std::vector<double>& tolerance, co
         high[k] = 0;
     }
     std::uint64_t passed = 0;
+    progress_marks marks(opt);
     const bool numbers = each_sample(
         c, tolerance, r.varied, pl, opt, [&](std::uint64_t i, const double(&key)[KEYS]) {
             std::uint64_t u[KEYS];
@@ -919,6 +938,7 @@ bool monte_carlo_keys(const circuit& c, const std::vector<double>& tolerance, co
                     if (v.kept.size() > v.share) narrow(v, want[t], i + 1);
                 }
             }
+            marks.drawn(i + 1);
             return true;
         });
     if (!numbers) return false;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,6 +160,11 @@ struct mc_options {
     double spec_loss_db = 0;
     bool spec_rl = false;
     double spec_rl_db = 0;
+    // When set, told how far the run is: progress(drawn, samples) after every hundredth of the
+    // samples drawn and after the last, the samples counted over the run's first pass over its
+    // seeded stream (further passes, where the percentiles need them, are not counted). At most
+    // 100 calls a run; a run that falls back to holding its samples starts again from 0.
+    std::function<void(std::uint64_t, std::uint64_t)> progress;
 };
 
 struct mc_percentiles {

@@ -196,3 +196,22 @@ unit_error parse_power(const char* text, double& watts) {
     }
     return parse_with_unit(text, {"W", false, true}, watts);
 }
+
+unit_error parse_loss(const char* text, double& db) {
+    const std::size_t n = std::strlen(text);
+    double scale = 1;
+    std::size_t digits = n;
+    if (n > 2 && (same_but_case(text + n - 2, "dB") || same_but_case(text + n - 2, "Np"))) {
+        digits = n - 2;
+        if (lower(text[n - 2]) == 'n') scale = DB_PER_NEPER;
+    }
+    const std::string number(text, digits);
+    if (!starts_number(number[0])) return unit_error::not_a_number;
+    const char* end;
+    const double v = read_decimal(number.c_str(), &end);
+    if (end == number.c_str() || *end != '\0') return unit_error::not_a_number;
+    const double d = v * scale;
+    if (!std::isfinite(d)) return unit_error::not_finite;
+    db = d;
+    return unit_error::none;
+}

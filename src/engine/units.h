@@ -44,6 +44,14 @@ unit_error parse_ohms(const char* text, double& ohms);
 // any letter case ("30dBm", "30dbm", "-10DBM", "0dBW").
 unit_error parse_power(const char* text, double& watts);
 
+// A loss in decibels: a decimal number, in decibels as it stands ("10") or with "dB" right after
+// it, or in nepers with "Np" right after it ("1.2Np"), either unit in any letter case; no space
+// before the unit. Nepers are those of a field quantity: the loss in dB is the number of nepers
+// times DB_PER_NEPER (20 / ln 10), rounded once. The sign is the caller's to check.
+unit_error parse_loss(const char* text, double& db);
+// 20 / ln 10, the decibels of one neper: the double nearest it.
+constexpr double DB_PER_NEPER = 8.685889638065037;
+
 // What the spelling rules are, for messages: "a decimal number or engineering notation such as
 // 4k7".
 extern const char OHMS_SPELLING[];

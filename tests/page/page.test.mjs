@@ -112,6 +112,38 @@ function reportLines(text, title, pattern) {
     return out;
 }
 
+test("a loss in nepers goes to the command line with its unit, and the minimum loss is set in dB", async () => {
+    const { page, errors } = await open();
+    await setForm(page, { z1: "50", z1u: "", z2: "75", z2u: "", type: "pi", series: "E24", view: "chosen", lossu: "Np", loss: "1,2" });
+    await settled(page);
+    assert.equal(await page.locator("#words").textContent(), "velt design 50 75 1.2Np --type pi --series E24");
+    const inNepers = native(["design", "50", "75", "1.2Np", "--type", "pi", "--series", "E24"]).stdout.toString();
+    const inDecibels = native(["design", "50", "75", "1.2", "--type", "pi", "--series", "E24"]);
+    assert.equal(inDecibels.status, 0);
+    assert.deepEqual(await schematicValues(page, "pi"), reportValues(inNepers, "Pi-pad", 2));
+    assert.notDeepEqual(reportValues(inNepers, "Pi-pad", 2), reportValues(inDecibels.stdout.toString(), "Pi-pad", 2));
+    // Below the minimum loss (0.5 Np is 4.3 dB): the button sets the report's minimum, in dB.
+    await setForm(page, { series: "", loss: "0,5" });
+    await settled(page);
+    const report = JSON.parse(native(["design", "50", "75", "0.5Np", "--type", "pi", "--format", "json"]).stdout);
+    assert.ok(report.warning);
+    assert.equal(await page.locator("#warning").textContent(), report.warning);
+    await page.click("#setmin");
+    await settled(page);
+    assert.equal(await page.locator("#lossu").inputValue(), "");
+    assert.equal(Number(await page.locator("#loss").inputValue()), report.min_loss_db);
+    assert.equal(await page.locator("#warning").textContent(), "");
+    // With a space before a unit the command line refuses it, in nepers as in dB.
+    await setForm(page, { lossu: "Np", loss: "1.2 Np" });
+    await settled(page);
+    const refused = native(["design", "50", "75", "1.2 NpNp", "--type", "pi"]);
+    assert.equal(refused.status, 2);
+    const message = await page.locator("#message").textContent();
+    assert.ok(message.includes("'1.2 NpNp' is not a decimal number") && refused.stderr.includes(message), message);
+    assert.equal(await page.locator("#loss").getAttribute("aria-invalid"), "true");
+    assert.deepEqual(errors, []);
+});
+
 test("the tolerance corners and the fault cases' ratings are the report's", async () => {
     const { page } = await open();
     await setForm(page, { z1: "50", z2: "75", loss: "10", type: "t", series: "", power: "1", poweru: "W", faults: "open,short", tol: "1" });
@@ -167,7 +199,7 @@ test("every download equals the native program's file for the same inputs", asyn
 test("the permalink restores every input, and a plain reload the last inputs", async () => {
     const context = await browser.newContext();
     const { page } = await open(context);
-    const state = { z1: "1,2", z1u: "k", z2: "300", z2u: "", loss: "14,5", type: "pi", series: "E48", optimize: "loss", combine: true, view: "nearest",
+    const state = { z1: "1,2", z1u: "k", z2: "300", z2u: "", loss: "14,5", lossu: "Np", type: "pi", series: "E48", optimize: "loss", combine: true, view: "nearest",
         power: "2", poweru: "W", faults: "open", tol: "2", mc: "5000", seed: "7", dist: "normal", specloss: "0.3", specrl: "25",
         freq: "10MHz:1GHz:11", parasitics: "axial", log: true };
     await setForm(page, state);
@@ -262,6 +294,96 @@ test("a million-sample Monte Carlo run leaves typing answered, and it can be can
         ["insertion loss", "return loss at port 1", "return loss at port 2"].map((t) => `${t}: 2000 samples`));
 });
 
+test("the Monte Carlo bar shows the samples drawn as the command line's --progress counts them", async () => {
+    const { page, errors } = await open();
+    await setForm(page, { z1: "50", z2: "75", loss: "10", type: "t", series: "", tol: "1", mc: "300000", seed: "7", dist: "uniform",
+        specloss: "0.5", specrl: "" });
+    await settled(page);
+    // What the bar and the status show at every value the bar is given (each progress message is
+    // a task of its own, and the observer runs right after it).
+    await page.evaluate(() => {
+        const bar = document.getElementById("mcprogress");
+        window.barSeen = [];
+        new MutationObserver(() => window.barSeen.push({
+            value: bar.getAttribute("value"), max: bar.max, hidden: bar.hidden,
+            status: document.getElementById("mcstatus").textContent, text: bar.getAttribute("aria-valuetext"),
+        })).observe(bar, { attributes: true, attributeFilter: ["value"] });
+    });
+    await page.click("#mcrun");
+    await page.waitForFunction(() => /^done/.test(document.getElementById("mcstatus").textContent));
+    const seen = (await page.evaluate(() => window.barSeen)).filter((s) => s.value !== null);
+    const run = native(["design", "50", "75", "10", "--type", "t", "--tolerance", "1", "--mc", "300000", "--seed", "7",
+        "--spec-loss", "0.5", "--analyse", "exact", "--progress", "--format", "json"]);
+    assert.equal(run.status, 0);
+    const drawn = run.stderr.trim().split("\n").map((l) => Number(/^progress (\d+)\/300000$/.exec(l)[1]));
+    assert.ok(drawn.length > 50);
+    assert.deepEqual(seen.map((s) => Number(s.value)), drawn);
+    for (const s of seen) {
+        const pct = Math.floor((100 * Number(s.value)) / 300000);
+        assert.equal(s.max, 300000);
+        assert.equal(s.hidden, false);
+        assert.equal(s.text, `${pct} %`);
+        assert.match(s.status, new RegExp(`^running ${pct} % \\(${s.value} of 300000 samples\\), \\d+\\.\\d s$`));
+    }
+    // The progress lines are no part of what the page shows of the run.
+    const mc = JSON.parse(run.stdout).pads[0].columns.find((c) => c.monte_carlo).monte_carlo;
+    assert.equal(await page.locator("#mcstatus").textContent(), `done, ${mc.samples} samples`);
+    assert.equal(await page.locator("#mcprogress").isHidden(), true);
+    assert.deepEqual(errors, []);
+});
+
+test("every parasitic preset's |S21| and |S11| of the chosen set are drawn over each other, each the command line's", async () => {
+    const { page, errors } = await open();
+    const presets = ["none", "chip0402", "chip0603", "chip1206", "axial"];
+    await setForm(page, { z1: "50", z1u: "", z2: "75", z2u: "", loss: "10", lossu: "", type: "both", series: "E24", view: "chosen",
+        tol: "", power: "", faults: "", freq: "1MHz:3GHz:31", parasitics: "chip0603", log: false, overlay: true });
+    await settled(page);
+    await page.click("#sprun");
+    await page.waitForSelector("#spout svg");
+    // The curves as drawn, read back into Hz and dB through the axis labels.
+    const drawn = await page.locator("#spout svg").evaluate((svg) => {
+        const labels = [...svg.querySelectorAll("text")].filter((t) => / dB$/.test(t.textContent))
+            .map((t) => [Number(t.textContent.replace(" dB", "")), Number(t.getAttribute("y")) - 4]);
+        const curves = [...svg.querySelectorAll("polyline")].map((p) => ({
+            name: p.dataset.curve, color: p.getAttribute("stroke"), dash: p.getAttribute("stroke-dasharray"),
+            pts: p.getAttribute("points").split(" ").map((xy) => xy.split(",").map(Number)),
+        }));
+        const legend = [...svg.querySelectorAll("text.legend")].map((t) => ({
+            name: t.textContent,
+            swatches: [...svg.querySelectorAll("line")].filter((l) => Math.abs(Number(l.getAttribute("y1")) + 4 - Number(t.getAttribute("y"))) < 0.01)
+                .map((l) => [l.getAttribute("stroke"), l.getAttribute("stroke-dasharray")]),
+        }));
+        return { labels, curves, legend };
+    });
+    const [[v0, y0], [v1, y1]] = [drawn.labels[0], drawn.labels[drawn.labels.length - 1]];
+    const dB = (y) => v0 + ((y - y0) * (v1 - v0)) / (y1 - y0);
+    assert.deepEqual(drawn.curves.map((c) => c.name), presets.flatMap((p) => [`|S21| ${p}`, `|S11| ${p}`]));
+    assert.deepEqual(drawn.legend.map((l) => l.name), presets);
+    const colors = new Set();
+    for (const preset of presets) {
+        const args = ["design", "50", "75", "10", "--type", "t", "--series", "E24", "--sparams", "--freq", "1MHz:3GHz:31", "--format", "json"];
+        if (preset !== "none") args.push("--parasitics", preset);
+        const sweep = JSON.parse(native(args).stdout).sweeps;
+        assert.equal(sweep.length, 1);
+        assert.equal(sweep[0].column, "chosen");
+        const s21 = drawn.curves.find((c) => c.name === `|S21| ${preset}`);
+        const s11 = drawn.curves.find((c) => c.name === `|S11| ${preset}`);
+        for (const [curve, key] of [[s21, "s21_db"], [s11, "s11_db"]]) {
+            assert.equal(curve.pts.length, sweep[0].points.length);
+            curve.pts.forEach(([, y], i) => assert.ok(Math.abs(dB(y) - sweep[0].points[i][key]) < 0.05,
+                `${curve.name} at ${sweep[0].points[i].freq_hz} Hz: ${dB(y)} dB drawn, ${sweep[0].points[i][key]} dB`));
+        }
+        // One colour a preset, |S11| dashed, and the legend's swatches in that colour.
+        assert.equal(s11.color, s21.color);
+        assert.equal(s21.dash, null);
+        assert.ok(s11.dash);
+        colors.add(s21.color);
+        assert.deepEqual(drawn.legend.find((l) => l.name === preset).swatches, [[s21.color, null], [s21.color, s11.dash]]);
+    }
+    assert.equal(colors.size, presets.length);
+    assert.deepEqual(errors, []);
+});
+
 test("with the network cut, a reload still computes", async () => {
     const context = await browser.newContext();
     const { page } = await open(context);
@@ -291,12 +413,13 @@ test("the keyboard alone reaches every labelled control and changes the loss", a
         assert.ok(info.label, `control ${info.id} has no label`);
         order.push(info.id);
     }
-    assert.deepEqual(order.slice(0, 7), ["z1", "z1u", "z2", "z2u", "loss", "setmin", "type"]);
+    assert.deepEqual(order.slice(0, 8), ["z1", "z1u", "z2", "z2u", "loss", "lossu", "setmin", "type"]);
     for (const id of ["series", "optimize", "view", "power", "mcrun", "freq", "sprun", "permalink", "json", "touchstone"]) {
         assert.ok(order.includes(id), `${id} is not reached by Tab`);
     }
     // Back to the loss with Shift+Tab from the pad type, and a new loss typed.
     await page.focus("#type");
+    await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Shift+Tab");
     await page.keyboard.press("Shift+Tab");
     assert.equal(await page.evaluate(() => document.activeElement.id), "loss");

@@ -117,6 +117,8 @@ def draw_design(d):
                 d.add("spec-loss", "--spec-loss", d.pick(["0.1", "0.5"]))
             if d.chance(0.4):
                 d.add("spec-rl", "--spec-rl", d.pick(["20", "30"]))
+            if d.chance(0.3):
+                d.add("progress", "--progress")
             if one_pad and d.chance(0.35):
                 column = "chosen" if series else "exact"
                 d.add("mc-dump", "--analyse", column, "--mc-dump", "samples.csv")
@@ -458,7 +460,7 @@ def main():
     wanted = ["type " + t for t in TYPES] + ["optimize " + g for g in ("loss", "match", "balanced")] + [
         "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "sparams",
         "spice", "format json", "format csv", "touchstone v1", "touchstone v2", "touchstone-ref",
-        "mc-dump", "minloss", "minimum loss", "files written", "board", "smith", "temperature",
+        "mc-dump", "progress", "minloss", "minimum loss", "files written", "board", "smith", "temperature",
         "analyse command", "cascade command", "cascade series", "cascade power", "cascade faults",
         "cascade tolerance", "cascade mc", "cascade sparams", "cascade touchstone", "cascade spice",
         "cascade format json", "cascade format csv", "split dissipation"] + [

@@ -4,6 +4,10 @@
 //
 //   { id, args, histogram: { file, columns, bins } }  ->  { id, status, stdout, stderr, histograms }
 //   histograms: { COLUMN: { lo, hi, counts, finite, total } }
+//
+// While the run goes on, each line "progress DRAWN/N" that the module writes to standard error
+// (with --progress) is sent at once as { id, progress: { drawn, samples } }; such lines are left
+// out of the answer's stderr.
 import { runVelt } from "./velt-wasi.mjs";
 
 const module = WebAssembly.compileStreaming(fetch(new URL("velt.wasm", import.meta.url)));
@@ -49,8 +53,18 @@ function histograms(bytes, columns, bins) {
 self.onmessage = async (event) => {
     const { id, args, files, histogram } = event.data;
     try {
-        const run = await runVelt(await module, args, { files: files || {} });
-        const answer = { id, status: run.status, stdout: decoder.decode(run.stdout), stderr: decoder.decode(run.stderr) };
+        let line = "";
+        const onStderr = (piece) => {
+            line += decoder.decode(piece);
+            for (let end = line.indexOf("\n"); end >= 0; end = line.indexOf("\n")) {
+                const m = /^progress (\d+)\/(\d+)$/.exec(line.slice(0, end));
+                if (m) self.postMessage({ id, progress: { drawn: Number(m[1]), samples: Number(m[2]) } });
+                line = line.slice(end + 1);
+            }
+        };
+        const run = await runVelt(await module, args, { files: files || {}, onStderr });
+        const stderr = decoder.decode(run.stderr).replace(/^progress \d+\/\d+\n/gm, "");
+        const answer = { id, status: run.status, stdout: decoder.decode(run.stdout), stderr };
         if (histogram && run.files.has(histogram.file)) {
             answer.histograms = histograms(run.files.get(histogram.file), histogram.columns, histogram.bins);
         } else {

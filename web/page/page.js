@@ -1,8 +1,8 @@
 // Velt's page: the form becomes the words of `velt design`, the WebAssembly module runs them in a
 // worker, and the page draws its JSON report. The page itself computes nothing of a pad.
 
-const FIELDS = ["z1", "z1u", "z2", "z2u", "loss", "type", "series", "optimize", "combine", "view", "power",
-    "poweru", "faults", "tol", "mc", "seed", "dist", "specloss", "specrl", "freq", "parasitics", "log"];
+const FIELDS = ["z1", "z1u", "z2", "z2u", "loss", "lossu", "type", "series", "optimize", "combine", "view", "power",
+    "poweru", "faults", "tol", "mc", "seed", "dist", "specloss", "specrl", "freq", "parasitics", "overlay", "log"];
 const STORE = "velt-page-inputs";
 const $ = (id) => document.getElementById(id);
 
@@ -28,15 +28,20 @@ class Runner {
         this.worker.onmessage = (event) => {
             const job = this.pending.get(event.data.id);
             if (!job) return;
+            if (event.data.progress) {
+                if (job.onProgress) job.onProgress(event.data.progress);
+                return;
+            }
             this.pending.delete(event.data.id);
             if (event.data.error) job.reject(new Error(event.data.error));
             else job.resolve(event.data);
         };
     }
-    run(args, files, histogram) {
+    // onProgress({ drawn, samples }) hears the run's progress lines (page-worker.mjs only).
+    run(args, files, histogram, onProgress) {
         const id = this.next++;
         return new Promise((resolve, reject) => {
-            this.pending.set(id, { resolve, reject });
+            this.pending.set(id, { resolve, reject, onProgress });
             this.worker.postMessage({ id, args, files, histogram });
         });
     }
@@ -75,7 +80,8 @@ const decimal = (s) => s.trim().replace(/,/g, ".");
 // The words of the design the form describes (without the output options).
 function designWords(s) {
     const w = ["design", decimal(s.z1) + s.z1u, decimal(s.z2) + s.z2u];
-    if (!(s.type === "l" && s.loss.trim() === "")) w.push(decimal(s.loss));
+    // The loss's unit is a suffix the command line reads ("1.2Np"); dB is the number alone.
+    if (!(s.type === "l" && s.loss.trim() === "")) w.push(decimal(s.loss) + s.lossu);
     if (s.type !== "both") w.push("--type", s.type);
     if (s.series) {
         w.push("--series", s.series);
@@ -99,10 +105,10 @@ function mcWords(s, column) {
     return w;
 }
 
-function sweepWords(s) {
+function sweepWords(s, parasitics = s.parasitics) {
     const w = designWords(s);
     w.push("--sparams", "--freq", s.freq.trim());
-    if (s.parasitics !== "none") w.push("--parasitics", s.parasitics);
+    if (parasitics !== "none") w.push("--parasitics", parasitics);
     if (s.log) w.push("--log");
     return w;
 }
@@ -509,15 +515,29 @@ async function runMc() {
     if (s.type === "both" || s.type === "all") words.splice(4, 0, "--type", "t");
     $("mcrun").disabled = true;
     $("mccancel").disabled = false;
-    $("mcprogress").hidden = false;
+    const bar = $("mcprogress");
+    bar.removeAttribute("value"); // indeterminate until the first progress line
+    bar.hidden = false;
     const started = performance.now();
-    $("mcstatus").textContent = "running";
-    const tick = setInterval(() => {
-        $("mcstatus").textContent = `running, ${((performance.now() - started) / 1000).toFixed(1)} s`;
-    }, 250);
+    let done = "";
+    const status = () => {
+        $("mcstatus").textContent = `running${done}, ${((performance.now() - started) / 1000).toFixed(1)} s`;
+    };
+    status();
+    const tick = setInterval(status, 250);
+    // The samples drawn of the run's first pass over them (the percentiles may need a short
+    // further pass, which the bar does not count).
+    const onProgress = ({ drawn, samples }) => {
+        bar.max = samples;
+        bar.value = drawn;
+        done = ` ${Math.floor((100 * drawn) / samples)} % (${drawn} of ${samples} samples)`;
+        bar.setAttribute("aria-valuetext", `${Math.floor((100 * drawn) / samples)} %`);
+        status();
+    };
     try {
         const columns = ["insertion_loss_db", "return_loss1_db", "return_loss2_db"];
-        const run = await long.run([...words, "--format", "json"], {}, { file: "samples.csv", columns, bins: 40 });
+        const run = await long.run([...words, "--progress", "--format", "json"], {},
+            { file: "samples.csv", columns, bins: 40 }, onProgress);
         if (run.status !== 0) {
             $("mcstatus").textContent = run.stderr.trim().replace(/^velt: /, "");
             return;
@@ -551,21 +571,50 @@ async function runMc() {
 
 // ---- S-parameters ----------------------------------------------------------------------------
 
-function sweepPlot(report) {
-    const colors = ["#1f5fbf", "#c0392b", "#2e8b57", "#8e44ad", "#d35400", "#555"];
-    const series = [];
-    for (const sw of report.sweeps) {
-        series.push({ name: `|S21| of ${sw.title}`, pts: sw.points.map((p) => [p.freq_hz, p.s21_db]) });
-        series.push({ name: `|S11| of ${sw.title}`, pts: sw.points.map((p) => [p.freq_hz, p.s11_db]) });
-    }
+// The presets of --parasitics, in the order of the page's choice.
+const PRESETS = ["none", "chip0402", "chip0603", "chip1206", "axial"];
+const COLORS = ["#1f5fbf", "#c0392b", "#2e8b57", "#8e44ad", "#d35400", "#555"];
+
+// The curves of one report: |S21| and |S11| of each pad swept.
+function reportCurves(report) {
+    const curves = [];
+    report.sweeps.forEach((sw, i) => {
+        const color = COLORS[(2 * i) % COLORS.length];
+        const other = COLORS[(2 * i + 1) % COLORS.length];
+        curves.push({ name: `|S21| of ${sw.title}`, color, pts: sw.points.map((p) => [p.freq_hz, p.s21_db]) });
+        curves.push({ name: `|S11| of ${sw.title}`, color: other, pts: sw.points.map((p) => [p.freq_hz, p.s11_db]) });
+    });
+    return curves;
+}
+
+// The curves of one pad swept with every preset: a colour for each preset, |S21| drawn solid and
+// |S11| dashed.
+function presetCurves(reports) {
+    const curves = [];
+    reports.forEach((report, i) => {
+        const sw = report.sweeps[0];
+        const color = COLORS[i % COLORS.length];
+        curves.push({ name: `|S21| ${PRESETS[i]}`, preset: PRESETS[i], color, pts: sw.points.map((p) => [p.freq_hz, p.s21_db]) });
+        curves.push({ name: `|S11| ${PRESETS[i]}`, preset: PRESETS[i], color, dash: "5 3", pts: sw.points.map((p) => [p.freq_hz, p.s11_db]) });
+    });
+    return curves;
+}
+
+// The curves over frequency in dB. The legend is one line a curve, or with `byPreset` one line a
+// preset (its colour) under a line that tells solid from dashed.
+function sweepPlot(curves, logx, byPreset) {
+    const legend = byPreset
+        ? [{ key: true }, ...PRESETS.filter((p) => curves.some((c) => c.preset === p)).map((p) => ({ preset: p }))]
+        : curves.map((c) => ({ curve: c }));
+    // The legend of the presets is read on a phone too, where the drawing is scaled down.
+    const rowH = byPreset ? 22 : 15;
     const W = 560;
-    const m = { l: 50, r: 15, t: 12, b: 34 + 15 * series.length };
-    const H = 260 + 15 * series.length;
+    const m = { l: 50, r: 15, t: 12, b: 34 + rowH * legend.length };
+    const H = 260 + rowH * legend.length;
     const svg = el("svg", { viewBox: `0 0 ${W} ${H}`, class: "plot", role: "img", xmlns: SVGNS, "font-family": "sans-serif", "font-size": 11 });
     svg.setAttribute("aria-label", "S-parameters over frequency");
-    const xs = series.flatMap((s) => s.pts.map((p) => p[0]));
-    const ys = series.flatMap((s) => s.pts.map((p) => p[1])).filter(Number.isFinite);
-    const logx = report.sweeps[0] && report.sweeps[0].log;
+    const xs = curves.flatMap((s) => s.pts.map((p) => p[0]));
+    const ys = curves.flatMap((s) => s.pts.map((p) => p[1])).filter(Number.isFinite);
     const fx = logx ? Math.log10 : (v) => v;
     const xmin = Math.min(...xs);
     const xmax = Math.max(...xs);
@@ -580,30 +629,62 @@ function sweepPlot(report) {
     }
     svg.append(el("text", { x: m.l, y: H - m.b + 14 }, g(xmin) + " Hz"));
     svg.append(el("text", { x: W - m.r, y: H - m.b + 14, "text-anchor": "end" }, g(xmax) + " Hz" + (logx ? " (log)" : "")));
-    series.forEach((s, i) => {
-        const color = colors[i % colors.length];
-        const d = s.pts.filter((p) => Number.isFinite(p[1])).map((p) => `${X(p[0]).toFixed(1)},${Y(p[1]).toFixed(1)}`).join(" ");
-        svg.append(el("polyline", { points: d, fill: "none", stroke: color, "stroke-width": 1.5 }));
-        const ly = H - m.b + 30 + 15 * i;
-        svg.append(el("line", { x1: m.l, x2: m.l + 20, y1: ly - 4, y2: ly - 4, stroke: color, "stroke-width": 2 }));
-        svg.append(el("text", { x: m.l + 26, y: ly, "font-size": 9 }, s.name));
+    for (const c of curves) {
+        const d = c.pts.filter((p) => Number.isFinite(p[1])).map((p) => `${X(p[0]).toFixed(1)},${Y(p[1]).toFixed(1)}`).join(" ");
+        const line = el("polyline", { points: d, fill: "none", stroke: c.color, "stroke-width": 1.5, "data-curve": c.name });
+        if (c.dash) line.setAttribute("stroke-dasharray", c.dash);
+        svg.append(line);
+    }
+    const swatch = (x, y, color, dash) => {
+        const s = el("line", { x1: x, x2: x + 24, y1: y - 4, y2: y - 4, stroke: color, "stroke-width": 2 });
+        if (dash) s.setAttribute("stroke-dasharray", dash);
+        svg.append(s);
+    };
+    legend.forEach((row, i) => {
+        const ly = H - m.b + 32 + rowH * i;
+        if (row.curve) {
+            swatch(m.l, ly, row.curve.color, row.curve.dash);
+            svg.append(el("text", { x: m.l + 30, y: ly, "font-size": 9 }, row.curve.name));
+        } else if (row.key) {
+            swatch(m.l, ly, "#222");
+            svg.append(el("text", { x: m.l + 30, y: ly, style: "font-size: 16px" }, "|S21|"));
+            swatch(m.l + 90, ly, "#222", "5 3");
+            svg.append(el("text", { x: m.l + 120, y: ly, style: "font-size: 16px" }, "|S11|"));
+        } else {
+            const color = curves.find((c) => c.preset === row.preset).color;
+            swatch(m.l, ly, color);
+            swatch(m.l + 28, ly, color, "5 3");
+            svg.append(el("text", { x: m.l + 60, y: ly, style: "font-size: 16px", class: "legend" }, row.preset));
+        }
     });
     return svg;
 }
 
 async function runSweep() {
     const s = readForm();
-    const words = [...sweepWords(s), "--format", "json"];
     $("spout").replaceChildren(h("p", {}, "sweeping…"));
     try {
-        const run = await long.run(words);
-        if (run.status !== 0) {
-            $("spout").replaceChildren(h("p", { class: "error" }, run.stderr.trim().replace(/^velt: /, "")));
-            return;
+        // With every preset: one pad (the T-pad of both or all), one run of the command line for
+        // each preset.
+        const presets = s.overlay ? PRESETS : [s.parasitics];
+        const reports = [];
+        for (const preset of presets) {
+            const words = [...sweepWords(s, preset), "--format", "json"];
+            if (s.overlay && (s.type === "both" || s.type === "all")) words.splice(4, 0, "--type", "t");
+            const run = await long.run(words);
+            if (run.status !== 0) {
+                $("spout").replaceChildren(h("p", { class: "error" }, run.stderr.trim().replace(/^velt: /, "")));
+                return;
+            }
+            reports.push(JSON.parse(run.stdout));
         }
-        const report = JSON.parse(run.stdout);
-        $("spout").replaceChildren(h("h2", {}, "S-parameters"), sweepPlot(report));
-        document.body.dataset.sweepPoints = String(report.sweeps.reduce((n, sw) => n + sw.points.length, 0));
+        const logx = reports[0].sweeps[0] && reports[0].sweeps[0].log;
+        const plot = s.overlay ? sweepPlot(presetCurves(reports), logx, true) : sweepPlot(reportCurves(reports[0]), logx, false);
+        const head = s.overlay
+            ? [h("h2", {}, "S-parameters, every parasitic preset"), h("p", { class: "notes" }, reports[0].sweeps[0].title.split("\n")[0])]
+            : [h("h2", {}, "S-parameters")];
+        $("spout").replaceChildren(...head, plot);
+        document.body.dataset.sweepPoints = String(reports.reduce((n, r) => n + r.sweeps.reduce((k, sw) => k + sw.points.length, 0), 0));
     } catch (error) {
         $("spout").replaceChildren(h("p", {}, error.message === "cancelled" ? "cancelled" : String(error)));
     }
@@ -622,6 +703,7 @@ for (const f of FIELDS) {
 for (const form of document.forms) form.addEventListener("submit", (e) => e.preventDefault());
 $("setmin").addEventListener("click", () => {
     $("loss").value = $("setmin").dataset.value;
+    $("lossu").value = ""; // the report's minimum is in dB
     recalc();
 });
 $("mcrun").addEventListener("click", runMc);
