@@ -18,7 +18,7 @@ analyse:--type    t pi bt h o l
 --orient          1 2
 --temperature     -
 --series          E3 E6 E12 E24 E48 E96 E192
---optimize        loss match balanced
+--optimize        loss match balanced yield
 --neighbours      -
 --min-rl          -
 --max-loss-error  -

@@ -117,6 +117,10 @@ def draw_design(d):
                 d.add("spec-loss", "--spec-loss", d.pick(["0.1", "0.5"]))
             if d.chance(0.4):
                 d.add("spec-rl", "--spec-rl", d.pick(["20", "30"]))
+            spec = "spec-loss" in d.tags or "spec-rl" in d.tags
+            chosen_by = any(t.startswith("optimize ") for t in d.tags)
+            if series and spec and not chosen_by and d.chance(0.5):
+                d.add("optimize yield", "--optimize", "yield")
             if one_pad and d.chance(0.35):
                 column = "chosen" if series else "exact"
                 d.add("mc-dump", "--analyse", column, "--mc-dump", "samples.csv")
@@ -404,7 +408,7 @@ def main():
               % (failures, len(cases), seed))
         return 1
     # The draw must reach what it is meant to: a kind of run that is never good tests nothing.
-    wanted = ["type " + t for t in TYPES] + ["optimize " + g for g in ("loss", "match", "balanced")] + [
+    wanted = ["type " + t for t in TYPES] + ["optimize " + g for g in ("loss", "match", "balanced", "yield")] + [
         "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "sparams",
         "spice", "format json", "format csv", "touchstone v1", "touchstone v2", "touchstone-ref",
         "mc-dump", "minloss", "minimum loss", "files written", "board", "smith", "temperature",
