@@ -1,5 +1,6 @@
 #include "engine/pad_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -135,8 +136,8 @@ pad_performance matched_by_construction(const pad_design& d, const pad_performan
 
 // "83.544 % (83544 of 100000 samples)".
 std::string yield_pct(std::uint64_t passed, std::uint64_t samples) {
-    return text_number(static_cast<double>(passed) / static_cast<double>(samples) * 100) + " % (" +
-           std::to_string(passed) + " of " + std::to_string(samples) + " samples)";
+    return text_number(static_cast<double>(passed) / static_cast<double>(samples) * 100) +
+           "\x01% (" + std::to_string(passed) + " of " + std::to_string(samples) + " samples)";
 }
 
 column from_set(const standard_set& s, const std::string& key, const std::string& title,
@@ -257,13 +258,15 @@ void standard_columns(pad_report& p, const design_request& req) {
     }
     // A note of several lines within the 80 columns of the text.
     auto note = [&p](const std::string& text) {
+        // A figure keeps its unit on its line: "\x01" is a space that does not break.
         std::string lines = wrap_words(text, 80, 2);
         lines.pop_back();
+        std::replace(lines.begin(), lines.end(), '\x01', ' ');
         p.notes.push_back(lines);
     };
     const std::string same = "in the same " + std::to_string(mc.samples) + " samples (seed " +
                              std::to_string(mc.seed) + ", parts " + text_number(100 * tolerance) +
-                             " %)";
+                             "\x01%)";
     if (by_yield) {
         note("Note: --optimize yield ran " + std::to_string(yields.ranked.size()) +
              " candidate sets " + same + ": the chosen set yields " +
@@ -280,7 +283,7 @@ void standard_columns(pad_report& p, const design_request& req) {
                        " points more than the chosen set's " +
                        text_number(static_cast<double>(chosen_passed) /
                                    static_cast<double>(mc.samples) * 100) +
-                       " %";
+                       "\x01%";
             };
             if (nearest_passed > chosen_passed)
                 note("Note: " + same + " the nearest set yields " +
@@ -297,9 +300,9 @@ void standard_columns(pad_report& p, const design_request& req) {
             }
         }
     }
-    if (single.ranked.empty()) {
+    if (ranked.empty()) {
         p.notes.push_back("Note: no set of " + series + " values has a finite score under " +
-                          "--optimize " + objective_name(opt.goal) + ", so none is chosen.");
+                          "--optimize " + optimize_name(req) + ", so none is chosen.");
     }
     if (single.degenerate) {
         for (int i = 0; i < p.d.arm_count; ++i) {

@@ -23,8 +23,8 @@ struct yield_set {
 struct yield_ranking {
     std::string error;       // why no set was run (too much work); empty when they were
     std::uint64_t sets = 0;  // the candidate sets, as choose_standard combines them
-    // Every candidate set with a finite balanced score, the highest yield first; sets of equal
-    // yield in the order of the balanced score.
+    // Every candidate set, the highest yield first; sets of equal yield in the order of the
+    // balanced score, those of no finite score last in the order of the combinations.
     std::vector<yield_set> ranked;
 };
 
@@ -42,8 +42,8 @@ std::uint64_t candidate_sets(const pad_design& exact, const choice_options& opt,
 std::uint64_t set_passed(const pad_design& exact, const pad_arm* arm, double z1, double z2,
                          double tolerance, const mc_options& mc);
 
-// Every candidate set of choose_standard (under the balanced objective, whose order breaks ties)
-// ranked by yield; `error` and nothing run when sets times mc.samples exceeds MAX_YIELD_WORK.
+// Every candidate set of choose_standard ranked by yield, ties in the order of the balanced
+// score; `error` and nothing run when sets times mc.samples exceeds MAX_YIELD_WORK.
 yield_ranking choose_for_yield(const pad_design& exact, double z1, double z2, double level_db,
                                choice_options opt, bool two_parts, double tolerance,
                                const mc_options& mc);

@@ -249,6 +249,11 @@ FIXED = [
     ["design", "50", "50", "6", "--series", "E12", "--type", "all"],
     ["design", "75", "75", "20", "--series", "E24", "--combine", "2", "--optimize", "loss"],
     ["design", "50", "50", "10", "--series", "E3", "--type", "bt", "--optimize", "match"],
+    # Candidate sets of no finite score (an infinite loss error) among those the yields compare.
+    ["design", "75", "0R5", "200", "--series", "E12", "--optimize", "match", "--combine", "2",
+     "--mc", "100", "--spec-loss", "0.5", "--spec-rl", "20"],
+    ["design", "75", "0R5", "200", "--series", "E12", "--combine", "2", "--mc", "100",
+     "--spec-rl", "20", "--optimize", "yield", "--format", "json"],
     ["design", "600", "600", "3", "--series", "E6", "--type", "h", "--combine", "2", "--format", "json"],
     ["design", "50", "50", "6", "--series", "E24", "--type", "o", "--tolerance", "1", "--format", "csv"],
     ["design", "50", "50", "40", "--type", "l", "--orient", "2", "--series", "E96"],
