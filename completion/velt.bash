@@ -22,7 +22,8 @@ cascade:--type    t pi bt h o
 --orient          1 2
 --temperature     -
 --series          E3 E6 E12 E24 E48 E96 E192
---optimize        loss match balanced
+--optimize        loss match balanced yield
+cascade:--optimize  loss match balanced
 --neighbours      -
 --min-rl          -
 --max-loss-error  -

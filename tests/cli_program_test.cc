@@ -405,6 +405,10 @@ Pi-pad: R1 shunt arm at port 1, R2 shunt arm at port 2, R3 series arm
      loss error 0.0779709 dB, return loss 32.4274 dB / 45.5087 dB
   3. R1 68, R2 220, R3 82 ohm
      loss error 0.00618434 dB, return loss 26.6293 dB / 41.1272 dB
+Note: in the same 2999 samples (seed 1, parts 5 %) the set R1 75, R2 200, R3 82
+  ohm yields 71.8573 % (2155 of 2999 samples), 14.2381 points more than the
+  chosen set's 57.6192 %, the most of the 125 candidate sets; --optimize yield
+  chooses by yield.
 
 Pi-pad, E24 nearest: R1 75, R2 200, R3 91 ohm
 Tolerance corners: 8 (R1 5 %, R2 5 %, R3 5 %)
@@ -707,7 +711,7 @@ TEST(Cli, BadArgumentsNameTheFault) {
          "unknown format 'xml' (text, json or csv)",
          design},
         {{"design", "50", "75", "10", "--optimize", "los", "--series", "E24"},
-         "unknown objective 'los' (loss, match or balanced) (did you mean 'loss'?)",
+         "unknown objective 'los' (loss, match, balanced or yield) (did you mean 'loss'?)",
          design},
         {{"design", "50", "75", "10", "--optimize", "loss"},
          "option '--optimize' needs --series",

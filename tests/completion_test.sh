@@ -43,6 +43,7 @@ expect "velt design 50 75 10 --s" "--series --source --seed --spec-loss --spec-r
 expect "velt design 50 75 10 --mc 100 --spec" "--spec-loss --spec-rl"
 expect "velt design --source " "available entering"
 expect "velt design --dist = n" "normal"
+expect "velt design --optimize " "loss match balanced yield"
 expect "velt design --analyse " "exact nearest chosen two_part all"
 expect "velt design --faults " ""
 expect "velt design 50 --type " "t pi bt h o l both all"

@@ -339,6 +339,55 @@ TEST(MonteCarlo, SameSeedSameSamples) {
     }
 }
 
+// The count of the yield choice is the run's own: the samples that the stream of the run draws
+// again, counted against the limits here, for a Pi-pad, a T-pad with a link and an open arm,
+// one that passes nothing, the balanced H-pad and an L-pad whose matched port alone counts.
+TEST(MonteCarlo, PassedCountIsTheRunsCount) {
+    const struct {
+        circuit c;
+        double z1, z2, target;
+        int matched_port;
+    } pads[] = {
+        {pad(false, single_arm(75), single_arm(200), single_arm(91)), 50, 75, 10, 0},
+        {pad(true, single_arm(30), single_arm(0), single_arm(INF)), 50, 50, 2.3, 0},
+        {pad(true, single_arm(INF), single_arm(10), single_arm(40)), 50, 50, 3, 0},
+        {typed_pad(pad_topology::h, 600, 600, 20, 1), 600, 600, 20, 0},
+        {typed_pad(pad_topology::l, 8, 8, 6, 1), 8, 8, 6, 1},
+    };
+    for (const auto& p : pads) {
+        for (int spec = 1; spec <= 3; ++spec) {
+            for (mc_distribution d : {mc_distribution::uniform, mc_distribution::normal}) {
+                mc_options opt;
+                opt.samples = 3001;
+                opt.seed = 5;
+                opt.dist = d;
+                opt.matched_port = p.matched_port;
+                opt.target_db = p.target;
+                opt.spec_loss = spec & 1;
+                opt.spec_loss_db = 0.2;
+                opt.spec_rl = spec & 2;
+                opt.spec_rl_db = 30;
+                const std::vector<double> tol(p.c.parts.size(), 0.1);
+                const mc_result run = monte_carlo(p.c, tol, p.z1, p.z2, opt);
+                ASSERT_EQ(run.error, "");
+                std::uint64_t counted = 0;
+                mc_sample_stream stream(run);
+                pad_quantities q;
+                while (stream.next(q)) {
+                    bool ok = !opt.spec_loss ||
+                              std::fabs(q.insertion_loss_db - p.target) <= opt.spec_loss_db;
+                    if (opt.spec_rl && p.matched_port != 2) ok = ok && q.return_loss1_db >= 30;
+                    if (opt.spec_rl && p.matched_port != 1) ok = ok && q.return_loss2_db >= 30;
+                    counted += ok ? 1 : 0;
+                }
+                SCOPED_TRACE(testing::Message() << "pad " << (&p - pads) << " spec " << spec);
+                EXPECT_EQ(run.passed, counted);
+                EXPECT_EQ(monte_carlo_passed(p.c, tol, p.z1, p.z2, opt), counted);
+            }
+        }
+    }
+}
+
 // One 50 ohm part in series between 50 ohm ports, 1 W available from the 50 ohm source
 // (EMF sqrt(200) V): matched 200 / 150^2 * 50 = 0.4444 W, shorted 200 / 100^2 * 50 = 1 W at
 // 7.0711 V, open nothing, reversed the same as matched.

@@ -208,10 +208,11 @@ void set_option(design_request& req, int code, const char* name, const char* val
     }
     switch (code) {
         case OPT_OPTIMIZE: {
-            const std::string goal = one_of("objective", value, "loss|match|balanced");
+            const std::string goal = one_of("objective", value, "loss|match|balanced|yield");
             req.choice.goal = goal == "loss"    ? objective::loss
                               : goal == "match" ? objective::match
                                                 : objective::balanced;
+            req.optimize_yield = goal == "yield";
             return;
         }
         case OPT_NEIGHBOURS: {
@@ -397,6 +398,9 @@ void check_analyses(design_request& req, const analysis_given& given) {
         fail("--analyse of a standard column needs --series");
     if ((a.columns & COLUMN_TWO_PART) && !req.two_parts)
         fail("--analyse two_part needs --combine 2");
+
+    if (req.optimize_yield && (!a.mc.samples || !(a.mc.spec_loss || a.mc.spec_rl)))
+        fail("--optimize yield needs --mc N and --spec-loss DB or --spec-rl DB");
 
     if (!given.has(OPT_SEED)) a.mc.seed = 1;
     a.mc.target_db = req.level_db;

@@ -26,7 +26,7 @@ const option_row design_options[] = {
      "the pad's temperature for its noise figure (290 K)"},
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD, NEEDS_NONE,
      "nearest values (by ratio), chosen set, next two"},
-    {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced", GROUP_STANDARD, NEEDS_SERIES,
+    {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced|yield", GROUP_STANDARD, NEEDS_SERIES,
      "what the chosen set is best in (default balanced)"},
     {"neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD, NEEDS_SERIES,
      "nearest and K each side (2 to 10, default 2)"},

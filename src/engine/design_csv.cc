@@ -18,7 +18,7 @@ std::string number_cell(double v) {
     return shortest_number(v == 0 ? 0.0 : v);  // never -0
 }
 
-std::string header(int arms, bool power) {
+std::string header(int arms, bool power, bool yields) {
     std::string s = "table,type,column,title,rank,buildable";
     for (int i = 0; i < arms; ++i) {
         const std::string r = arm_name(i);
@@ -34,6 +34,7 @@ std::string header(int arms, bool power) {
         }
         s += ",load_power_w";
     }
+    if (yields) s += ",set_yield";
     return s + "\n";
 }
 
@@ -84,6 +85,13 @@ std::string row(const column& c, const pad_report& p, int arms, const design_req
             s += "," + power_cells(c, p, i);
         s += "," + (c.buildable ? number_cell(c.power.load_w) : std::string());
     }
+    // The share of the samples within the yield limits, of the sets the yield choice ran.
+    if (req.optimize_yield) {
+        s += ",";
+        if (c.has_set_yield)
+            s += number_cell(static_cast<double>(c.set_passed) /
+                             static_cast<double>(req.analysis.mc.samples));
+    }
     return s + "\n";
 }
 
@@ -93,7 +101,7 @@ std::string design_csv(const design_request& req, const std::vector<pad_report>&
     int arms = 0;
     for (const pad_report& p : pads)
         arms = std::max(arms, p.d.arm_count);
-    std::string s = header(arms, req.power_w > 0);
+    std::string s = header(arms, req.power_w > 0, req.optimize_yield);
     for (const pad_report& p : pads) {
         for (const column& c : p.columns)
             s += row(c, p, arms, req);

@@ -62,6 +62,13 @@ json column_json(const column& c, const pad_report& p, const design_request& req
     j["load_power_w"] =
         c.buildable && req.power_w > 0 ? json_value<json>(c.power.load_w) : json(nullptr);
     j["spice_name"] = c.buildable ? json(c.spice) : json(nullptr);
+    if (c.has_set_yield) {
+        const std::uint64_t n = req.analysis.mc.samples;
+        j["set_yield"] = {{"passed", c.set_passed},
+                          {"samples", n},
+                          {"fraction", json_value<json>(static_cast<double>(c.set_passed) /
+                                                        static_cast<double>(n))}};
+    }
     for (const column_analysis& a : c.analysis)
         add_column_analysis_json(j, a, req);
     return j;
@@ -132,7 +139,7 @@ json design_json(const design_request& req, const std::vector<pad_report>& pads,
         const choice_options& o = req.choice;
         j["standard"] = {{"series", o.series->name},
                          {"nearest", "ratio"},
-                         {"optimize", objective_name(o.goal)},
+                         {"optimize", optimize_name(req)},
                          {"neighbours", o.neighbours},
                          {"combine", req.two_parts ? 2 : 1},
                          {"min_rl_db", o.min_rl_db},

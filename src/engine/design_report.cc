@@ -96,6 +96,12 @@ bool json_piece(const design_request& req, const design_output& out, report_read
 design_output run_design(const design_request& req) {
     design_output out;
     out.pads = make_pads(req);
+    for (const pad_report& p : out.pads) {
+        if (p.refused.empty()) continue;
+        out.status = 2;
+        out.error = p.refused;
+        return out;
+    }
     out.min_loss_db = minimum_loss_db(req.z1, req.z2);
     const design_request::analyses& a = req.analysis;
     if ((req.csv && a.corners) || !a.mc_dump.empty()) {

@@ -101,10 +101,16 @@ std::string next_sets_text(const pad_report& p, const design_request& req) {
             s += (i ? ", " : "") + arm_name(i) + " " + arm_cell(c, i);
         s += " ohm\n     loss error " + text_number(c.loss_error_db) + " dB, return loss " +
              text_number(c.perf.return_loss1_db) + " dB / " + text_number(c.perf.return_loss2_db) +
-             " dB\n";
+             " dB";
+        if (c.has_set_yield)
+            s += ", yield " +
+                 text_number(static_cast<double>(c.set_passed) /
+                             static_cast<double>(req.analysis.mc.samples) * 100) +
+                 " %";
+        s += "\n";
     }
     if (s.empty()) return s;
-    return "  Next sets by --optimize " + std::string(objective_name(req.choice.goal)) +
+    return "  Next sets by --optimize " + std::string(optimize_name(req)) +
            " (the chosen set is 1.):\n" + s;
 }
 
@@ -137,7 +143,7 @@ std::string heading_text(const design_request& req, double min_loss) {
         s += "Noise figure at " + text_number(req.temperature_k) + " K (--temperature)\n";
     if (req.choice.series) {
         s += "Standard values: " + std::string(req.choice.series->name) + ", nearest by ratio\n";
-        s += "Chosen: --optimize " + std::string(objective_name(req.choice.goal)) +
+        s += "Chosen: --optimize " + std::string(optimize_name(req)) +
              " over the nearest value and " + std::to_string(req.choice.neighbours) +
              " each side of every arm\n";
     }

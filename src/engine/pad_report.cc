@@ -1,5 +1,6 @@
 #include "engine/pad_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -8,6 +9,7 @@
 #include "engine/number_format.h"
 #include "engine/pad_spice.h"
 #include "engine/standard_choice.h"
+#include "engine/yield_choice.h"
 
 namespace {
 
@@ -144,6 +146,12 @@ pad_performance matched_by_construction(const pad_design& d, const pad_performan
     return p;
 }
 
+// "83.544 % (83544 of 100000 samples)".
+std::string yield_pct(std::uint64_t passed, std::uint64_t samples) {
+    return text_number(static_cast<double>(passed) / static_cast<double>(samples) * 100) +
+           "\x01% (" + std::to_string(passed) + " of " + std::to_string(samples) + " samples)";
+}
+
 column from_set(const standard_set& s, const std::string& key, const std::string& title,
                 const std::string& spice, int rank) {
     column c;
@@ -188,27 +196,125 @@ void standard_columns(pad_report& p, const design_request& req) {
         }
         return;
     }
-    p.columns.push_back(
-        from_set(single.nearest, "nearest", series + " nearest", base + "_nearest", 0));
-    for (std::size_t k = 0; k < single.ranked.size(); ++k) {
-        if (k == 0) {
-            p.columns.push_back(
-                from_set(single.ranked[0], "chosen", series + " chosen", base + "_chosen", 1));
-        } else {
-            p.next_sets.push_back(from_set(single.ranked[k], "alternative",
-                                           series + " alternative " + std::to_string(k),
-                                           base + "_alt" + std::to_string(k), int(k) + 1));
+    const double tolerance = analysis_tolerance_pct(req) / 100;
+    const mc_options& mc = req.analysis.mc;
+    // The yield choice, or the yields of every candidate set to compare the chosen one with.
+    const bool by_yield = req.optimize_yield;
+    const bool compare = !by_yield && mc.samples > 0 && (mc.spec_loss || mc.spec_rl);
+    yield_ranking yields;
+    if (by_yield || compare) {
+        yields = choose_for_yield(p.d, req.z1, req.z2, p.level_db, opt, false, tolerance, mc);
+        if (by_yield && !yields.error.empty()) {
+            p.refused = "--optimize yield: the " + p.name + " has " + yields.error +
+                        "; lower --mc or --neighbours";
+            return;
         }
     }
-    if (req.two_parts) {
-        const standard_pads pairs = choose_standard(p.d, req.z1, req.z2, p.level_db, opt, true, 1);
-        if (!pairs.ranked.empty())
-            p.columns.push_back(
-                from_set(pairs.ranked[0], "two_part", series + " x2", base + "_x2", 1));
+    std::vector<standard_set> ranked = single.ranked;
+    std::vector<std::uint64_t> passed;
+    if (by_yield) {
+        ranked.clear();
+        for (std::size_t k = 0; k < yields.ranked.size() && k < 1 + ALTERNATIVES; ++k) {
+            ranked.push_back(yields.ranked[k].set);
+            passed.push_back(yields.ranked[k].passed);
+        }
     }
-    if (single.ranked.empty()) {
+    column nearest = from_set(single.nearest, "nearest", series + " nearest", base + "_nearest", 0);
+    std::uint64_t nearest_passed = 0, chosen_passed = 0;
+    if (by_yield || (compare && yields.error.empty())) {
+        nearest_passed = set_passed(p.d, single.nearest.arm, req.z1, req.z2, tolerance, mc);
+        if (!ranked.empty())
+            chosen_passed = by_yield
+                                ? passed[0]
+                                : set_passed(p.d, ranked[0].arm, req.z1, req.z2, tolerance, mc);
+    }
+    if (by_yield) {
+        nearest.has_set_yield = true;
+        nearest.set_passed = nearest_passed;
+    }
+    p.columns.push_back(nearest);
+    for (std::size_t k = 0; k < ranked.size(); ++k) {
+        column c = k == 0 ? from_set(ranked[0], "chosen", series + " chosen", base + "_chosen", 1)
+                          : from_set(ranked[k], "alternative",
+                                     series + " alternative " + std::to_string(k),
+                                     base + "_alt" + std::to_string(k), int(k) + 1);
+        if (by_yield) {
+            c.has_set_yield = true;
+            c.set_passed = passed[k];
+        }
+        (k == 0 ? p.columns : p.next_sets).push_back(c);
+    }
+    if (req.two_parts) {
+        if (by_yield) {
+            const yield_ranking pairs =
+                choose_for_yield(p.d, req.z1, req.z2, p.level_db, opt, true, tolerance, mc);
+            if (!pairs.error.empty()) {
+                p.refused = "--optimize yield: the " + p.name + " with --combine 2 has " +
+                            pairs.error + "; lower --mc or --neighbours";
+                return;
+            }
+            if (!pairs.ranked.empty()) {
+                column c =
+                    from_set(pairs.ranked[0].set, "two_part", series + " x2", base + "_x2", 1);
+                c.has_set_yield = true;
+                c.set_passed = pairs.ranked[0].passed;
+                p.columns.push_back(c);
+            }
+        } else {
+            const standard_pads pairs =
+                choose_standard(p.d, req.z1, req.z2, p.level_db, opt, true, 1);
+            if (!pairs.ranked.empty())
+                p.columns.push_back(
+                    from_set(pairs.ranked[0], "two_part", series + " x2", base + "_x2", 1));
+        }
+    }
+    // A note of several lines within the 80 columns of the text.
+    auto note = [&p](const std::string& text) {
+        // A figure keeps its unit on its line: "\x01" is a space that does not break.
+        std::string lines = wrap_words(text, 80, 2);
+        lines.pop_back();
+        std::replace(lines.begin(), lines.end(), '\x01', ' ');
+        p.notes.push_back(lines);
+    };
+    const std::string same = "in the same " + std::to_string(mc.samples) + " samples (seed " +
+                             std::to_string(mc.seed) + ", parts " + text_number(100 * tolerance) +
+                             "\x01%)";
+    if (by_yield) {
+        note("Note: --optimize yield ran " + std::to_string(yields.ranked.size()) +
+             " candidate sets " + same + ": the chosen set yields " +
+             yield_pct(chosen_passed, mc.samples) + ", the nearest " +
+             yield_pct(nearest_passed, mc.samples) + ".");
+    } else if (compare && !ranked.empty()) {
+        if (!yields.error.empty()) {
+            note("Note: the yields of the candidate sets are not compared: " + yields.error + ".");
+        } else {
+            const yield_set& best = yields.ranked.front();
+            auto more = [&](std::uint64_t better) {
+                return text_number(static_cast<double>(better - chosen_passed) /
+                                   static_cast<double>(mc.samples) * 100) +
+                       " points more than the chosen set's " +
+                       text_number(static_cast<double>(chosen_passed) /
+                                   static_cast<double>(mc.samples) * 100) +
+                       "\x01%";
+            };
+            if (nearest_passed > chosen_passed)
+                note("Note: " + same + " the nearest set yields " +
+                     yield_pct(nearest_passed, mc.samples) + ", " + more(nearest_passed) + ".");
+            if (best.passed > chosen_passed && best.passed > nearest_passed) {
+                std::string arms;
+                const column b = from_set(best.set, "", "", "", 0);
+                for (int i = 0; i < p.d.arm_count; ++i)
+                    arms += (i ? ", " : "") + arm_name(i) + " " + arm_cell(b, i);
+                note("Note: " + same + " the set " + arms + " ohm yields " +
+                     yield_pct(best.passed, mc.samples) + ", " + more(best.passed) +
+                     ", the most of the " + std::to_string(yields.ranked.size()) +
+                     " candidate sets; --optimize yield chooses by yield.");
+            }
+        }
+    }
+    if (ranked.empty()) {
         p.notes.push_back("Note: no set of " + series + " values has a finite score under " +
-                          "--optimize " + objective_name(opt.goal) + ", so none is chosen.");
+                          "--optimize " + optimize_name(req) + ", so none is chosen.");
     }
     if (single.degenerate) {
         for (int i = 0; i < p.d.arm_count; ++i) {

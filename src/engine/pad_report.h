@@ -3,6 +3,7 @@
 // as built; and the pieces that the text and the JSON report both read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct column {
     double noise_figure_db = 0;  // at DC, at the temperature of the request
     double score = 0;
     bool scored = false;
+    // With --optimize yield, of the nearest and the ranked sets: the samples of its Monte Carlo
+    // run within the yield limits.
+    bool has_set_yield = false;
+    std::uint64_t set_passed = 0;
     circuit_power power;                    // with --power, one entry per part
     std::vector<column_analysis> analysis;  // one when the analyses run on this column
 };
@@ -39,6 +44,7 @@ struct pad_report {
     std::vector<column> columns;    // exact, nearest, chosen, two-part: the table
     std::vector<column> next_sets;  // the alternatives
     std::vector<std::string> notes;
+    std::string refused;  // why the request cannot be answered for this pad; empty when it can
 };
 
 // The pads of the request, in the order of its types, every column analysed.

@@ -17,7 +17,10 @@ struct design_request {
     // analyse: the arms as given, one for each arm of the only type; level_db is the loss they
     // are meant for when level_given (--loss), else NaN.
     std::vector<pad_arm> given;
-    choice_options choice;     // choice.series is null without --series
+    choice_options choice;  // choice.series is null without --series
+    // --optimize yield: the sets ranked by the yield of --mc against --spec-loss and --spec-rl,
+    // ties by the balanced score (choice.goal is balanced).
+    bool optimize_yield = false;
     bool min_r_given = false;  // --min-r; else choice.min_r_ohm is default_min_r_ohm
     bool two_parts = false;    // --combine 2
     double power_w = 0;        // 0 without --power
@@ -75,6 +78,11 @@ enum : unsigned {
 // Whether the pads have a loss to meet (a loss error): always but in analyse without --loss.
 inline bool has_target_loss(const design_request& req) {
     return req.command != design_request::ANALYSE || req.level_given;
+}
+
+// The objective of --optimize as the option names it.
+inline const char* optimize_name(const design_request& req) {
+    return req.optimize_yield ? "yield" : objective_name(req.choice.goal);
 }
 
 // The tolerance that applies: the one given, else the series' own; 0 when there is none.

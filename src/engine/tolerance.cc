@@ -1037,6 +1037,46 @@ mc_result monte_carlo(const circuit& c, const std::vector<double>& tolerance, do
     return r;
 }
 
+std::uint64_t monte_carlo_passed(const circuit& c, const std::vector<double>& tolerance, double z1,
+                                 double z2, const mc_options& opt) {
+    std::string error;
+    const std::vector<int> varied = varied_parts(c, tolerance, error);
+    if (!error.empty() || opt.samples == 0) return 0;
+    const std::vector<double> nominal = nominal_ohms(c);
+    fast_plan plan;
+    if (make_fast_plan(c, nominal.data(), z1, z2, plan) && draws_keep_plan(c, varied)) {
+        // As monte_carlo_keys counts them; a key that is not a number sends the whole run to
+        // the count of monte_carlo_held, as it sends the run.
+        const key_limits lim = limits_of(opt);
+        const bool count_rl1 = opt.spec_rl && port_counts(opt.matched_port, 1);
+        const bool count_rl2 = opt.spec_rl && port_counts(opt.matched_port, 2);
+        std::uint64_t passed = 0;
+        const bool numbers = each_sample(
+            c, tolerance, varied, plan, opt, [&](std::uint64_t, const double(&key)[KEYS]) {
+                std::uint64_t u[KEYS];
+                for (int k = 0; k < KEYS; ++k) {
+                    if (!(key[k] >= 0)) return false;
+                    u[k] = ordered(key[k]);
+                }
+                passed += (!opt.spec_loss || (u[1] >= lim.il_from && u[1] <= lim.il_to)) &&
+                          (!count_rl1 || u[2] <= lim.rl_to) && (!count_rl2 || u[3] <= lim.rl_to);
+                return true;
+            });
+        if (numbers) return passed;
+    }
+    std::vector<double> ohms = nominal;
+    mc_generator gen(opt.seed);
+    std::uint64_t passed = 0;
+    for (std::uint64_t i = 0; i < opt.samples; ++i) {
+        for (int k : varied) {
+            const std::size_t part = static_cast<std::size_t>(k);
+            ohms[part] = draw_part(gen, opt.dist, c.parts[part].ohms, tolerance[part]);
+        }
+        passed += sample_passes(opt, fast_quantities(c, ohms.data(), z1, z2)) ? 1 : 0;
+    }
+    return passed;
+}
+
 mc_sample_stream::mc_sample_stream(const mc_result& r)
     : run_(r), gen_(r.settings.seed), ohms_(nominal_ohms(r.source)) {}
 

@@ -202,6 +202,12 @@ struct mc_result {
 mc_result monte_carlo(const circuit& c, const std::vector<double>& tolerance, double z1, double z2,
                       const mc_options& opt);
 
+// The samples within the yield limits of opt (with opt.spec_loss or opt.spec_rl) of the run
+// monte_carlo would make with the same arguments: the same draws and solves, in one pass and
+// without the percentiles, so its count is that run's `passed`. 0 for a bad tolerance.
+std::uint64_t monte_carlo_passed(const circuit& c, const std::vector<double>& tolerance, double z1,
+                                 double z2, const mc_options& opt);
+
 // The samples of a run one after another, drawn again from its seed as the run drew them: for
 // the samples' table, written as it is made. The run must outlive the stream.
 class mc_sample_stream {

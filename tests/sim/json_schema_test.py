@@ -59,6 +59,9 @@ CASES = [
     ["design", "50", "75", "10", "--tolerance", "1", "--power", "1", "--ratings", "0.1"],
     ["design", "50", "75", "3", "--series", "E24", "--tolerance", "5", "--power", "1",
      "--faults", "short"],
+    # The choice by yield: the yield of every set shown, two-part arms too.
+    ["design", "50", "75", "10", "--type", "pi", "--series", "E12", "--combine", "2", "--mc", "200",
+     "--spec-rl", "25", "--optimize", "yield"],
     # Both at once: a floating pad's tolerance corners, Monte Carlo run and fault cases.
     ["design", "600", "600", "20", "--type", "h", "--series", "E24", "--mc", "1000", "--faults",
      "open,short", "--power", "1"],

@@ -119,6 +119,10 @@ def draw_design(d):
                 d.add("spec-rl", "--spec-rl", d.pick(["20", "30"]))
             if d.chance(0.3):
                 d.add("progress", "--progress")
+            spec = "spec-loss" in d.tags or "spec-rl" in d.tags
+            chosen_by = any(t.startswith("optimize ") for t in d.tags)
+            if series and spec and not chosen_by and d.chance(0.5):
+                d.add("optimize yield", "--optimize", "yield")
             if one_pad and d.chance(0.35):
                 column = "chosen" if series else "exact"
                 d.add("mc-dump", "--analyse", column, "--mc-dump", "samples.csv")
@@ -293,6 +297,11 @@ FIXED = [
     ["design", "50", "50", "6", "--series", "E12", "--type", "all"],
     ["design", "75", "75", "20", "--series", "E24", "--combine", "2", "--optimize", "loss"],
     ["design", "50", "50", "10", "--series", "E3", "--type", "bt", "--optimize", "match"],
+    # Candidate sets of no finite score (an infinite loss error) among those the yields compare.
+    ["design", "75", "0R5", "200", "--series", "E12", "--optimize", "match", "--combine", "2",
+     "--mc", "100", "--spec-loss", "0.5", "--spec-rl", "20"],
+    ["design", "75", "0R5", "200", "--series", "E12", "--combine", "2", "--mc", "100",
+     "--spec-rl", "20", "--optimize", "yield", "--format", "json"],
     ["design", "600", "600", "3", "--series", "E6", "--type", "h", "--combine", "2", "--format", "json"],
     ["design", "50", "50", "6", "--series", "E24", "--type", "o", "--tolerance", "1", "--format", "csv"],
     ["design", "50", "50", "40", "--type", "l", "--orient", "2", "--series", "E96"],
@@ -457,7 +466,7 @@ def main():
               % (failures, len(cases), seed))
         return 1
     # The draw must reach what it is meant to: a kind of run that is never good tests nothing.
-    wanted = ["type " + t for t in TYPES] + ["optimize " + g for g in ("loss", "match", "balanced")] + [
+    wanted = ["type " + t for t in TYPES] + ["optimize " + g for g in ("loss", "match", "balanced", "yield")] + [
         "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "sparams",
         "spice", "format json", "format csv", "touchstone v1", "touchstone v2", "touchstone-ref",
         "mc-dump", "progress", "minloss", "minimum loss", "files written", "board", "smith", "temperature",
