@@ -3,7 +3,7 @@
 
 # A subcommand and the options it takes.
 _velt_subcommands='
-design   --type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
+design   --type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --stock --exclude --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
 analyse  --type --orient --temperature --loss --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
 minloss  --format --help
 '
@@ -25,6 +25,8 @@ analyse:--type    t pi bt h o l
 --combine         1 2
 --min-r           -
 --max-r           -
+--stock           FILE
+--exclude         -
 --power           -
 --source          available entering
 --faults          -

@@ -52,6 +52,9 @@ enum option_code {
     OPT_ANALYSE,
     // analyse: the loss the given values are meant for.
     OPT_LOSS,
+    // Choosing from the parts one has.
+    OPT_STOCK,
+    OPT_EXCLUDE,
 };
 
 // One option of a command: its long name, the short letter (0 for none), the name of its value
