@@ -336,6 +336,8 @@ void verdicts(pad_report& p, const design_request& req) {
         column& c = *each;
         std::vector<std::string> said;
         const bool offered = c.key != "exact" && c.key != "given";
+        // Exact values are not parts one has.
+        if (opt.stock && c.key == "exact") continue;
         if (!c.buildable) {
             c.verdict = "cannot be built: an arm has no part";
             continue;
