@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/cli_values.h"
 #include "engine/shown.h"
@@ -26,17 +27,17 @@ bool reads_as_values(const char* value) {
 }
 
 std::string file_text(const std::string& name) {
+    // A folder is told apart before it is opened: not every system opens one for reading.
+    struct stat st {};
+    if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        fail("--stock: '" + name + "' is a directory, not a stock file");
     const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("--stock: cannot read '" + name + "': " + std::strerror(errno));
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        fail("--stock: '" + name + "' is a directory, not a stock file");
-    }
     std::string text;
-    char buf[65536];
+    // On the heap: the WebAssembly module's stack is 64 kB in all.
+    std::vector<char> buf(65536);
     for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
+        const ssize_t n = read(fd, buf.data(), buf.size());
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -44,7 +45,7 @@ std::string file_text(const std::string& name) {
             close(fd);
             fail("--stock: cannot read '" + name + "': " + std::strerror(e));
         }
-        text.append(buf, static_cast<std::size_t>(n));
+        text.append(buf.data(), static_cast<std::size_t>(n));
         // A stock is a list of parts: a file beyond 64 MB is not one.
         if (text.size() > (64u << 20)) {
             close(fd);
