@@ -5,6 +5,7 @@
 
 double analysis_tolerance_pct(const design_request& req) {
     if (req.analysis.tolerance_pct > 0) return req.analysis.tolerance_pct;
+    if (req.choice.stock) return STOCK_DEFAULT_TOLERANCE_PCT;
     return req.choice.series ? series_tolerance_pct(req.choice.series->name) : 0;
 }
 

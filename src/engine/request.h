@@ -74,5 +74,6 @@ inline bool has_target_loss(const design_request& req) {
     return req.command != design_request::ANALYSE || req.level_given;
 }
 
-// The tolerance that applies: the one given, else the series' own; 0 when there is none.
+// The tolerance that applies: the one given, else the series' own (a stock's values without
+// one: 5 %); 0 when there is none.
 double analysis_tolerance_pct(const design_request& req);
