@@ -25,7 +25,7 @@ const option_row design_options[] = {
     {"temperature", 0, OPT_TEMPERATURE, "KELVIN", GROUP_PADS, NEEDS_NONE,
      "the pad's temperature for its noise figure (290 K)"},
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD, NEEDS_NONE,
-     "nearest values (by ratio), chosen set, next two"},
+     "nearest, chosen and next sets; E24+E96: both"},
     {"stock", 0, OPT_STOCK, "FILE", GROUP_STANDARD, NEEDS_NONE,
      "choose from a stock: CSV file, or 10,22,4k7,..."},
     {"exclude", 0, OPT_EXCLUDE, "V,V,...", GROUP_STANDARD, NEEDS_SERIES,
