@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "engine/eseries.h"
 #include "engine/pad_analysis.h"
 #include "engine/standard_choice.h"
+#include "engine/stock.h"
 #include "engine/topologies.h"
 
 namespace {
@@ -83,7 +85,8 @@ struct choice_case {
 
 // The screened search chooses the sets the exhaustive one chooses, in the same order, with the
 // same figures.
-void expect_same_choice(const choice_case& r) {
+// `offer`, when given, offers its stock, further series and values left out.
+void expect_same_choice(const choice_case& r, const choice_options* offer = nullptr) {
     const std::string where = std::string(topology_key(r.type)) + " " + std::to_string(r.z1) + " " +
                               std::to_string(r.z2) + " " + std::to_string(r.level_db) + " " +
                               r.series + " K " + std::to_string(r.k) +
@@ -93,6 +96,13 @@ void expect_same_choice(const choice_case& r) {
     const double level = design_level_db(r.type, r.z1, r.z2, r.level_db);
     choice_options opt;
     opt.series = find_series(r.series);
+    if (offer) {
+        opt.series = offer->series;
+        opt.more_series = offer->more_series;
+        opt.excluded = offer->excluded;
+        opt.stock = offer->stock;
+        SCOPED_TRACE(offer_name(opt));
+    }
     opt.neighbours = r.k;
     opt.goal = r.goal;
     opt.min_r_ohm = default_min_r_ohm(r.z1, r.z2);
@@ -164,6 +174,43 @@ TEST(ChoiceSearch, EveryObjectiveSeriesAndPorts) {
     };
     for (const choice_case& r : rows)
         expect_same_choice(r);
+}
+
+// Stocks (with counts, two parts of a value only where there are two), joined series and values
+// left out: the screened search still chooses what the exhaustive one chooses, on every type.
+TEST(ChoiceSearch, StocksJoinedSeriesAndValuesLeftOut) {
+    auto stock = std::make_shared<part_stock>();
+    const std::pair<double, int> parts[] = {{4.7, -1}, {10, 2},  {18, 1},   {22, 3},  {27, 1},
+                                            {39, -1},  {47, 2},  {68, 1},   {100, 4}, {150, 1},
+                                            {220, -1}, {330, 1}, {1000, 2}, {4700, 1}};
+    for (const auto& p : parts) {
+        stock_item item;
+        item.ohms = p.first;
+        item.count = p.second;
+        stock->items.push_back(item);
+    }
+    choice_options from_stock;
+    from_stock.series = stock_series();
+    from_stock.stock = stock;
+    choice_options joined;
+    joined.series = find_series("E24");
+    joined.more_series = {find_series("E96")};
+    joined.excluded = {26.1, 27, 36};
+    choice_options left_out;
+    left_out.series = find_series("E12");
+    left_out.excluded = {27, 33, 39};
+    const choice_case rows[] = {
+        {pt::t, 50, 50, 10, "", 3, false, ob::balanced},
+        {pt::t, 50, 50, 10, "", 3, true, ob::balanced},
+        {pt::pi, 50, 75, 10, "", 2, true, ob::loss},
+        {pt::bridged_t, 50, 50, 20, "", 2, true, ob::match},
+        {pt::h, 50, 75, 10, "", 3, true, ob::balanced},
+        {pt::o, 50, 50, 6, "", 2, true, ob::loss},
+        {pt::l, 75, 50, NEAR_MIN + 0.5, "", 5, true, ob::balanced},
+    };
+    for (const choice_options* offer : {&from_stock, &joined, &left_out})
+        for (const choice_case& r : rows)
+            expect_same_choice(r, offer);
 }
 
 // The screening's bound on every finite-score set of a few pads, against its exact score: never

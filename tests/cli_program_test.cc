@@ -776,7 +776,8 @@ TEST(Cli, BadArgumentsNameTheFault) {
          design},
         {{"design", "50", "75", "-10"}, "DB '-10' is not greater than 0", design},
         {{"design", "50", "75", "10", "--s", "E6"},
-         "ambiguous option '--s' (--series or --source or --seed or --spec-loss or --spec-rl or "
+         "ambiguous option '--s' (--series or --stock or --source or --seed or --spec-loss or "
+         "--spec-rl or "
          "--sparams or --smith or --spice)",
          design},
         {{"design", "50", "75", "10", "--spice=1"}, "option '--spice' takes no value", design},

@@ -4,7 +4,8 @@
 //                                           status, and the files it wrote put in the current
 //                                           folder (it sees an empty folder of its own)
 //   node velt-node.mjs --batch velt.wasm    runs read from standard input, one JSON object a
-//                                           line: {"args": [WORD...], "dirs": [FOLDER...]}; for
+//                                           line: {"args": [WORD...], "dirs": [FOLDER...],
+//                                           "files": {NAME: base64}} (files it finds); for
 //                                           each one line {"status", "stdout", "stderr",
 //                                           "files": {NAME: ...}} with the bytes in base64;
 //                                           a run that traps answers status -1
@@ -36,7 +37,9 @@ async function main(argv) {
         const job = JSON.parse(line);
         let answer;
         try {
-            const run = await runVelt(module, job.args, { dirs: job.dirs || [] });
+            const given = {};
+            for (const [name, data] of Object.entries(job.files || {})) given[name] = new Uint8Array(Buffer.from(data, "base64"));
+            const run = await runVelt(module, job.args, { dirs: job.dirs || [], files: given });
             const files = {};
             for (const [name, data] of run.files) files[name] = b64(data);
             answer = { status: run.status, stdout: b64(run.stdout), stderr: b64(run.stderr), files };

@@ -135,6 +135,28 @@ export async function runVelt(module, args, options = {}) {
             view().setUint32(writtenPtr, n, true);
             return ERRNO.SUCCESS;
         },
+        // Reads of the files given or written (a stock file); standard input is empty.
+        fd_read(fd, iovs, count, readPtr) {
+            const f = open.get(fd);
+            if (!f) {
+                if (fd !== 0) return ERRNO.BADF;
+                view().setUint32(readPtr, 0, true);
+                return ERRNO.SUCCESS;
+            }
+            const file = files.get(f.name);
+            let n = 0;
+            for (let i = 0; i < count; ++i) {
+                const ptr = view().getUint32(iovs + 8 * i, true);
+                const len = view().getUint32(iovs + 8 * i + 4, true);
+                const piece = file.data.subarray(Math.min(f.pos, file.size), Math.min(f.pos + len, file.size));
+                u8().set(piece, ptr);
+                f.pos += piece.length;
+                n += piece.length;
+                if (piece.length < len) break;
+            }
+            view().setUint32(readPtr, n, true);
+            return ERRNO.SUCCESS;
+        },
         fd_seek(fd, offset, whence, resultPtr) {
             const f = open.get(fd);
             if (!f) return fd <= 2 ? 70 /* ESPIPE */ : ERRNO.BADF;

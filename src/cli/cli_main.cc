@@ -13,6 +13,7 @@
 
 #include "cli/cli.h"
 #include "cli/cli_options.h"
+#include "cli/cli_stock.h"
 #include "cli/cli_values.h"
 #include "common/output.h"
 #include "engine/cascade.h"
@@ -166,10 +167,24 @@ void set_option(design_request& req, int code, const char* name, const char* val
             }
             return;
         }
-        case OPT_SERIES:
-            req.choice.series = find_series(value);
-            if (!req.choice.series)
-                fail("unknown series " + shown(value) + " (E3, E6, E12, E24, E48, E96 or E192)");
+        case OPT_SERIES: {
+            std::vector<const e_series*> all;
+            std::string bad;
+            if (!parse_series_list(value, all, bad)) {
+                if (find_series(bad.c_str()))
+                    fail("series " + shown(bad.c_str()) + " is named twice in " + shown(value));
+                fail("unknown series " + shown(bad.c_str()) +
+                     " (E3, E6, E12, E24, E48, E96 or E192)");
+            }
+            req.choice.series = all[0];
+            req.choice.more_series.assign(all.begin() + 1, all.end());
+            return;
+        }
+        case OPT_STOCK:
+            req.choice.stock = stock_option(value);
+            return;
+        case OPT_EXCLUDE:
+            req.choice.excluded = excluded_values(value);
             return;
         case OPT_POWER:
             req.power_w = power_value("power", value);
@@ -602,6 +617,11 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
                      c.values[i];
         fail(std::string(c.name) + " needs " + names);
     }
+    if (req.choice.stock) {
+        if (req.choice.series)
+            fail("--stock and --series do not go together: the stock is the offer");
+        req.choice.series = stock_series();
+    }
     check_needs(req, given_rows);
     if (!req.min_r_given) req.choice.min_r_ohm = default_min_r_ohm(req.z1, req.z2);
     if (req.choice.series && req.choice.max_r_ohm <= req.choice.min_r_ohm) {
@@ -683,6 +703,7 @@ int cli_main(int argc, char** argv) {
         if (status != 0) return status;
     } else if (req.command != design_request::MINLOSS) {
         const int status = cli_design_report(req);
+        if (status == 3) return finish() != 0 ? 1 : 3;
         if (status != 0) return status;
     } else {
         cli_minloss_report(req);

@@ -25,7 +25,11 @@ const option_row design_options[] = {
     {"temperature", 0, OPT_TEMPERATURE, "KELVIN", GROUP_PADS, NEEDS_NONE,
      "the pad's temperature for its noise figure (290 K)"},
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD, NEEDS_NONE,
-     "nearest values (by ratio), chosen set, next two"},
+     "nearest, chosen and next sets; E24+E96: both"},
+    {"stock", 0, OPT_STOCK, "FILE", GROUP_STANDARD, NEEDS_NONE,
+     "choose from a stock: CSV file, or 10,22,4k7,..."},
+    {"exclude", 0, OPT_EXCLUDE, "V,V,...", GROUP_STANDARD, NEEDS_SERIES,
+     "values never chosen (with --series or --stock)"},
     {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced|yield", GROUP_STANDARD, NEEDS_SERIES,
      "what the chosen set is best in (default balanced)"},
     {"neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD, NEEDS_SERIES,
@@ -439,7 +443,8 @@ const char GLOBAL_USAGE[] =
 
 extern const char EXIT_STATUS[];
 const char EXIT_STATUS[] =
-    "\nExit status: 0 done, 1 the report could not be written, 2 bad arguments.\n";
+    "\nExit status: 0 done, 1 the report could not be written, 2 bad arguments,\n"
+    "3 the stock holds no set of parts that builds a pad asked for.\n";
 
 std::string full_help() {
     std::string s = GLOBAL_USAGE;

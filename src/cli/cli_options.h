@@ -56,6 +56,9 @@ enum option_code {
     // cascade: the number of stages and how the loss is split over them.
     OPT_STAGES,
     OPT_SPLIT,
+    // Choosing from the parts one has.
+    OPT_STOCK,
+    OPT_EXCLUDE,
 };
 
 // One option of a command: its long name, the short letter (0 for none), the name of its value

@@ -125,6 +125,9 @@ int cli_design_report(const design_request& req) {
     std::string piece;
     while (read_report(req, out, r, piece))
         out_write(OUT_STDOUT, piece.data(), piece.size());
+    // The report says which pad the stock cannot build; the status says it to a script.
+    for (const pad_report& p : out.pads)
+        if (p.stock_short) return 3;
     return 0;
 }
 

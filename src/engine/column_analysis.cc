@@ -5,17 +5,32 @@
 
 double analysis_tolerance_pct(const design_request& req) {
     if (req.analysis.tolerance_pct > 0) return req.analysis.tolerance_pct;
+    if (req.choice.stock) return STOCK_DEFAULT_TOLERANCE_PCT;
     return req.choice.series ? series_tolerance_pct(req.choice.series->name) : 0;
 }
 
 column_analysis analyse_column(const design_request& req, const circuit& c,
                                const std::vector<std::string>& names, const std::string& about,
-                               int matched_port, bool search_loss) {
+                               int matched_port, bool search_loss, bool offered) {
     const design_request::analyses& opt = req.analysis;
     column_analysis a;
     a.about = about;
     a.names = names;
     a.tolerance.assign(c.parts.size(), analysis_tolerance_pct(req) / 100);
+    // Parts of the values offered keep their own tolerance: a stock's, else (without
+    // --tolerance) that of their series. A stock value without one takes --tolerance, else 5 %.
+    const choice_options& choice = req.choice;
+    const bool given = opt.tolerance_pct > 0;
+    if (offered && choice.series && (choice.stock || !choice.more_series.empty())) {
+        for (std::size_t k = 0; k < c.parts.size(); ++k) {
+            const double t = offered_tolerance_pct(choice, c.parts[k].ohms);
+            if (t > 0 && (choice.stock || !given)) {
+                a.tolerance[k] = t / 100;
+            } else if (choice.stock && !given) {
+                a.tolerance[k] = STOCK_DEFAULT_TOLERANCE_PCT / 100;
+            }
+        }
+    }
     a.has_corners = opt.corners;
     if (a.has_corners)
         a.corners = tolerance_corners(c, a.tolerance, req.z1, req.z2, matched_port, search_loss);

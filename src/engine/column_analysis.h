@@ -28,7 +28,7 @@ struct column_analysis {
 // searched over the box of part values (the bridged-T's loss is not monotone in its parts).
 column_analysis analyse_column(const design_request& req, const circuit& c,
                                const std::vector<std::string>& names, const std::string& about,
-                               int matched_port, bool search_loss);
+                               int matched_port, bool search_loss, bool offered = false);
 
 // The text sections: corners, Monte Carlo, fault cases and ratings.
 std::string column_analysis_text(const column_analysis& a, const design_request& req);

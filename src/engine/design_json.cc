@@ -69,6 +69,11 @@ json column_json(const column& c, const pad_report& p, const design_request& req
                           {"fraction", json_value<json>(static_cast<double>(c.set_passed) /
                                                         static_cast<double>(n))}};
     }
+    auto flag = [](int v) { return v < 0 ? json(nullptr) : json(v == 1); };
+    j["verdict"] = {{"text", c.verdict.empty() ? json(nullptr) : json(c.verdict)},
+                    {"in_stock", flag(c.in_stock)},
+                    {"within_ratings", flag(c.within_ratings)},
+                    {"spec_met", flag(c.spec_met)}};
     for (const column_analysis& a : c.analysis)
         add_column_analysis_json(j, a, req);
     return j;
@@ -95,6 +100,7 @@ json pad_json(const pad_report& p, const design_request& req) {
         columns.push_back(column_json(c, p, req));
     j["columns"] = columns;
     j["notes"] = p.notes;
+    j["stock_short"] = p.stock_short;
     j["spice"] = req.spice ? json(subcircuits(p, req)) : json(nullptr);
     j["topology"] = topology_section(p, req);
     return j;
@@ -137,7 +143,13 @@ json design_json(const design_request& req, const std::vector<pad_report>& pads,
     j["warning"] = warning.empty() ? json(nullptr) : json(warning);
     if (req.choice.series) {
         const choice_options& o = req.choice;
-        j["standard"] = {{"series", o.series->name},
+        json excluded = json::array();
+        for (double v : o.excluded)
+            excluded.push_back(v);
+        j["standard"] = {{"series", offer_name(o)},
+                         {"stock", o.stock ? json(o.stock->name) : json(nullptr)},
+                         {"stock_values", o.stock ? json(o.stock->items.size()) : json(nullptr)},
+                         {"excluded_ohm", excluded},
                          {"nearest", "ratio"},
                          {"optimize", optimize_name(req)},
                          {"neighbours", o.neighbours},

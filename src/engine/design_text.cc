@@ -116,6 +116,9 @@ std::string next_sets_text(const pad_report& p, const design_request& req) {
 
 std::string notes_text(const pad_report& p) {
     std::string s;
+    for (const column& c : p.columns)
+        if (p.verdict_lines && !c.verdict.empty())
+            s += wrap_words("Verdict, " + c.title + ": " + c.verdict + ".", 80, 2);
     for (const std::string& n : p.notes)
         s += n + "\n";
     return s;
@@ -142,7 +145,11 @@ std::string heading_text(const design_request& req, double min_loss) {
     if (req.temperature_given)
         s += "Noise figure at " + text_number(req.temperature_k) + " K (--temperature)\n";
     if (req.choice.series) {
-        s += "Standard values: " + std::string(req.choice.series->name) + ", nearest by ratio\n";
+        s += "Standard values: " + offer_name(req.choice) +
+             (req.choice.stock ? " (" + req.choice.stock->name + ", " +
+                                     std::to_string(req.choice.stock->items.size()) + " values)"
+                               : std::string()) +
+             ", nearest by ratio\n";
         s += "Chosen: --optimize " + std::string(optimize_name(req)) +
              " over the nearest value and " + std::to_string(req.choice.neighbours) +
              " each side of every arm\n";

@@ -86,6 +86,12 @@ std::string faults_text(const fault_analysis& fa, const fault_options& opt,
                   text_number(p.worst_current_a), case_label(fa, p.worst_current_case)},
                  11);
     }
+    bool none = false;
+    for (const part_stress& p : fa.parts)
+        none = none || std::isinf(p.standard_rating_w);
+    if (none)
+        s += "  rating none: no rating of --ratings is at least the part's min [W] (its worst\n"
+             "  power over the derating); the part needs a larger one or the power must drop\n";
     return s;
 }
 

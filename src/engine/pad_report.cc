@@ -168,8 +168,10 @@ column from_set(const standard_set& s, const std::string& key, const std::string
 
 void standard_columns(pad_report& p, const design_request& req) {
     const choice_options& opt = req.choice;
-    const std::string series = opt.series->name;
-    const std::string base = std::string("velt_") + p.key + "_" + lower_ascii(series);
+    const std::string series = offer_name(opt);
+    std::string key = lower_ascii(series);
+    std::replace(key.begin(), key.end(), '+', '_');
+    const std::string base = std::string("velt_") + p.key + "_" + key;
     const standard_pads single =
         choose_standard(p.d, req.z1, req.z2, p.level_db, opt, false, 1 + ALTERNATIVES);
     if (!single.buildable) {
@@ -312,7 +314,12 @@ void standard_columns(pad_report& p, const design_request& req) {
             }
         }
     }
-    if (ranked.empty()) {
+    if (opt.stock && single.ranked.empty()) {
+        p.stock_short = true;
+        p.notes.push_back(
+            "Note: the stock holds no set of parts that builds this pad (too few "
+            "parts of the values it needs), so none is chosen.");
+    } else if (ranked.empty()) {
         p.notes.push_back("Note: no set of " + series + " values has a finite score under " +
                           "--optimize " + optimize_name(req) + ", so none is chosen.");
     }
@@ -420,7 +427,8 @@ void analyse_columns(pad_report& p, const design_request& req) {
         for (int i = 0; i < p.d.arm_count; ++i)
             about += (i ? ", " : " ") + arm_name(i) + " " + arm_cell(c, i);
         column_analysis ca = analyse_column(req, net.c, net.part_name, about + " ohm",
-                                            p.d.matched_port, p.d.type == pad_topology::bridged_t);
+                                            p.d.matched_port, p.d.type == pad_topology::bridged_t,
+                                            c.key != "exact" && c.key != "given");
         // An analysis that cannot be made for this column is a note of the column.
         const std::string why = !ca.corners.error.empty() ? ca.corners.error
                                 : !ca.mc.error.empty()    ? ca.mc.error
@@ -431,6 +439,88 @@ void analyse_columns(pad_report& p, const design_request& req) {
             continue;
         }
         c.analysis.push_back(std::move(ca));
+    }
+}
+
+// The verdict of each column: whether it can be built as asked, in one line.
+void verdicts(pad_report& p, const design_request& req) {
+    const choice_options& opt = req.choice;
+    const mc_options& mc = req.analysis.mc;
+    const bool spec = req.analysis.mc.samples > 0 && (mc.spec_loss || mc.spec_rl);
+    p.verdict_lines = opt.stock != nullptr;
+    std::vector<column*> all;
+    for (column& c : p.columns)
+        all.push_back(&c);
+    for (column& c : p.next_sets)
+        all.push_back(&c);
+    for (column* each : all) {
+        column& c = *each;
+        std::vector<std::string> said;
+        const bool offered = c.key != "exact" && c.key != "given";
+        // Exact values are not parts one has.
+        if (opt.stock && c.key == "exact") continue;
+        if (!c.buildable) {
+            c.verdict = "cannot be built: an arm has no part";
+            continue;
+        }
+        if (opt.stock && offered) {
+            const std::string short_of = stock_shortfall(opt, p.d, c.arm);
+            c.in_stock = short_of.empty();
+            said.push_back(short_of.empty() ? "in stock" : "not in stock (" + short_of + ")");
+        }
+        const pad_network net = built_network(p.d, c.arm);
+        const column_analysis* a = c.analysis.empty() ? nullptr : &c.analysis[0];
+        if (req.power_w > 0 && (!c.power.part_w.empty() || (a && a->has_faults))) {
+            const double derate = req.analysis.faults.derate;
+            std::string over;
+            double need_most = 0;
+            bool all_rated = true;
+            for (std::size_t k = 0; k < net.c.parts.size(); ++k) {
+                const double need = a && a->has_faults ? a->faults.parts[k].min_rating_w
+                                                       : c.power.part_w[k] / derate;
+                need_most = std::max(need_most, need);
+                const stock_item* item =
+                    opt.stock && offered ? opt.stock->find(net.c.parts[k].ohms) : nullptr;
+                if (!item || !(item->rating_w > 0)) {
+                    all_rated = false;
+                    continue;
+                }
+                if (need > item->rating_w)
+                    over += (over.empty() ? "" : ", ") + net.part_name[k] + " needs " +
+                            text_number(need) + " W, rated " + text_number(item->rating_w) + " W";
+            }
+            const std::string at = " at " + text_number(derate * 100) + " % derating";
+            const std::string cases = a && a->has_faults ? " in the fault cases" : "";
+            if (all_rated) {
+                c.within_ratings = over.empty();
+                said.push_back(over.empty() ? "every part within its rating" + at + cases
+                                            : "over its rating" + at + cases + ": " + over);
+            } else if (!over.empty()) {
+                c.within_ratings = 0;
+                said.push_back("over its rating" + at + cases + ": " + over);
+            } else {
+                said.push_back("no rating given; each part needs at least " +
+                               text_number(need_most) + " W" + at + cases);
+            }
+        }
+        if (spec && a && a->has_mc && a->mc.has_yield) {
+            const double error = std::fabs(c.loss_error_db);
+            double rl = c.perf.return_loss1_db;
+            if (p.d.matched_port == 2) rl = c.perf.return_loss2_db;
+            if (p.d.matched_port == 0) rl = std::min(rl, c.perf.return_loss2_db);
+            const bool met =
+                (!mc.spec_loss || error <= mc.spec_loss_db) && (!mc.spec_rl || rl >= mc.spec_rl_db);
+            c.spec_met = met;
+            said.push_back(std::string(met ? "meets the spec" : "misses the spec") +
+                           " at its nominal values, yield " + text_number(a->mc.yield * 100) +
+                           " %");
+        }
+        std::string s;
+        for (std::size_t i = 0; i < said.size(); ++i)
+            s += (i ? "; " : "") + said[i];
+        const bool ok = c.in_stock != 0 && c.within_ratings != 0 && c.spec_met != 0;
+        c.verdict =
+            said.empty() ? "" : std::string(ok ? "can be built as asked: " : "not as asked: ") + s;
     }
 }
 
@@ -461,6 +551,7 @@ pad_report given_pad(const design_request& req) {
     p.columns.push_back(c);
     part_warnings(p, req);
     analyse_columns(p, req);
+    verdicts(p, req);
     return p;
 }
 
@@ -502,6 +593,7 @@ std::vector<pad_report> make_pads(const design_request& req) {
         }
         part_warnings(p, req);
         analyse_columns(p, req);
+        verdicts(p, req);
     }
     return pads;
 }

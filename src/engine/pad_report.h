@@ -33,6 +33,11 @@ struct column {
     std::uint64_t set_passed = 0;
     circuit_power power;                    // with --power, one entry per part
     std::vector<column_analysis> analysis;  // one when the analyses run on this column
+    // Whether the column can be built as asked: from the stock (with --stock), every part
+    // within its rating at the derating (with --power), the spec (with --spec-loss or
+    // --spec-rl); -1 where not asked. The line of the report says it in words.
+    int in_stock = -1, within_ratings = -1, spec_met = -1;
+    std::string verdict;
 };
 
 struct pad_report {
@@ -45,6 +50,8 @@ struct pad_report {
     std::vector<column> next_sets;  // the alternatives
     std::vector<std::string> notes;
     std::string refused;  // why the request cannot be answered for this pad; empty when it can
+    bool stock_short = false;    // with --stock: no set of the stock builds this pad
+    bool verdict_lines = false;  // the text gives the verdicts (with --stock)
 };
 
 // The pads of the request, in the order of its types, every column analysed.

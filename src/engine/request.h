@@ -85,5 +85,6 @@ inline const char* optimize_name(const design_request& req) {
     return req.optimize_yield ? "yield" : objective_name(req.choice.goal);
 }
 
-// The tolerance that applies: the one given, else the series' own; 0 when there is none.
+// The tolerance that applies: the one given, else the series' own (a stock's values without
+// one: 5 %); 0 when there is none.
 double analysis_tolerance_pct(const design_request& req);

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <tuple>
+
+#include "engine/number_format.h"
+#include "engine/tolerance.h"
 
 namespace {
 
@@ -46,6 +50,13 @@ bool closer(const candidate& a, const candidate& b) {
                            b.parts.part[0], b.parts.part[1]);
 }
 
+// Whether a stock allows a pair of parts a and b: two of one value need two in stock.
+bool pair_allowed(const part_stock* stock, double a, double b) {
+    if (!stock || a != b) return true;
+    const stock_item* item = stock->find(a);
+    return item && (item->count < 0 || item->count >= 2);
+}
+
 double worst_gamma(const pad_performance& p) {
     return std::max(p.gamma1, p.gamma2);
 }
@@ -70,13 +81,14 @@ void nearest_distinct(std::vector<candidate>& all, std::size_t count, std::vecto
 // Every single value and pair of parts, the exhaustive way: the reference of the windowed
 // search below.
 void nearest_of_all(double x, const std::vector<double>& singles, const std::vector<double>& parts,
-                    std::size_t count, std::vector<pad_arm>& out) {
+                    const part_stock* stock, std::size_t count, std::vector<pad_arm>& out) {
     std::vector<candidate> all;
     for (double v : singles)
         all.push_back(make_candidate(single_arm(v), 0, x));
     for (std::size_t i = 0; i < parts.size(); ++i) {
         for (std::size_t j = 0; j <= i; ++j) {
             const double a = parts[i], b = parts[j];
+            if (!pair_allowed(stock, a, b)) continue;
             all.push_back(make_candidate(two_part_arm(arm_join::series, a, b), 1, x));
             all.push_back(make_candidate(two_part_arm(arm_join::parallel, a, b), 2, x));
         }
@@ -111,13 +123,15 @@ struct window_search {
     double x;
     const std::vector<double>& singles;
     const std::vector<double>& parts;
+    const part_stock* stock;
 
     template <class V>
     void each(double lo, double hi, V visit) const {
         const double wide_lo = lo * (1 - 0x1p-20), wide_hi = hi * (1 + 0x1p-20);
         auto keep = [&](const arm_parts& p, int join_rank) {
             const double v = value_key(arm_ohms(p));
-            if (v >= lo && v <= hi) visit(p, join_rank);
+            if (v >= lo && v <= hi && (join_rank == 0 || pair_allowed(stock, p.part[0], p.part[1])))
+                visit(p, join_rank);
         };
         const std::size_t ns = singles.size(), np = parts.size();
         auto single_at = [&](std::size_t i) { return value_key(singles[i]); };
@@ -157,9 +171,9 @@ struct window_search {
 // candidate. The store holds the candidates of one window: a few hundred where the exhaustive
 // search holds 590,592 (E192, K = 10).
 void nearest_in_window(double x, const std::vector<double>& singles,
-                       const std::vector<double>& parts, int per_decade, std::size_t count,
-                       std::vector<pad_arm>& out) {
-    const window_search search{x, singles, parts};
+                       const std::vector<double>& parts, const part_stock* stock, int per_decade,
+                       std::size_t count, std::vector<pad_arm>& out) {
+    const window_search search{x, singles, parts, stock};
     double all_lo = INF, all_hi = 0;
     if (!singles.empty()) {
         all_lo = value_key(singles.front());
@@ -214,27 +228,36 @@ std::vector<pad_arm> candidates_of(double x, const choice_options& opt, bool two
     const std::size_t count = static_cast<std::size_t>(2 * opt.neighbours + 1);
     // Enough single values on both sides of x for any K: K + 1 decades each way would do; the
     // values are taken from the whole span the pairs use.
-    const double decades = std::ceil(double(opt.neighbours) / opt.series->per_decade) + 2;
+    // A stock's values are all taken: it is finite, and its values may lie far apart.
+    const part_stock* stock = opt.stock.get();
+    int per_decade = opt.series->per_decade;
+    for (const e_series* s : opt.more_series)
+        per_decade = std::max(per_decade, s->per_decade);
+    const double decades = std::ceil(double(opt.neighbours) / per_decade) + 2;
     const std::vector<double> singles =
-        standard_values(*opt.series, x / fp_exp10(decades), x * fp_exp10(decades));
+        stock ? offered_values(opt, 0, INF)
+              : offered_values(opt, x / fp_exp10(decades), x * fp_exp10(decades));
     // The nearest value and K on each side of it. Near the ends of the range of a double the
     // span around x overflows or underflows and holds no such values: no standard value then.
-    const double nearest = nearest_standard(*opt.series, x);
+    // A stock gives as many on each side as it holds.
+    const double nearest = offered_nearest(opt, x);
     const auto at = std::find(singles.begin(), singles.end(), nearest) - singles.begin();
-    if (at < opt.neighbours || at + opt.neighbours >= static_cast<std::ptrdiff_t>(singles.size()))
-        return {pad_arm{}};
+    const auto size = static_cast<std::ptrdiff_t>(singles.size());
+    if (at == size) return {pad_arm{}};
+    if (!stock && (at < opt.neighbours || at + opt.neighbours >= size)) return {pad_arm{}};
     std::vector<pad_arm> out;
     out.reserve(count + 1);
     if (!two_parts) {
-        for (auto i = at - opt.neighbours; i <= at + opt.neighbours; ++i)
+        for (auto i = std::max<std::ptrdiff_t>(0, at - opt.neighbours);
+             i <= std::min(size - 1, at + opt.neighbours); ++i)
             out.push_back(resistor_arm(single_arm(singles[static_cast<std::size_t>(i)])));
         return out;
     }
-    const std::vector<double> parts = standard_values(*opt.series, x / 100, x * 100);
+    const std::vector<double> parts = offered_values(opt, x / 100, x * 100);
     if (exhaustive) {
-        nearest_of_all(x, singles, parts, count, out);
+        nearest_of_all(x, singles, parts, stock, count, out);
     } else {
-        nearest_in_window(x, singles, parts, opt.series->per_decade, count, out);
+        nearest_in_window(x, singles, parts, stock, per_decade, count, out);
     }
     // The nearest value stays a candidate, so that the nearest set is always among the sets
     // searched and an objective whose limits start from it always has an answer.
@@ -611,6 +634,7 @@ struct choice_setup {
     double z1, z2, level_db;
     const choice_options& opt;
     std::vector<pad_arm> cand[MAX_ARMS];
+    bool counted = false;  // a stock with a count on some value
 
     void evaluate(standard_set& s) const {
         s.perf = analyse_circuit(built_network(exact, s.arm).c, z1, z2);
@@ -631,10 +655,13 @@ struct choice_setup {
             out.degenerate = out.degenerate || k == arm_kind::link || k == arm_kind::open;
             const double x = exact.arm[i];
             out.nearest.arm[i] = k == arm_kind::resistor
-                                     ? resistor_arm(single_arm(nearest_standard(*opt.series, x)))
+                                     ? resistor_arm(single_arm(offered_nearest(opt, x)))
                                      : cand[i][0];
         }
         if (!out.buildable) return false;
+        if (opt.stock)
+            for (const stock_item& item : opt.stock->items)
+                counted = counted || item.count >= 0;
         evaluate(out.nearest);
         out.nearest.score = objective_score(opt, out.nearest, out.nearest);
         return true;
@@ -655,6 +682,15 @@ struct choice_setup {
         }
     }
 
+    // Whether the set of those candidates takes no more parts of a value than the stock holds.
+    bool fits(const std::size_t* at) const {
+        if (!counted) return true;
+        pad_arm arm[MAX_ARMS];
+        for (int i = 0; i < exact.arm_count; ++i)
+            arm[i] = cand[i][at[i]];
+        return stock_shortfall(opt, exact, arm).empty();
+    }
+
     standard_set set_at(const std::size_t* at) const {
         standard_set s{};
         for (int i = 0; i < exact.arm_count; ++i)
@@ -666,6 +702,7 @@ struct choice_setup {
     std::vector<standard_set> exhaustive_search(const standard_set& nearest, int keep) const {
         std::vector<standard_set> sets;
         each_combination([&](const std::size_t* at) {
+            if (!fits(at)) return true;
             standard_set s = set_at(at);
             evaluate(s);
             s.score = objective_score(opt, s, nearest);
@@ -706,6 +743,7 @@ struct choice_setup {
         }
         bool premise_failed = false;
         each_combination([&](const std::size_t* at) {
+            if (!fits(at)) return true;
             double arm_g[MAX_ARMS];
             for (int i = 0; i < exact.arm_count; ++i)
                 arm_g[i] = g[i][at[i]];
@@ -734,6 +772,117 @@ struct choice_setup {
 };
 
 }  // namespace
+
+std::string offer_name(const choice_options& opt) {
+    if (opt.stock) return "stock";
+    std::string s = opt.series->name;
+    for (const e_series* e : opt.more_series)
+        s += std::string("+") + e->name;
+    return s;
+}
+
+bool plain_series(const choice_options& opt) {
+    return !opt.stock && opt.more_series.empty() && opt.excluded.empty();
+}
+
+std::vector<double> offered_values(const choice_options& opt, double lo, double hi) {
+    std::vector<double> out;
+    if (opt.stock) {
+        for (const stock_item& item : opt.stock->items)
+            if (item.ohms >= lo && item.ohms <= hi) out.push_back(item.ohms);
+    } else {
+        out = standard_values(*opt.series, lo, hi);
+        if (plain_series(opt)) return out;
+        for (const e_series* s : opt.more_series) {
+            const std::vector<double> more = standard_values(*s, lo, hi);
+            out.insert(out.end(), more.begin(), more.end());
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+    if (!opt.excluded.empty()) {
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [&](double v) {
+                                     return std::binary_search(opt.excluded.begin(),
+                                                               opt.excluded.end(), v);
+                                 }),
+                  out.end());
+    }
+    return out;
+}
+
+double offered_nearest(const choice_options& opt, double x) {
+    if (plain_series(opt)) return nearest_standard(*opt.series, x);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (!(x > 0) || !std::isfinite(x)) return nan;
+    // A series repeats in every decade: the values around x lie within a decade of it, unless
+    // many are left out, when the span widens.
+    std::vector<double> around;
+    if (opt.stock) {
+        around = offered_values(opt, 0, INF);
+    } else {
+        for (double span = 10; around.empty() && span < 1e30; span *= 10)
+            around = offered_values(opt, x / span, x * span);
+    }
+    if (around.empty()) return nan;
+    if (x <= around.front()) return around.front();
+    if (x >= around.back()) return around.back();
+    const auto up = std::upper_bound(around.begin(), around.end(), x);
+    const double lower = *(up - 1), upper = *up;
+    if (lower == x) return x;
+    return static_cast<double>(x) * x < lower * upper ? lower : upper;
+}
+
+double offered_tolerance_pct(const choice_options& opt, double ohms) {
+    if (opt.stock) {
+        const stock_item* item = opt.stock->find(ohms);
+        return item ? item->tolerance_pct : 0;
+    }
+    if (!opt.series) return 0;
+    std::vector<const e_series*> all{opt.series};
+    all.insert(all.end(), opt.more_series.begin(), opt.more_series.end());
+    for (const e_series* s : all)
+        if (nearest_standard(*s, ohms) == ohms) return series_tolerance_pct(s->name);
+    return 0;
+}
+
+std::string stock_shortfall(const choice_options& opt, const pad_design& d, const pad_arm* arm) {
+    if (!opt.stock) return "";
+    int places[MAX_ARMS] = {};
+    const topology_row lay = topology_row_of(d.type);
+    for (int k = 0; k < lay.place_count; ++k)
+        ++places[lay.place[k].arm];
+    // The values used, each with its number of parts.
+    double value[2 * MAX_ARMS];
+    int used[2 * MAX_ARMS];
+    int n = 0;
+    for (int i = 0; i < d.arm_count; ++i) {
+        if (arm[i].kind != arm_kind::resistor) continue;
+        const int parts = arm[i].parts.join == arm_join::single ? 1 : 2;
+        for (int k = 0; k < parts; ++k) {
+            const double v = arm[i].parts.part[k];
+            int j = 0;
+            while (j < n && value[j] != v)
+                ++j;
+            if (j == n) {
+                value[n] = v;
+                used[n++] = 0;
+            }
+            used[j] += places[i];
+        }
+    }
+    std::string s;
+    for (int j = 0; j < n; ++j) {
+        const stock_item* item = opt.stock->find(value[j]);
+        const bool excluded =
+            std::binary_search(opt.excluded.begin(), opt.excluded.end(), value[j]);
+        const int have = !item || excluded ? 0 : item->count < 0 ? used[j] : item->count;
+        if (used[j] <= have) continue;
+        s += (s.empty() ? "" : "; ") + std::to_string(used[j]) + " of " + text_number(value[j]) +
+             " ohm, " + (have ? std::to_string(have) : std::string("none")) + " in stock";
+    }
+    return s;
+}
 
 const char* objective_name(objective goal) {
     switch (goal) {

@@ -27,6 +27,12 @@ from sim_support import SKIP_CODE
 CASES = [
     ["design", "1k", "600", "10", "--power", "30dBm", "--series", "E96", "--combine", "2"],
     ["design", "50", "50", "1", "--type", "t", "--series", "E24"],
+    # A stock inline (one that builds no T-pad among them), joined series and values left out,
+    # with the verdicts of ratings and of the spec.
+    ["design", "50", "50", "10", "--type", "all", "--stock", "10,22,27,33,47,68,100,4k7",
+     "--combine", "2", "--power", "1", "--faults", "open", "--mc", "200", "--spec-loss", "0.5"],
+    ["design", "50", "50", "10", "--type", "t", "--stock", "100"],
+    ["design", "50", "75", "10", "--series", "E24+E96", "--exclude", "27,26.1", "--power", "1"],
     ["design", "50", "75", "5.719475475333594", "--series", "E24", "--spice", "--power", "1"],
     ["design", "50", "75", "3", "--series", "E24", "--spice", "--power", "1W"],
     ["design", "50", "75", "10"],

@@ -35,6 +35,16 @@ OHMS = ["50", "75", "50", "600", "100", "1k", "4k7", "0R5", "25", "300", "2.2M",
         "93", "1e9", "12.5"]
 # A folder every run finds beside it, for a file name that names a folder.
 FOLDER = "adir"
+# Stock files every run finds beside it: one to choose from, with counts, ratings and
+# tolerances, one that builds no pad, and one with a line that does not read.
+STOCK_FILES = {
+    "stock.csv": b"value,count,rating,tolerance,package\n10,4,1/4,1,0603\n22,2,1/8,,0805\n27,2,1,2,\n"
+                 b"47,3,,5,\n68,1,1/2,1,\n100,6,1/4,1,0603\n150,1,,,\n220,2,1,0.5,\n470,2,,,\n"
+                 b"1k,4,1/4,1,\n4k7,1,,,\n",
+    "one.csv": b"value,count\n100,1\n",
+    "bad.csv": b"value,count\n100,2\n47,none\n",
+}
+STOCK_LISTS = ["10,22,47,100", "27,36,4k7,0R5,150,1k", "91", "50,75,100,150,200,300"]
 
 
 def fmt(x):
@@ -82,8 +92,19 @@ def draw_design(d):
     if pad_type == "l" and z1 == z2 and d.chance(0.4):
         d.add("orient", "--orient", d.pick(["1", "2"]))
     series = d.chance(0.65)
+    if series and d.chance(0.3):
+        if d.chance(0.5):
+            d.add("stock file", "--stock", d.pick(list(STOCK_FILES)))
+        else:
+            d.add("stock inline", "--stock", d.pick(STOCK_LISTS))
+    elif series:
+        if d.chance(0.2):
+            d.add("series joined", "--series", "+".join(d.rng.sample(SERIES, 2)))
+        else:
+            d.add("series", "--series", d.pick(SERIES))
+    if series and d.chance(0.15):
+        d.add("exclude", "--exclude", d.pick(["27", "10,100", "4k7,47,470"]))
     if series:
-        d.add("series", "--series", d.pick(SERIES))
         if d.chance(0.5):
             goal = d.pick(["loss", "match", "balanced"])
             d.add("optimize " + goal, "--optimize", goal)
@@ -353,6 +374,9 @@ def run_native(velt, words, scratch):
     """One native run in a fresh folder; its status, streams and files (name -> bytes)."""
     work = tempfile.mkdtemp(dir=scratch)
     os.mkdir(os.path.join(work, FOLDER))
+    for name, data in STOCK_FILES.items():
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
     p = subprocess.run([velt] + words, cwd=work, stdin=subprocess.DEVNULL, capture_output=True)
     files = {}
     for top, _, names in os.walk(work):
@@ -366,7 +390,8 @@ def run_native(velt, words, scratch):
 
 def run_module(node, runner, module, cases):
     """Every case in one node process, a fresh instance each."""
-    jobs = "".join(json.dumps({"args": w, "dirs": [FOLDER]}) + "\n" for w in cases)
+    given = {name: base64.b64encode(data).decode() for name, data in STOCK_FILES.items()}
+    jobs = "".join(json.dumps({"args": w, "dirs": [FOLDER], "files": given}) + "\n" for w in cases)
     p = subprocess.run([node, runner, "--batch", module], input=jobs.encode(), capture_output=True)
     if p.returncode != 0:
         sys.exit("FAIL the shim's batch runner ended with status %d:\n%s" % (p.returncode, p.stderr.decode()))
@@ -452,7 +477,7 @@ def main():
         statuses[native["status"]] += 1
         if i < len(drawn) and native["status"] == 0:
             covered.update(drawn[i][1])
-        if native["files"]:
+        if set(native["files"]) - set(STOCK_FILES):
             covered["files written"] += 1
         why = difference(native, module)
         if why:
@@ -472,7 +497,8 @@ def main():
         "mc-dump", "progress", "minloss", "minimum loss", "files written", "board", "smith", "temperature",
         "analyse command", "cascade command", "cascade series", "cascade power", "cascade faults",
         "cascade tolerance", "cascade mc", "cascade sparams", "cascade touchstone", "cascade spice",
-        "cascade format json", "cascade format csv", "split dissipation"] + [
+        "cascade format json", "cascade format csv", "split dissipation",
+        "stock file", "stock inline", "series joined", "exclude"] + [
         "cascade type " + t for t in ("t", "pi", "bt", "h", "o")] + [
         "parasitics " + p for p in PRESETS]
     thin = [w for w in wanted if covered[w] < 3]
