@@ -177,6 +177,12 @@ T-pad: R1 series arm at port 1, R2 series arm at port 2, R3 shunt arm
      loss error -0.0677638 dB, return loss 29.6776 dB / 29.6776 dB
   3. R1 22, R2 27, R3 33 ohm
      loss error 0.00964028 dB, return loss 25.7597 dB / 48.5702 dB
+Verdict, exact: can be built as asked: no rating given; each part needs at least
+  1.03899 W at 50 % derating.
+Verdict, E24 nearest: can be built as asked: no rating given; each part needs at
+  least 1.04768 W at 50 % derating.
+Verdict, E24 chosen: can be built as asked: no rating given; each part needs at
+  least 1.04768 W at 50 % derating.
 
 * T-pad, exact values, 50 ohm to 50 ohm, 10 dB; ports p1, p2 and com, the common terminal
 .subckt velt_t p1 p2 com
@@ -405,6 +411,13 @@ Pi-pad: R1 shunt arm at port 1, R2 shunt arm at port 2, R3 series arm
      loss error 0.0779709 dB, return loss 32.4274 dB / 45.5087 dB
   3. R1 68, R2 220, R3 82 ohm
      loss error 0.00618434 dB, return loss 26.6293 dB / 41.1272 dB
+Verdict, exact: can be built as asked: no rating given; each part needs at least
+  1.29689 W at 50 % derating.
+Verdict, E24 nearest: not as asked: no rating given; each part needs at least
+  1.57789 W at 50 % derating in the fault cases; misses the spec at its nominal
+  values, yield 43.9813 %.
+Verdict, E24 chosen: can be built as asked: no rating given; each part needs at
+  least 1.28279 W at 50 % derating.
 Note: in the same 2999 samples (seed 1, parts 5 %) the set R1 75, R2 200, R3 82
   ohm yields 71.8573 % (2155 of 2999 samples), 14.2381 points more than the
   chosen set's 57.6192 %, the most of the 125 candidate sets; --optimize yield

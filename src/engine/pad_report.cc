@@ -447,7 +447,8 @@ void verdicts(pad_report& p, const design_request& req) {
     const choice_options& opt = req.choice;
     const mc_options& mc = req.analysis.mc;
     const bool spec = req.analysis.mc.samples > 0 && (mc.spec_loss || mc.spec_rl);
-    p.verdict_lines = opt.stock != nullptr;
+    // The verdicts say what was asked for: a stock, a power or a spec.
+    p.verdict_lines = opt.stock != nullptr || req.power_w > 0 || spec;
     std::vector<column*> all;
     for (column& c : p.columns)
         all.push_back(&c);
