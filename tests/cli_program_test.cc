@@ -655,7 +655,7 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"frobnicate"}, "unknown command 'frobnicate'", all},
         {{"desing", "50", "75", "10"}, "unknown command 'desing' (did you mean 'design'?)", all},
         {{"--series", "E24"},
-         "no command given before '--series' (design, analyse, cascade or minloss)",
+         "no command given before '--series' (design, analyse, cascade, step or minloss)",
          all},
         {{"-x"}, "unknown option '-x'", all},
         {{"design", "50", "75", "10", "--frob"},
