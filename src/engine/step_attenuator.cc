@@ -54,13 +54,20 @@ pad_network join(const std::vector<pad_network>& pieces, const std::vector<std::
             at(s.c.port[0].pos) = pos;
             at(s.c.port[0].neg) = neg;
         }
+        // An ideal through path is a wire: its port 2 is its port 1, with no part between.
+        const bool wire = std::all_of(s.c.parts.begin(), s.c.parts.end(),
+                                      [](const circuit_part& p) { return p.ohms == 0; });
+        if (wire) {
+            at(s.c.port[1].pos) = at(s.c.port[0].pos);
+            at(s.c.port[1].neg) = at(s.c.port[0].neg);
+        }
         const std::string out = k + 1 == count ? "p2" : "j" + std::to_string(k + 1);
         if (at(s.c.port[1].pos) < 0) at(s.c.port[1].pos) = new_node(out + (balanced ? "p" : ""));
         if (at(s.c.port[1].neg) < 0) at(s.c.port[1].neg) = new_node(out + "n");
         const std::string suffix = "_" + std::to_string(section[k] + 1);
         for (int i = 0; i < s.c.node_count; ++i)
             if (at(i) < 0) at(i) = new_node(s.node_name[static_cast<std::size_t>(i)] + suffix);
-        for (std::size_t i = 0; i < s.c.parts.size(); ++i) {
+        for (std::size_t i = 0; i < s.c.parts.size() && !wire; ++i) {
             const circuit_part& p = s.c.parts[i];
             n.c.parts.push_back({at(p.a), at(p.b), p.ohms});
             n.part_name.push_back(s.part_name[i] + suffix);

@@ -33,8 +33,10 @@ double nominal_db(const step_plan& plan, unsigned state);
 
 // The chain of a state as one circuit. Parts are named as in a cascade by section: R2_3 is the
 // second arm of section 3, RT_3 its through path (RTp_3, RTn_3 for the legs of a balanced pad);
-// the nodes between sections j1, j2, ... `arms` holds the arms of every section, or is null
-// for the exact values.
+// the nodes between sections j1, j2, ... An ideal through path (0 ohm) is no part at all: the
+// nodes of its two sides are one, so that no parasitic model of the parts applies to it; the
+// all-through state of ideal links is a wire from port 1 to port 2. `arms` holds the arms of every
+// section, or is null for the exact values.
 pad_network state_network(const step_plan& plan, unsigned state,
                           const std::vector<stage_arms>* arms);
 // The pad of one section alone, between p1 and p2.

@@ -207,7 +207,7 @@ std::string power_text(const design_request& req, const step_output& out) {
     return s;
 }
 
-std::string spice_of(const step_output& out) {
+std::string spice_of(const design_request& req, const step_output& out) {
     std::string s;
     const std::vector<stage_arms>* arms = analysed_arms(out);
     for (std::size_t k = 0; k < out.plan.steps.size(); ++k) {
@@ -216,7 +216,7 @@ std::string spice_of(const step_output& out) {
                         "Velt step attenuator section " + std::to_string(k + 1) + ": " +
                             topology_name(out.plan.type) + ", " + text_number(out.plan.steps[k]) +
                             " dB, " + out.analysed + " values, " + ohm_text(out.plan.z0),
-                        parasitics{});
+                        req.model);
     }
     return s;
 }
@@ -343,7 +343,7 @@ std::string json_report(const design_request& req, const step_output& out) {
         if (!out.corners_left_out.empty()) a["corners_left_out"] = out.corners_left_out;
         j["tolerance_of_state"] = a;
     }
-    if (req.spice) j["spice"] = spice_of(out);
+    if (req.spice) j["spice"] = spice_of(req, out);
     return j.dump() + "\n";
 }
 
@@ -449,7 +449,7 @@ step_output run_step(const design_request& req) {
                 return out;
             }
             for (std::size_t p = 0; p < fa.parts.size(); ++p) {
-                if (net.c.parts[p].ohms == 0) continue;  // a link dissipates nothing
+                if (net.c.parts[p].ohms == 0) continue;  // a link arm dissipates nothing
                 const std::string& name = net.part_name[p];
                 auto it = at.find(name);
                 if (it == at.end()) {
@@ -541,6 +541,6 @@ std::string step_report(const design_request& req, const step_output& out) {
         if (!out.corners_left_out.empty())
             s += wrap_words("No corners: " + out.corners_left_out + ".", 80, 2);
     }
-    if (req.spice) s += "\n" + spice_of(out);
+    if (req.spice) s += "\n" + spice_of(req, out);
     return s;
 }
