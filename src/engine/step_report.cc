@@ -108,8 +108,13 @@ std::string heading(const design_request& req, const step_output& out) {
 }
 
 std::string sections_text(const step_output& out) {
-    std::string s;
     const step_plan& p = out.plan;
+    // Every section is of the one type: its arms, once.
+    const pad_design& first = p.pads[0];
+    std::string arms = std::string(topology_name(first.type)) + ": ";
+    for (int i = 0; i < first.arm_count; ++i)
+        arms += (i ? ", " : "") + arm_label(first, i) + " " + arm_role(first, i);
+    std::string s = "\n" + wrap_words(arms + "; R1_k is R1 of section k.", 80, 2);
     for (std::size_t k = 0; k < p.steps.size(); ++k) {
         const pad_design& d = p.pads[k];
         s += "\nSection " + std::to_string(k + 1) + ": " + topology_name(d.type) + ", " +
@@ -124,7 +129,7 @@ std::string sections_text(const step_output& out) {
                 line += cell(arm_text(out.choice.nearest[k][static_cast<std::size_t>(i)]));
                 line += cell(arm_text(out.choice.chosen[k][static_cast<std::size_t>(i)]));
             }
-            s += line + "  " + arm_role(d, i) + "\n";
+            s += line + "\n";
         }
     }
     return s;
@@ -136,11 +141,11 @@ std::string state_line(const step_output& out, std::size_t i) {
         cell(std::to_string(st.bits), 7) + "  " + pad_right(sections_in(out.plan, st.bits), 12);
     for (double v : {st.nominal_db, st.perf.loss_db, st.loss_error_db, st.perf.return_loss1_db,
                      st.perf.return_loss2_db})
-        line += cell(text_number(v), 12);
+        line += cell(text_number(v), 11);
     if (out.has_sparams) {
         const rf_point& r = out.sparams[i];
         for (double v : {r.s_db[0][0], r.s_db[1][0], r.phase_deg[1][0], r.s_db[1][1]})
-            line += cell(text_number(v), 12);
+            line += cell(text_number(v), 11);
     }
     return line + "\n";
 }
@@ -150,8 +155,8 @@ std::string states_text(const design_request& req, const step_output& out) {
     if (out.has_sparams)
         s += "; S-parameters at " + text_number(req.grid.stop_hz) + " Hz (--parasitics " +
              req.model_text + ")";
-    s += "\n  state  sections in    nominal dB     loss dB    error dB      RL1 dB      RL2 dB";
-    if (out.has_sparams) s += "      S11 dB      S21 dB     S21 deg      S22 dB";
+    s += "\n  state  sections in   nominal dB    loss dB   error dB     RL1 dB     RL2 dB";
+    if (out.has_sparams) s += "     S11 dB     S21 dB    S21 deg     S22 dB";
     s += "\n";
     const std::size_t n = out.states.size();
     if (n <= STEP_TEXT_STATES) {
