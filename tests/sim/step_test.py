@@ -15,8 +15,8 @@ Usage: step_test.py VELT
 3. The worst power of each part over every state, and the corners of the worst state, from
    exact algebra of the cards.
 4. Bad arguments: one line on standard error, nothing on standard output, status 2.
-5. ngspice: every state of a 5-section set, switched here in one netlist of the printed cards,
-   at DC and, with a parasitic model, at the stop frequency of --freq (S11, S21, S22). Exits 77
+5. ngspice: every state of a 5-section T set and of a Pi set with a through resistance,
+   switched here in one netlist of the printed cards, at DC and, for the first, with a parasitic model, at the stop frequency of --freq (S11, S21, S22). Exits 77
    (skipped) after parts 1 to 4 when ngspice is not installed.
 """
 
@@ -344,7 +344,7 @@ def refusals(velt):
     return len(BAD)
 
 
-def netlist_state(lines, tag, cards_of, bits, through, n, ac):
+def netlist_state(lines, tag, cards_of, bits, through, n, ac, z0):
     """One state switched in the netlist: section instances or through paths, a source at
     port 1 or 2 (both runs), loads of Z0."""
     for d in (0, 1):
@@ -359,8 +359,8 @@ def netlist_state(lines, tag, cards_of, bits, through, n, ac):
                 lines.append("R%s_%d_t%d %s %s %r" % (tag, d, k, node(k), node(k + 1), through))
         src, load = (node(0), node(n)) if d == 0 else (node(n), node(0))
         lines += ["V%s_%d %s_%d_s 0 %s 1" % (tag, d, tag, d, "AC" if ac else "DC"),
-                  "RS%s_%d %s_%d_s %s 50" % (tag, d, tag, d, src),
-                  "RL%s_%d %s 0 50" % (tag, d, load)]
+                  "RS%s_%d %s_%d_s %s %r" % (tag, d, tag, d, src, z0),
+                  "RL%s_%d %s 0 %r" % (tag, d, load, z0)]
 
 
 def simulate(ngspice, velt, case, ac):
@@ -374,7 +374,8 @@ def simulate(ngspice, velt, case, ac):
     names = [re.match(r"\.subckt (\S+)", c).group(1) for c in cards]
     lines = ["* every state of a step attenuator"] + r["spice"].splitlines()
     for bits in range(2 ** n):
-        netlist_state(lines, "s%d" % bits, names, bits, r["through"]["ohm"], n, ac)
+        netlist_state(lines, "s%d" % bits, names, bits, r["through"]["ohm"], n, ac,
+                      r["z0_ohm"])
     f = r["states"][0]["sparams"]["freq_hz"] if ac else 0
     run_line = "ac lin 1 %r %r" % (f, f) if ac else "op"
     lines += [".control", "set numdgt=15", run_line, "print all", "quit 0", ".endc", ".end", ""]
@@ -441,9 +442,9 @@ def main():
     ngspice = find_ngspice()
     if ngspice is None:
         return SKIP_CODE
-    dc = (CASES[1][0], CASES[1][1], CASES[1][2])
+    # The 5-section T set of standard values, and Pi sections with a through resistance.
     print("ok: %d figures of every state, switched in ngspice, agree" %
-          simulate(ngspice, velt, dc, False))
+          sum(simulate(ngspice, velt, CASES[k], False) for k in (1, 2)))
     print("ok: %d S-parameters of every state at the stop frequency agree with ngspice" %
           simulate(ngspice, velt, SWEPT, True))
     return 0
