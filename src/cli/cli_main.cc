@@ -413,7 +413,8 @@ void check_analyses(design_request& req, const analysis_given& given) {
     a.faults.reference = a.source;
     // The tables of the CSV and of the samples' file are of one pad as built: one column.
     const unsigned analysed = a.columns & shown_columns;
-    const bool one_column = (analysed & (analysed - 1)) == 0;
+    // A step attenuator's analyses are of one chain, the worst state's, whatever its columns.
+    const bool one_column = (analysed & (analysed - 1)) == 0 || req.command == design_request::STEP;
     const char* single = req.csv && corners   ? "--format csv"
                          : !a.mc_dump.empty() ? "--mc-dump"
                                               : "";

@@ -399,6 +399,9 @@ std::string csv_report(const step_output& out) {
                  "," + std::to_string(pp.worst_state) + "," + pp.worst_case + "," +
                  csv_number(pp.rating_w) + "\n";
     }
+    if (out.has_analysis && out.analysis.has_corners)
+        s += corners_csv(out.analysis.corners, out.tolerance_parts,
+                         std::string(topology_key(p.type)) + "," + out.analysed);
     return s;
 }
 
@@ -500,6 +503,7 @@ step_output run_step(const design_request& req) {
         const pad_network net = state_network(out.plan, out.tolerance_state, arms);
         design_request r = req;
         r.level_db = out.states[worst].nominal_db;
+        r.analysis.mc.target_db = r.level_db;
         r.analysis.ratings = false;
         std::size_t varied = 0;
         for (const circuit_part& p : net.c.parts)
@@ -517,6 +521,7 @@ step_output run_step(const design_request& req) {
             out.corners_left_out = why;
         }
         out.has_analysis = true;
+        out.tolerance_parts = net.part_name;
         out.analysis = analyse_column(
             r, net.c, net.part_name,
             "Tolerance of the worst state, " + std::to_string(worst) + " (sections " +

@@ -39,7 +39,8 @@ struct step_output {
     std::vector<rf_point> sparams;  // of each state at the sweep's stop frequency
     bool has_power = false;
     std::vector<step_part_power> power;
-    unsigned tolerance_state = 0;  // the worst state with a section switched in
+    unsigned tolerance_state = 0;              // the worst state with a section switched in
+    std::vector<std::string> tolerance_parts;  // the part names of its chain
     bool has_analysis = false;
     column_analysis analysis;
     std::string corners_left_out;

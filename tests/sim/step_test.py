@@ -330,7 +330,15 @@ def power_and_corners(velt):
             fail("corners of state %d: %s printed %r dB, circuit algebra %.15g dB"
                  % (state, what, got, want))
         checked += 1
-    return checked
+    # The CSV report's corners are those of the same state.
+    tables = csv_tables(run(velt, [z0s, "--steps", steps] + extra + ["--format", "csv"]).stdout)
+    loss = [float(c["loss_db"]) for c in tables.get("corners", [])]
+    if len(loss) != len(losses) or abs(min(loss) - min(losses)) > 1e-9 or \
+            abs(max(loss) - max(losses)) > 1e-9:
+        fail("CSV corners of state %d: %d corners, loss %r to %r; circuit algebra %d, %.15g to "
+             "%.15g" % (state, len(loss), min(loss, default=None), max(loss, default=None),
+                        len(losses), min(losses), max(losses)))
+    return checked + 1
 
 
 def refusals(velt):

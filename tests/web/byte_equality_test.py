@@ -261,7 +261,7 @@ def draw_step(d):
     fmt_choice = d.pick(["text", "text", "json", "csv"])
     if d.chance(0.4):
         d.add("step power", "--power", d.pick(["1", "10", "30dBm"]))
-        if d.chance(0.4):
+        if d.chance(0.4) and fmt_choice != "csv":
             d.add("step faults", "--faults", d.pick(["open", "open,short,reverse", "vswr=2"]))
     if d.chance(0.35) and count <= 4:
         d.add("step tolerance", "--tolerance", d.pick(["1", "5"]))
@@ -270,7 +270,7 @@ def draw_step(d):
     if d.chance(0.3):
         d.add("step sparams", "--sparams", "--freq", "1MHz:3GHz:%d" % d.rng.randint(1, 5),
               "--parasitics", d.pick(PRESETS))
-    if d.chance(0.3):
+    if d.chance(0.3) and fmt_choice != "csv":
         d.add("step spice", "--spice")
     if fmt_choice != "text":
         d.add("step format " + fmt_choice, "--format", fmt_choice)
@@ -309,7 +309,7 @@ def draw_case(rng):
         draw_analyse(d)
     elif d.chance(0.15):
         draw_cascade(d)
-    elif d.chance(0.08):
+    elif d.chance(0.15):
         draw_step(d)
     else:
         draw_design(d)
