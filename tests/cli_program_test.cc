@@ -602,6 +602,18 @@ TEST(Cli, NoAnalysisOfAPadThatCannotBeBuilt) {
 
 // A nearest set of links only (every arm below --min-r) passes no power: its corners are one
 // point, nothing lies inside the box, and an undefined loss stays undefined.
+// A cascade is one chain: its corners go to CSV as those of a single column (2^6 of the
+// chain of two T-pads, after the header).
+TEST(Cli, CornersOfACascadeInCsv) {
+    velt_run c = cli({"cascade", "50", "50", "30", "--stages", "2", "--series", "E24",
+                      "--tolerance", "5", "--format", "csv"});
+    ASSERT_EQ(c.status, 0) << c.err;
+    std::size_t corners = 0;
+    for (const std::vector<std::string>& row : csv_cells(c.out))
+        corners += !row.empty() && row[0] == "corners";
+    EXPECT_EQ(corners, 64u) << c.out;
+}
+
 TEST(Cli, CornersOfAPadOfLinksOnly) {
     for (const char* type : {"t", "pi", "bt", "h", "o"}) {
         velt_run r = cli({"design", "1e-3", "1e-3", "59.3545", "--type", type, "--series", "E12",
@@ -672,7 +684,7 @@ TEST(Cli, BadArgumentsNameTheFault) {
         {{"frobnicate"}, "unknown command 'frobnicate'", all},
         {{"desing", "50", "75", "10"}, "unknown command 'desing' (did you mean 'design'?)", all},
         {{"--series", "E24"},
-         "no command given before '--series' (design, analyse, cascade or minloss)",
+         "no command given before '--series' (design, analyse, cascade, step or minloss)",
          all},
         {{"-x"}, "unknown option '-x'", all},
         {{"design", "50", "75", "10", "--frob"},

@@ -25,13 +25,17 @@ expect() {
     [[ $got == "$want" ]] || fail "after '$line' offered '$got', expected '$want'"
 }
 
-expect "velt " "design analyse cascade minloss --help --version"
+expect "velt " "design analyse cascade step minloss --help --version"
 expect "velt c" "cascade"
 expect "velt cascade 50 50 30 --st" "--stages"
 expect "velt cascade 50 50 30 --stages 3 --type " "t pi bt h o"
 expect "velt cascade 50 50 30 --split " "equal dissipation"
 expect "velt cascade 50 50 30 --stages " ""
 expect "velt cascade 50 50 30 --s" "--stages --split --series --source --seed --spec-loss --spec-rl --sparams --spice"
+expect "velt st" "step"
+expect "velt step 50 --steps 1,2 --t" "--type --through --tolerance"
+expect "velt step 50 --type " "t pi bt h o"
+expect "velt step 50 --steps " ""
 expect "velt a" "analyse"
 expect "velt analyse 50 75 --type " "t pi bt h o l"
 expect "velt analyse 50 75 --type t 16 51 43 --lo" "--loss --log"

@@ -19,3 +19,5 @@ void cli_minloss_report(const design_request& req);
 // The cascade report, after the Touchstone file of --touchstone; the exit status as
 // cli_design_report's (2: no chain can be made as asked).
 int cli_cascade_report(const design_request& req);
+// The step attenuator report; the exit status as cli_cascade_report's.
+int cli_step_report(const design_request& req);

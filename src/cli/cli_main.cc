@@ -22,6 +22,7 @@
 #include "engine/pad_analysis.h"
 #include "engine/rf_sweep.h"
 #include "engine/shown.h"
+#include "engine/step_attenuator.h"
 #include "engine/topologies.h"
 
 namespace {
@@ -155,10 +156,11 @@ void set_option(design_request& req, int code, const char* name, const char* val
             // The given arms are of one type, and so are the stages of a cascade (of the pads
             // matched at both ports).
             const std::string more = req.command == design_request::DESIGN ? "|both|all" : "";
-            const std::string type = one_of("pad type", value,
-                                            req.command == design_request::CASCADE
-                                                ? "t|pi|bt|h|o"
-                                                : (topology_keys("|", "|") + more).c_str());
+            const std::string type =
+                one_of("pad type", value,
+                       req.command == design_request::CASCADE || req.command == design_request::STEP
+                           ? "t|pi|bt|h|o"
+                           : (topology_keys("|", "|") + more).c_str());
             req.all_types = type == "all";
             req.types = {pad_topology::t, pad_topology::pi};
             if (!req.all_types && type != "both") {
@@ -264,6 +266,21 @@ void set_option(design_request& req, int code, const char* name, const char* val
             return;
         case OPT_SPLIT:
             req.split_dissipation = one_of("split", value, "equal|dissipation") == "dissipation";
+            return;
+        case OPT_STEPS: {
+            if (value[0] == '\0') fail(what + " is empty");
+            const std::vector<std::string> items = comma_list(value);
+            if (items.size() > static_cast<std::size_t>(MAX_SECTIONS))
+                fail(what + " " + shown(value) + " has " + std::to_string(items.size()) +
+                     " sections, more than " + std::to_string(MAX_SECTIONS));
+            req.steps.clear();
+            for (const std::string& item : items)
+                req.steps.push_back(positive_decimal(what + " entry", item.c_str()));
+            return;
+        }
+        case OPT_THROUGH:
+            req.through_ohm = ohms_value(what, value);
+            if (req.through_ohm < 0) fail(what + " " + shown(value) + " is negative");
             return;
         default:
             // Every option of the table is set above: a row without its case is a fault of
@@ -423,7 +440,11 @@ void check_analyses(design_request& req, const analysis_given& given) {
     a.faults.reference = a.source;
     // The tables of the CSV and of the samples' file are of one pad as built: one column.
     const unsigned analysed = a.columns & shown_columns;
-    const bool one_column = (analysed & (analysed - 1)) == 0;
+    // A cascade's and a step attenuator's analyses are of one chain (the worst state's of a step
+    // attenuator), whatever its columns.
+    const bool one_column = (analysed & (analysed - 1)) == 0 ||
+                            req.command == design_request::CASCADE ||
+                            req.command == design_request::STEP;
     const char* single = req.csv && corners   ? "--format csv"
                          : !a.mc_dump.empty() ? "--mc-dump"
                                               : "";
@@ -545,6 +566,19 @@ void check_cascade(design_request& req, const std::vector<const option_row*>& gi
     if (!plan.error.empty()) fail(plan.error);
 }
 
+// The sections and the type of a step attenuator, once every argument is read.
+void check_step(design_request& req, const std::vector<const option_row*>& given) {
+    if (req.steps.empty())
+        fail("step needs --steps DB,DB,... (1 to " + std::to_string(MAX_SECTIONS) + " sections)");
+    const bool typed = std::any_of(given.begin(), given.end(),
+                                   [](const option_row* o) { return o->code == OPT_TYPE; });
+    if (!typed) req.types = {pad_topology::t};
+    if (req.analysis.mc.samples && req.csv)
+        fail("--format csv has no table of the samples of a step attenuator; use --format json");
+    const step_plan plan = plan_steps(req.types[0], req.z1, req.steps, req.through_ohm);
+    if (!plan.error.empty()) fail(plan.error);
+}
+
 enum class outcome { run, help, version };
 
 // The one walk over the arguments of a command (argv[0] is the command's name): options and
@@ -563,7 +597,9 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
         }
         if (given == c.value_count) fail("unexpected argument " + shown(word));
         const std::string name = c.values[given++];
-        if (name == "DB") {
+        if (name == "Z0") {
+            req.z1 = req.z2 = port_impedance(name, word);
+        } else if (name == "DB") {
             req.level_db = loss_value(name, word);
         } else {
             (name == "Z1" ? req.z1 : req.z2) = port_impedance(name, word);
@@ -632,6 +668,7 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
     if (c.command == design_request::DESIGN) check_types(req);
     if (c.command == design_request::ANALYSE) check_given(req, arms, given_rows);
     if (c.command == design_request::CASCADE) check_cascade(req, given_rows);
+    if (c.command == design_request::STEP) check_step(req, given_rows);
     if (c.command != design_request::MINLOSS) {
         check_sweep_options(req);
         check_analyses(req, analyses);
@@ -692,6 +729,7 @@ int cli_main(int argc, char** argv) {
         req.command = command->command == design_request::DESIGN    ? design_request::DESIGN
                       : command->command == design_request::ANALYSE ? design_request::ANALYSE
                       : command->command == design_request::CASCADE ? design_request::CASCADE
+                      : command->command == design_request::STEP    ? design_request::STEP
                                                                     : design_request::MINLOSS;
         if (parse_command(*command, argc - 1, argv + 1, req) == outcome::help)
             return print(usage_of(*command) + EXIT_STATUS);
@@ -700,6 +738,9 @@ int cli_main(int argc, char** argv) {
     }
     if (req.command == design_request::CASCADE) {
         const int status = cli_cascade_report(req);
+        if (status != 0) return status;
+    } else if (req.command == design_request::STEP) {
+        const int status = cli_step_report(req);
         if (status != 0) return status;
     } else if (req.command != design_request::MINLOSS) {
         const int status = cli_design_report(req);

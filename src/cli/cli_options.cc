@@ -253,6 +253,68 @@ const char CASCADE_MORE[] =
     "design --help'). Power, corners, Monte Carlo, S-parameters and the SPICE card\n"
     "are of the chosen chain with --series, else of the exact one.\n";
 
+// The sections of a step attenuator: the pads matched at both ports, between Z0 and Z0.
+const option_row step_options[] = {
+    {"steps", 0, OPT_STEPS, "DB,DB,...", GROUP_PADS, NEEDS_NONE,
+     "the loss of each section, port 1 first (required)"},
+    {"type", 0, OPT_TYPE, CASCADE_TYPE_VALUES, GROUP_PADS, NEEDS_NONE,
+     "the type of every section (default t)"},
+    {"through", 0, OPT_THROUGH, "OHMS", GROUP_PADS, NEEDS_NONE,
+     "the through path's resistance (default 0: a link)"},
+    {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD, NEEDS_NONE,
+     "standard values chosen jointly for every state"},
+    {"neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD, NEEDS_SERIES,
+     "nearest and K each side per arm (2 to 10, default 2)"},
+    {"min-rl", 0, OPT_MIN_RL, "DB", GROUP_STANDARD, NEEDS_SERIES,
+     "return loss every state keeps (default 30)"},
+    {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
+     "a smaller arm is a link (default Z0/500)"},
+    {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
+     "a larger arm is left open (default 100M)"},
+    {"power", 0, OPT_POWER, "P", GROUP_POWER, NEEDS_NONE,
+     "power (2, 2W, 250mW, 30dBm): worst W per part"},
+    {"source", 0, OPT_SOURCE, "available|entering", GROUP_POWER, NEEDS_POWER,
+     "--power from a Z0 source (default) or into port 1"},
+    {"faults", 0, OPT_FAULTS, "open,short,reverse,vswr=S", GROUP_POWER, NEEDS_POWER,
+     "fault cases in every state as well"},
+    {"derate", 0, OPT_DERATE, "F", GROUP_POWER, NEEDS_POWER,
+     "parts used at F of their rating (default 0.5)"},
+    {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER, NEEDS_POWER,
+     "power ratings offered (default 1/20 W to 5 W)"},
+    {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
+     "every part within +-PCT %: the worst state's corners"},
+    {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
+    {"seed", 0, OPT_SEED, "S", GROUP_TOLERANCE, NEEDS_MC, "seed of the samples (default 1)"},
+    {"dist", 0, OPT_DIST, "uniform|normal", GROUP_TOLERANCE, NEEDS_MC,
+     "parts drawn uniform (default) or normal, 3 sigma"},
+    {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, NEEDS_NONE,
+     "every state's S-parameters at the stop of --freq"},
+    {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, NEEDS_SPARAMS,
+     "the frequencies, e.g. 1MHz:6GHz:601"},
+    {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP, NEEDS_SPARAMS,
+     "each part R+Ls in parallel with Cp (default none)"},
+    {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, NEEDS_NONE,
+     "one SPICE subcircuit of each section's pad"},
+    {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT, NEEDS_NONE,
+     "text (default), one JSON object, or CSV tables"},
+    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, NEEDS_NONE, "this help"},
+};
+
+const char STEP_MORE[] =
+    "\nEach of the 1 to 10 sections is its pad between Z0 and Z0 or, switched out,\n"
+    "its through path (--through: a resistance in the line, in each leg of h and o;\n"
+    "an ideal link by default). A state switches some sections in; its nominal loss\n"
+    "is the sum of their steps, and its error its loss less that. Steps may repeat\n"
+    "(1,2,4,4). The text shows every state up to 64 (6 sections), past that the 16\n"
+    "of the largest |error| and a summary; JSON and CSV give every state.\n"
+    "With --series each section's nearest set and best sets alone are its\n"
+    "candidates (M of them, the largest M up to 8 with M^n 2^n <= 32768), and every\n"
+    "combination is solved in all 2^n states: the chosen one keeps --min-rl at both\n"
+    "ports in every state with the least worst |error| (where none keeps it, the one\n"
+    "of the greatest worst return loss); the earliest among equals.\n"
+    "--power: the worst power of each part over every state; --tolerance and --mc:\n"
+    "the worst state with a section switched in. --spice: each section's pad.\n";
+
 const option_row minloss_options[] = {
     {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT, NEEDS_NONE,
      "readable text (default) or one JSON object"},
@@ -321,6 +383,16 @@ const cli_command commands[COMMAND_COUNT] = {
      cascade_options,
      std::size(cascade_options),
      CASCADE_MORE},
+    {"step",
+     design_request::STEP,
+     "velt step Z0 --steps DB,DB,... [options]",
+     "a step attenuator between Z0 and Z0, in ohms: a chain of switchable pads of\n"
+     "the losses given, every section's values and every state of the set",
+     {"Z0"},
+     1,
+     step_options,
+     std::size(step_options),
+     STEP_MORE},
     {"minloss",
      design_request::MINLOSS,
      "velt minloss Z1 Z2 [options]",
@@ -435,6 +507,7 @@ const char GLOBAL_USAGE[] =
     "       velt design Z1 Z2 DB [options]\n"
     "       velt analyse Z1 Z2 --type TYPE R1 R2 ... [options]\n"
     "       velt cascade Z1 Z2 DB --stages N [options]\n"
+    "       velt step Z0 --steps DB,DB,... [options]\n"
     "       velt minloss Z1 Z2 [options]\n"
     "       velt -h | --help | --version\n"
     "\n"

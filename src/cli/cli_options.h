@@ -59,6 +59,9 @@ enum option_code {
     // Choosing from the parts one has.
     OPT_STOCK,
     OPT_EXCLUDE,
+    // step: the sections and their through path.
+    OPT_STEPS,
+    OPT_THROUGH,
 };
 
 // One option of a command: its long name, the short letter (0 for none), the name of its value
@@ -101,7 +104,7 @@ struct cli_command {
     const char* more;  // text after the options
 };
 
-constexpr std::size_t COMMAND_COUNT = 4, GLOBAL_OPTION_COUNT = 2;
+constexpr std::size_t COMMAND_COUNT = 5, GLOBAL_OPTION_COUNT = 2;
 extern const cli_command commands[COMMAND_COUNT];
 // The options before any command: --help and --version.
 extern const option_row global_options[GLOBAL_OPTION_COUNT];

@@ -10,6 +10,7 @@
 #include "engine/design_report.h"
 #include "engine/number_format.h"
 #include "engine/rf_sweep.h"
+#include "engine/step_report.h"
 
 namespace {
 
@@ -128,6 +129,17 @@ int cli_design_report(const design_request& req) {
     // The report says which pad the stock cannot build; the status says it to a script.
     for (const pad_report& p : out.pads)
         if (p.stock_short) return 3;
+    return 0;
+}
+
+int cli_step_report(const design_request& req) {
+    const step_output out = run_step(req);
+    if (out.status != 0) {
+        say(out.error);
+        return out.status;
+    }
+    const std::string s = step_report(req, out);
+    out_write(OUT_STDOUT, s.data(), s.size());
     return 0;
 }
 

@@ -12,7 +12,7 @@
 #include "engine/topologies.h"
 
 struct design_request {
-    enum { DESIGN, MINLOSS, ANALYSE, CASCADE } command = DESIGN;
+    enum { DESIGN, MINLOSS, ANALYSE, CASCADE, STEP } command = DESIGN;
     double z1 = 0, z2 = 0, level_db = 0;
     // analyse: the arms as given, one for each arm of the only type; level_db is the loss they
     // are meant for when level_given (--loss), else NaN.
@@ -29,6 +29,9 @@ struct design_request {
     // cascade: the number of pads the loss is split over, and how (--split).
     int stages = 0;
     bool split_dissipation = false;
+    // step: the loss of each section (--steps), the through path's resistance (--through).
+    std::vector<double> steps;
+    double through_ohm = 0;
 
     // Pad types and S-parameter sweeps.
     std::vector<pad_topology> types = {pad_topology::t, pad_topology::pi};  // of --type

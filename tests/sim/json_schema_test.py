@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Validates velt's JSON reports against the JSON Schema committed with the manual.
 
-Usage: json_schema_test.py VELT_BINARY SCHEMA_FILE CASCADE_SCHEMA_FILE
+Usage: json_schema_test.py VELT_BINARY SCHEMA_FILE CASCADE_SCHEMA_FILE STEP_SCHEMA_FILE
 
 Runs `velt design`, `velt analyse` and `velt minloss` with `--format json` over cases that
 reach every kind of value: exact, standard and two-part columns, links and open arms (at the
@@ -11,8 +11,8 @@ meet. Every report must validate against the schema. Then a few reports altered 
 fault would alter them (a null where a perfect match is "inf", a misspelt key, a number without
 its unit in its name) must not validate, which shows that the schema checks what it claims.
 
-The reports of `velt cascade` (CASCADE_CASES) validate against the schema of their own, and
-altered ones (BROKEN_CASCADE) must not.
+The reports of `velt cascade` (CASCADE_CASES) and of `velt step` (STEP_CASES) validate against
+schemas of their own, and altered ones must not.
 
 Exits with 77 (reported as skipped) when the jsonschema module is not installed.
 """
@@ -98,6 +98,76 @@ CASCADE_CASES = [
 ]
 
 
+# The step attenuator: every type, a through resistance, standard values, every analysis.
+STEP_CASES = [
+    ["step", "50", "--steps", "1,2,4,8,16"],
+    ["step", "75", "--steps", "1,2,4,4", "--type", "pi", "--through", "0.2", "--series", "E24",
+     "--power", "1", "--faults", "open", "--spice"],
+    ["step", "50", "--steps", "3,6", "--type", "bt", "--series", "E12", "--tolerance", "5",
+     "--mc", "50"],
+    ["step", "100", "--steps", "2,4", "--type", "h", "--sparams", "--freq", "1M:1G:3",
+     "--parasitics", "chip0402", "--spice"],
+    ["step", "600", "--steps", "1,2,4,8,16,32,3", "--type", "o", "--tolerance", "1",
+     "--mc", "20"],
+]
+
+
+def broken_steps(reports):
+    """Step reports altered as a fault would alter them."""
+    out = []
+    full = reports[1]
+    b = copy.deepcopy(full)
+    b["states"][1]["return_loss1_db"] = None
+    out.append(("a null return loss of a state", b))
+    b = copy.deepcopy(full)
+    b["states"][1]["loss"] = b["states"][1].pop("loss_db")
+    out.append(("a state's loss without its unit", b))
+    b = copy.deepcopy(full)
+    del b["search"]
+    out.append(("standard values without their search", b))
+    b = copy.deepcopy(reports[0])
+    b["analysed"] = "chosen"
+    out.append(("chosen values without a series", b))
+    b = copy.deepcopy(full)
+    b["power"]["parts"][0]["name"] = "R1"
+    out.append(("a part without its section", b))
+    b = copy.deepcopy(reports[3])
+    del b["states"][0]["sparams"]["s21_deg"]
+    out.append(("an S-parameter without its phase", b))
+    return out
+
+
+def step_reports(velt, schema_file):
+    """The failures of the step attenuator's reports and of the altered ones."""
+    import jsonschema
+    with open(schema_file, encoding="utf-8") as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+    failures, reports = 0, []
+    for args in STEP_CASES:
+        proc = subprocess.run([velt] + args + ["--format", "json"], capture_output=True,
+                              text=True, timeout=120)
+        if proc.returncode != 0:
+            print("FAIL %s: status %d: %s" % (" ".join(args), proc.returncode, proc.stderr))
+            failures += 1
+            continue
+        report = json.loads(proc.stdout)
+        reports.append(report)
+        errors = list(validator.iter_errors(report))
+        for e in errors[:3]:
+            print("FAIL %s: %s at %s" % (" ".join(args), e.message, list(e.absolute_path)))
+        failures += bool(errors)
+    broken = broken_steps(reports) if len(reports) == len(STEP_CASES) else []
+    for what, report in broken:
+        if validator.is_valid(report):
+            print("FAIL the step schema accepts a report with %s" % what)
+            failures += 1
+    print("%d step reports validated, %d faulty ones refused: %d failed"
+          % (len(reports), len(broken), failures))
+    return failures
+
+
 def broken_cascades(reports):
     """Cascade reports altered as a fault would alter them."""
     out = []
@@ -158,7 +228,7 @@ def cascade_reports(velt, schema_file):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
     try:
         import jsonschema
@@ -248,6 +318,7 @@ def main():
     print("%d reports validated, %d faulty reports refused: %d failed"
           % (len(reports), len(broken), failures))
     failures += cascade_reports(sys.argv[1], sys.argv[3])
+    failures += step_reports(sys.argv[1], sys.argv[4])
     return 1 if failures else 0
 
 

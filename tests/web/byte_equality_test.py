@@ -268,6 +268,41 @@ def draw_cascade(d):
         d.add("cascade format " + fmt_choice, "--format", fmt_choice)
 
 
+# The step attenuator: every type it takes, repeated steps, a through resistance, standard
+# values, the worst power, the worst state's tolerance and the S-parameters of every state.
+def draw_step(d):
+    count = d.pick([1, 2, 3, 4, 5, 7])
+    steps = ",".join(d.pick(["0.5", "1", "2", "3", "4", "6", "8", "10", "16", "20"])
+                     for _ in range(count))
+    d.add("step command", "step", d.pick(OHMS), "--steps", steps)
+    if d.chance(0.7):
+        pad_type = d.pick(["t", "pi", "bt", "h", "o"])
+        d.add("step type " + pad_type, "--type", pad_type)
+    if d.chance(0.3):
+        d.add("step through", "--through", d.pick(["0", "0.1", "0R5", "2"]))
+    series = d.chance(0.5) and count <= 5
+    if series:
+        d.add("step series", "--series", d.pick(SERIES))
+        if d.chance(0.3):
+            d.add("step min-rl", "--min-rl", d.pick(["20", "40", "60"]))
+    fmt_choice = d.pick(["text", "text", "json", "csv"])
+    if d.chance(0.4):
+        d.add("step power", "--power", d.pick(["1", "10", "30dBm"]))
+        if d.chance(0.4) and fmt_choice != "csv":
+            d.add("step faults", "--faults", d.pick(["open", "open,short,reverse", "vswr=2"]))
+    if d.chance(0.35) and count <= 4:
+        d.add("step tolerance", "--tolerance", d.pick(["1", "5"]))
+        if d.chance(0.5) and fmt_choice != "csv":
+            d.add("step mc", "--mc", str(d.pick([10, 200])), "--seed", str(d.rng.randrange(2**32)))
+    if d.chance(0.3):
+        d.add("step sparams", "--sparams", "--freq", "1MHz:3GHz:%d" % d.rng.randint(1, 5),
+              "--parasitics", d.pick(PRESETS))
+    if d.chance(0.3) and fmt_choice != "csv":
+        d.add("step spice", "--spice")
+    if fmt_choice != "text":
+        d.add("step format " + fmt_choice, "--format", fmt_choice)
+
+
 # Mistakes of every kind: words changed after a good run is drawn.
 def spoil(d):
     how = d.rng.randrange(8)
@@ -301,6 +336,8 @@ def draw_case(rng):
         draw_analyse(d)
     elif d.chance(0.15):
         draw_cascade(d)
+    elif d.chance(0.15):
+        draw_step(d)
     else:
         draw_design(d)
     if d.chance(0.12):
@@ -333,6 +370,11 @@ FIXED = [
      "--freq", "1M:1G:5", "--spice", "--format", "json"],
     ["cascade", "600", "600", "100", "--stages", "10", "--type", "pi", "--series", "E96"],
     ["cascade", "--help"],
+    ["step", "50", "--steps", "1,2,4,8,16", "--series", "E24", "--power", "1", "--faults", "open",
+     "--sparams", "--freq", "1M:1G:3", "--parasitics", "chip0402", "--spice", "--format", "json"],
+    ["step", "75", "--steps", "0.25,0.5,1,2,4,8,16,32,3", "--type", "pi", "--through", "0.2",
+     "--tolerance", "1", "--mc", "100"],
+    ["step", "--help"],
     ["minloss", "1e-12", "1e12"],
     ["design", "50", "75", "--type", "l", "--series", "E24", "--spice"],
     ["design", "50", "300", "--type", "l", "--format", "csv"],
@@ -498,7 +540,10 @@ def main():
         "analyse command", "cascade command", "cascade series", "cascade power", "cascade faults",
         "cascade tolerance", "cascade mc", "cascade sparams", "cascade touchstone", "cascade spice",
         "cascade format json", "cascade format csv", "split dissipation",
-        "stock file", "stock inline", "series joined", "exclude"] + [
+        "stock file", "stock inline", "series joined", "exclude", "step command",
+        "step series", "step through", "step power", "step tolerance", "step sparams", "step spice",
+        "step format json", "step format csv"] + [
+        "step type " + t for t in ("t", "pi", "bt", "h", "o")] + [
         "cascade type " + t for t in ("t", "pi", "bt", "h", "o")] + [
         "parasitics " + p for p in PRESETS]
     thin = [w for w in wanted if covered[w] < 3]
