@@ -470,7 +470,10 @@ void check_analyses(design_request& req, const analysis_given& given) {
         fail(std::string(single) + " needs one pad: --type " + topology_keys(", ", " or "));
     if (*single && !one_column) fail(std::string(single) + " needs one column in --analyse");
     if (req.csv) {
-        if (a.ratings) fail("--format csv has no table of the fault cases; drop --faults");
+        if (a.ratings)
+            fail("--format csv has no table of the fault cases; drop --faults" +
+                 std::string(a.faults.limits ? ", --package, --ambient, --derating-curve, --crest"
+                                             : ""));
         if (req.spice) fail("--format csv and --spice do not go together");
     }
 }

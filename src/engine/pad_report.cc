@@ -488,14 +488,18 @@ void verdicts(pad_report& p, const design_request& req) {
                 double rated = item ? item->rating_w : 0;
                 if (limits) {
                     const part_stress& ps = a->faults.parts[k];
+                    // A stock's package of the table takes the place of the one of the analysis.
+                    const package_rating* own = item ? find_package(item->package) : nullptr;
+                    const double own_w = own ? own->power_w * a->faults.power_factor : 0;
                     rated *= a->faults.power_factor;
-                    if (!(rated > 0) && ps.package >= 0) rated = ps.package_w;
-                    if (ps.package < 0) {
+                    if (!(rated > 0)) rated = own ? own_w : ps.package >= 0 ? ps.package_w : 0;
+                    const double limit_v = own ? own->peak_v() : ps.package_peak_v;
+                    if (!own && ps.package < 0) {
                         none += (none.empty() ? "" : ", ") + net.part_name[k];
-                    } else if (!ps.within_voltage) {
+                    } else if (ps.peak_v > limit_v) {
                         volts += (volts.empty() ? "" : ", ") + net.part_name[k] + " peaks at " +
-                                 text_number(ps.peak_v) + " V, limit " +
-                                 text_number(ps.package_peak_v) + " V";
+                                 text_number(ps.peak_v) + " V, limit " + text_number(limit_v) +
+                                 " V";
                     }
                 }
                 if (!(rated > 0)) {

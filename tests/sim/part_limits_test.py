@@ -10,8 +10,11 @@ the whole choice stays exact. Bad input is refused in one line with status 2.
 """
 import json
 import math
+import os
+import shutil
 import subprocess
 import sys
+import tempfile
 from fractions import Fraction as F
 
 # name, power rating [W], voltage limit [V], the limit is RMS
@@ -79,7 +82,7 @@ def expected(kind, arms, power, crest_sq, ambient, curve, package):
 CASES = [
     ("pi", (100, 100, 68), F(1, 50), None, None, None, None),    # power decides, small parts
     ("pi", (100, 100, 68), F(1, 50), F(60), None, None, None),   # the peak takes a larger one
-    ("t", (27, 27, 33), F(1, 5), F(120), None, None, None),      # up to an RMS-rated package
+    ("t", (27, 27, 33), F(1, 5), F(160), None, None, None),      # up to an RMS-rated package
     ("pi", (100, 100, 68), F(1, 50), None, F(130), None, None),  # heat takes a larger one
     ("t", (27, 27, 33), F(1, 10), None, F(60), (F(40), F(125)), None),
     ("pi", (100, 100, 68), F(1, 50), F(30), None, None, "0402"),  # over its voltage limit
@@ -130,6 +133,38 @@ def main():
     # The table must move the deciding limit and the package chosen.
     if {d for d, _ in seen} != {"power", "voltage"} or len({p for _, p in seen}) < 4:
         failures.append("the cases do not change the deciding limit: %s" % sorted(seen, key=str))
+
+    # A stock's packages give each part its limits: 100 ohm in 0402 rated 1/4 W, 68 ohm in axial-1W
+    # of the package's rating, both derated by the ambient.
+    scratch = tempfile.mkdtemp()
+    stock = os.path.join(scratch, "stock.csv")
+    with open(stock, "w") as f:
+        f.write("value,rating,package\n100,1/4,0402\n68,,axial-1W\n")
+    own = {100: (F(1, 4), 50 ** 2), 68: (F(1), 2 * 500 ** 2)}
+    for power, crest, ambient in ((F(1, 20), 25, 25), (F(1, 20), 40, 25), (F(1, 5), 2, 140)):
+        args = [velt, "design", "50", "50", "10", "--type", "pi", "--stock", stock, "--power",
+                str(float(power)), "--faults", "open,short,reverse", "--crest", str(crest),
+                "--ambient", str(ambient), "--format", "json"]
+        col = json.loads(subprocess.run(args, check=True, capture_output=True,
+                                        text=True).stdout)["pads"][0]["columns"][1]
+        arms = [F(a["ohm"]) for a in col["arms"]]
+        watts, volts = worst("pi", F(50), arms, power)
+        factor = F(1) if ambient <= 70 else (155 - F(ambient)) / (155 - 70)
+        over_v = [n for n, r, v in zip(["R1", "R2", "R3"], arms, volts)
+                  if v * crest ** 2 > own[int(r)][1]]
+        over_p = [n for n, r, w in zip(["R1", "R2", "R3"], arms, watts)
+                  if 2 * w > own[int(r)][0] * factor]
+        text = col["verdict"]["text"]
+        got_v = [n for n in ("R1", "R2", "R3") if n + " peaks at" in text]
+        got_p = [n for n in ("R1", "R2", "R3") if n + " needs" in text]
+        if (got_v, got_p, col["verdict"]["within_ratings"]) != (over_v, over_p,
+                                                                 not over_v and not over_p):
+            failures.append("%s: verdict %r, want over voltage %s, over power %s"
+                            % (args, text, over_v, over_p))
+        seen.add(("stock", bool(over_v), bool(over_p)))
+    shutil.rmtree(scratch)
+    if not {("stock", True, False), ("stock", False, True), ("stock", False, False)} <= seen:
+        failures.append("the stock cases do not reach each verdict: %s" % sorted(seen, key=str))
 
     for bad in (["--crest", "0.5"], ["--crest", "-2"], ["--ambient", "155"],
                 ["--ambient", "200", "--derating-curve", "70,180"], ["--package", "0403"],
