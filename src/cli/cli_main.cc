@@ -341,6 +341,36 @@ bool set_analysis_option(design_request& req, int code, const char* value, analy
                 std::unique(a.faults.ratings_w.begin(), a.faults.ratings_w.end()),
                 a.faults.ratings_w.end());
             break;
+        case OPT_PACKAGE:
+            if (!find_package(value)) {
+                std::vector<std::string> names;
+                std::string list;
+                for (const package_rating& p : package_table()) {
+                    names.push_back(p.name);
+                    list += (list.empty() ? "" : ", ") + names.back();
+                }
+                fail("unknown package " + shown(value) + " (" + list + ")" +
+                     suggestion(value, names));
+            }
+            a.faults.package = find_package(value)->name;
+            break;
+        case OPT_AMBIENT:
+            a.faults.ambient_c = plain_number("--ambient", value);
+            break;
+        case OPT_DERATING_CURVE: {
+            const std::vector<std::string> two = comma_list(value);
+            if (two.size() != 2) fail("--derating-curve " + shown(value) + " is not KNEE,MAX");
+            a.faults.knee_c = plain_number("--derating-curve", two[0].c_str());
+            a.faults.max_c = plain_number("--derating-curve", two[1].c_str());
+            if (!(a.faults.knee_c < a.faults.max_c))
+                fail("--derating-curve " + shown(value) + ": the knee is not below the maximum");
+            break;
+        }
+        case OPT_CREST:
+            a.faults.crest = plain_number("--crest", value);
+            if (!(a.faults.crest >= 1))
+                fail("--crest " + shown(value) + " is less than 1 (the peak of the RMS voltage)");
+            break;
         case OPT_TOLERANCE:
             a.tolerance_pct = percent_value("--tolerance", value);
             if (!(a.tolerance_pct > 0 && a.tolerance_pct < 100))
@@ -415,7 +445,16 @@ void check_analyses(design_request& req, const analysis_given& given) {
         fail(req.command == design_request::ANALYSE
                  ? "option '--mc' needs --tolerance"
                  : "option '--mc' needs --tolerance or --series");
-    a.ratings = given.has(OPT_FAULTS) || given.has(OPT_DERATE) || given.has(OPT_RATINGS);
+    a.faults.limits = given.has(OPT_PACKAGE) || given.has(OPT_AMBIENT) ||
+                      given.has(OPT_DERATING_CURVE) || given.has(OPT_CREST);
+    if (!(a.faults.ambient_c < a.faults.max_c))
+        fail("--ambient " + shortest_number(a.faults.ambient_c) +
+             " is not below the derating curve's maximum " + shortest_number(a.faults.max_c) +
+             " degC, where no rating is left");
+    if (!(a.faults.ambient_c >= -273.15))
+        fail("--ambient " + shortest_number(a.faults.ambient_c) + " is below absolute zero");
+    a.ratings =
+        given.has(OPT_FAULTS) || given.has(OPT_DERATE) || given.has(OPT_RATINGS) || a.faults.limits;
     a.corners =
         a.tolerance_pct > 0 || a.mc.samples > 0 || (given.has(OPT_ANALYSE) && req.choice.series);
     const bool corners = a.corners;
@@ -452,7 +491,10 @@ void check_analyses(design_request& req, const analysis_given& given) {
         fail(std::string(single) + " needs one pad: --type " + topology_keys(", ", " or "));
     if (*single && !one_column) fail(std::string(single) + " needs one column in --analyse");
     if (req.csv) {
-        if (a.ratings) fail("--format csv has no table of the fault cases; drop --faults");
+        if (a.ratings)
+            fail("--format csv has no table of the fault cases; drop --faults" +
+                 std::string(a.faults.limits ? ", --package, --ambient, --derating-curve, --crest"
+                                             : ""));
         if (req.spice) fail("--format csv and --spice do not go together");
     }
 }

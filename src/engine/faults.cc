@@ -1,6 +1,7 @@
 #include "engine/faults.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -42,6 +43,80 @@ std::vector<double> default_power_ratings() {
     return {1.0 / 20, 1.0 / 16, 1.0 / 10, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 3, 5};
 }
 
+double package_rating::peak_v() const {
+    return rms ? std::sqrt(2.0) * limit_v : limit_v;
+}
+
+const std::vector<package_rating>& package_table() {
+    static const std::vector<package_rating> table = {
+        {"0402", 1.0 / 16, 50, false},      {"0603", 1.0 / 10, 75, false},
+        {"0805", 1.0 / 8, 150, false},      {"1206", 1.0 / 4, 200, false},
+        {"axial-1/4W", 1.0 / 4, 250, true}, {"2512", 1, 200, false},
+        {"axial-1W", 1, 500, true},
+    };
+    return table;
+}
+
+const package_rating* find_package(const std::string& name) {
+    for (const package_rating& p : package_table()) {
+        const std::string n = p.name;
+        if (n.size() == name.size() &&
+            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
+            return &p;
+    }
+    return nullptr;
+}
+
+double derating_factor(double ambient_c, double knee_c, double max_c) {
+    if (ambient_c <= knee_c) return 1;
+    if (ambient_c >= max_c) return 0;
+    return (max_c - ambient_c) / (max_c - knee_c);
+}
+
+namespace {
+
+// The package of a part and the limit that decides: the one asked for, or the least of the table
+// within both limits; voltage decides when it takes the choice past the least package of power
+// enough (or, for a package asked for, when the part uses more of its voltage limit than of its
+// power rating).
+void choose_package(part_stress& ps, const fault_options& opt, double factor) {
+    const std::vector<package_rating>& table = package_table();
+    const auto fits_power = [&](const package_rating& p) {
+        return ps.min_rating_w <= p.power_w * factor;
+    };
+    const auto fits_voltage = [&](const package_rating& p) { return ps.peak_v <= p.peak_v(); };
+    if (!opt.package.empty()) {
+        const package_rating* p = find_package(opt.package);
+        ps.package = static_cast<int>(p - table.data());
+    } else {
+        int by_power = -1;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (by_power < 0 && fits_power(table[i])) by_power = static_cast<int>(i);
+            if (ps.package < 0 && fits_power(table[i]) && fits_voltage(table[i]))
+                ps.package = static_cast<int>(i);
+        }
+        ps.decides = by_power < 0 || ps.package == by_power ? "power" : "voltage";
+        if (ps.package < 0) {
+            ps.package_w = ps.package_peak_v = 0;
+            return;
+        }
+    }
+    const package_rating& p = table[static_cast<std::size_t>(ps.package)];
+    ps.package_w = p.power_w * factor;
+    ps.package_peak_v = p.peak_v();
+    ps.within_power = fits_power(p);
+    ps.within_voltage = fits_voltage(p);
+    if (!opt.package.empty()) {
+        const double power_share = ps.package_w > 0 ? ps.min_rating_w / ps.package_w : INF;
+        ps.decides = ps.peak_v / ps.package_peak_v > power_share ? "voltage" : "power";
+    }
+}
+
+}  // namespace
+
 fault_analysis analyse_faults(const circuit& c, double z1, double z2, const fault_options& opt) {
     fault_analysis fa;
     if (!(opt.power_w > 0) || !std::isfinite(opt.power_w))
@@ -55,7 +130,17 @@ fault_analysis analyse_faults(const circuit& c, double z1, double z2, const faul
             (i > 0 && !(opt.ratings_w[i] > opt.ratings_w[i - 1])))
             fa.error = "ratings must be finite, greater than 0 and ascending";
     }
+    if (opt.limits) {
+        if (!(opt.crest >= 1) || !std::isfinite(opt.crest))
+            fa.error = "the crest factor must be finite and at least 1";
+        if (!(opt.knee_c < opt.max_c) || !std::isfinite(opt.knee_c) || !std::isfinite(opt.max_c))
+            fa.error = "the derating curve's knee must be below its maximum";
+        else if (!(opt.ambient_c < opt.max_c) || !(opt.ambient_c >= -273.15))
+            fa.error = "the ambient must be below the derating curve's maximum";
+        if (!opt.package.empty() && !find_package(opt.package)) fa.error = "unknown package";
+    }
     if (!fa.error.empty()) return fa;
+    fa.power_factor = opt.limits ? derating_factor(opt.ambient_c, opt.knee_c, opt.max_c) : 1;
 
     // The EMF of the source: from the available power, or scaled so that the matched case takes
     // the power asked for (the circuit is linear, so power goes with the EMF squared).
@@ -118,12 +203,16 @@ fault_analysis analyse_faults(const circuit& c, double z1, double z2, const faul
         ps.min_rating_w = ps.worst_power_w / opt.derate;
         ps.standard_rating_w = INF;
         for (double w : opt.ratings_w) {
-            if (w >= ps.min_rating_w) {
+            if (w * fa.power_factor >= ps.min_rating_w) {
                 ps.standard_rating_w = w;
                 break;
             }
         }
         ps.voltage_rating_v = ps.worst_voltage_v;
+        if (opt.limits) {
+            ps.peak_v = opt.crest * ps.worst_voltage_v;
+            choose_package(ps, opt, fa.power_factor);
+        }
         fa.parts.push_back(ps);
     }
     return fa;

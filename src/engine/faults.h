@@ -24,6 +24,27 @@ enum class drive_reference { available, entering };
 // The power ratings offered by default: 1/20 1/16 1/10 1/8 1/4 1/2 1 2 3 5 W.
 std::vector<double> default_power_ratings();
 
+// A package: its power rating and its voltage limit, DC or peak. A datasheet's RMS limit enters as
+// its peak equivalent, sqrt(2) times the RMS value.
+struct package_rating {
+    const char* name;
+    double power_w;
+    double limit_v;  // as the datasheet states it
+    bool rms;        // the limit is RMS; its peak is sqrt(2) * limit_v
+    double peak_v() const;
+};
+
+// The packages known, ascending by power rating (equal ratings by voltage limit):
+//   0402 1/16 W 50 V, 0603 1/10 W 75 V, 0805 1/8 W 150 V, 1206 1/4 W 200 V,
+//   axial-1/4W 1/4 W 250 V RMS, 2512 1 W 200 V, axial-1W 1 W 500 V RMS.
+const std::vector<package_rating>& package_table();
+// The package of that name (letters in any case), or null.
+const package_rating* find_package(const std::string& name);
+
+// The share of a power rating left at an ambient temperature: 1 up to the knee, falling linearly
+// to 0 at the maximum.
+double derating_factor(double ambient_c, double knee_c, double max_c);
+
 struct fault_options {
     double power_w = 0;
     drive_reference reference = drive_reference::available;
@@ -31,6 +52,12 @@ struct fault_options {
     double vswr = 0;      // 0: no VSWR case; otherwise at least 1
     double derate = 0.5;  // parts used at most at this share of their rating, in (0, 1]
     std::vector<double> ratings_w = default_power_ratings();  // ascending
+    // The limits of packages, heat and peaks; reported when `limits` is set.
+    bool limits = false;
+    std::string package;                // empty: the least package of the table that will do
+    double ambient_c = 25;              // derates every power rating along the curve
+    double knee_c = 70, max_c = 155;    // the derating curve
+    double crest = 1.4142135623730951;  // peak over RMS voltage (a sine's sqrt(2))
 };
 
 struct fault_case {
@@ -55,6 +82,15 @@ struct part_stress {
     double min_rating_w;       // worst_power_w / derate
     double standard_rating_w;  // the least listed rating at least min_rating_w; Inf if none
     double voltage_rating_v;   // the worst RMS voltage; no peak factor is added
+    // With limits: the peak voltage (crest * worst RMS voltage), the package that carries the part
+    // (the one asked for, or the least of the table within both limits; -1 when none is), its
+    // power rating derated by the ambient and its peak limit, whether the part is within each,
+    // and the limit that decides: "power" or "voltage".
+    double peak_v = 0;
+    int package = -1;
+    double package_w = 0, package_peak_v = 0;
+    bool within_power = false, within_voltage = false;
+    std::string decides;
 };
 
 struct fault_analysis {
@@ -64,6 +100,7 @@ struct fault_analysis {
     std::vector<fault_case> cases;  // matched first, then the faults asked for in the order above
     std::vector<part_stress> parts;
     int worst_total_case = 0;  // index of the greatest total dissipation
+    double power_factor = 1;   // the share of every power rating left at the ambient
 };
 
 // For a power, derating, VSWR or rating list that is not valid, or a matched case that cannot be

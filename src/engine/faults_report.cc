@@ -32,6 +32,59 @@ std::string rating_text(double w) {
     return std::isinf(w) ? "none" : text_number(w) + " W";
 }
 
+// The package of each part, its derated power rating and its peak voltage limit, and the limit
+// that decides.
+std::string limits_text(const fault_analysis& fa, const fault_options& opt,
+                        const std::vector<std::string>& names) {
+    std::string s = "Limits at ambient " + text_number(opt.ambient_c) + " degC (power ratings at " +
+                    text_number(fa.power_factor * 100) + " %; curve " + text_number(opt.knee_c) +
+                    " to " + text_number(opt.max_c) +
+                    " degC)\n  peak voltage = " + text_number(opt.crest) + " x RMS\n";
+    s += row("", 6, {"peak [V]", "package", "rated [W]", "limit [V]", "decides", "within"}, 11);
+    bool none = false;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const part_stress& p = fa.parts[k];
+        if (p.package < 0) {
+            none = true;
+            s += row(names[k], 6, {text_number(p.peak_v), "none", "", "", p.decides, "no"}, 11);
+            continue;
+        }
+        const std::string within = p.within_power && p.within_voltage ? "yes"
+                                   : p.within_power                   ? "no: voltage"
+                                   : p.within_voltage                 ? "no: power"
+                                                                      : "no: both";
+        s += row(names[k], 6,
+                 {text_number(p.peak_v), package_table()[static_cast<std::size_t>(p.package)].name,
+                  text_number(p.package_w), text_number(p.package_peak_v), p.decides, within},
+                 11);
+    }
+    if (none)
+        s += "  package none: no package of the table is within both the part's power (min [W])\n"
+             "  and its peak voltage\n";
+    return s;
+}
+
+nlohmann::json limits_json(const fault_analysis& fa, const fault_options& opt) {
+    return {{"ambient_c", opt.ambient_c},
+            {"derating_curve_c", {opt.knee_c, opt.max_c}},
+            {"power_factor", fa.power_factor},
+            {"crest", opt.crest},
+            {"package", opt.package.empty() ? nlohmann::json() : nlohmann::json(opt.package)}};
+}
+
+nlohmann::json part_limits_json(const part_stress& p) {
+    const bool any = p.package >= 0;
+    return {
+        {"peak_v", p.peak_v},
+        {"package", any ? nlohmann::json(package_table()[static_cast<std::size_t>(p.package)].name)
+                        : nlohmann::json()},
+        {"package_power_w", any ? nlohmann::json(p.package_w) : nlohmann::json()},
+        {"package_peak_v", any ? nlohmann::json(p.package_peak_v) : nlohmann::json()},
+        {"within_power", p.within_power},
+        {"within_voltage", p.within_voltage},
+        {"decides", p.decides}};
+}
+
 }  // namespace
 
 std::string faults_text(const fault_analysis& fa, const fault_options& opt,
@@ -92,6 +145,7 @@ std::string faults_text(const fault_analysis& fa, const fault_options& opt,
     if (none)
         s += "  rating none: no rating of --ratings is at least the part's min [W] (its worst\n"
              "  power over the derating); the part needs a larger one or the power must drop\n";
+    if (opt.limits) s += limits_text(fa, opt, names);
     return s;
 }
 
@@ -141,6 +195,8 @@ nlohmann::json faults_json(const fault_analysis& fa, const fault_options& opt,
                                                           ? nlohmann::json()
                                                           : nlohmann::json(p.standard_rating_w)},
                                 {"voltage_rating_v", p.voltage_rating_v}};
+        if (opt.limits) j["parts"][names[k]]["limits"] = part_limits_json(p);
     }
+    if (opt.limits) j["limits"] = limits_json(fa, opt);
     return j;
 }

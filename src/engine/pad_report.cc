@@ -473,7 +473,8 @@ void verdicts(pad_report& p, const design_request& req) {
         const column_analysis* a = c.analysis.empty() ? nullptr : &c.analysis[0];
         if (req.power_w > 0 && (!c.power.part_w.empty() || (a && a->has_faults))) {
             const double derate = req.analysis.faults.derate;
-            std::string over;
+            const bool limits = req.analysis.faults.limits && a && a->has_faults;
+            std::string over, volts, none;
             double need_most = 0;
             bool all_rated = true;
             for (std::size_t k = 0; k < net.c.parts.size(); ++k) {
@@ -482,13 +483,32 @@ void verdicts(pad_report& p, const design_request& req) {
                 need_most = std::max(need_most, need);
                 const stock_item* item =
                     opt.stock && offered ? opt.stock->find(net.c.parts[k].ohms) : nullptr;
-                if (!item || !(item->rating_w > 0)) {
+                // With limits, every rating is derated by the ambient, and a part of no rating
+                // in the stock takes its package's.
+                double rated = item ? item->rating_w : 0;
+                if (limits) {
+                    const part_stress& ps = a->faults.parts[k];
+                    // A stock's package of the table takes the place of the one of the analysis.
+                    const package_rating* own = item ? find_package(item->package) : nullptr;
+                    const double own_w = own ? own->power_w * a->faults.power_factor : 0;
+                    rated *= a->faults.power_factor;
+                    if (!(rated > 0)) rated = own ? own_w : ps.package >= 0 ? ps.package_w : 0;
+                    const double limit_v = own ? own->peak_v() : ps.package_peak_v;
+                    if (!own && ps.package < 0) {
+                        none += (none.empty() ? "" : ", ") + net.part_name[k];
+                    } else if (ps.peak_v > limit_v) {
+                        volts += (volts.empty() ? "" : ", ") + net.part_name[k] + " peaks at " +
+                                 text_number(ps.peak_v) + " V, limit " + text_number(limit_v) +
+                                 " V";
+                    }
+                }
+                if (!(rated > 0)) {
                     all_rated = false;
                     continue;
                 }
-                if (need > item->rating_w)
+                if (need > rated)
                     over += (over.empty() ? "" : ", ") + net.part_name[k] + " needs " +
-                            text_number(need) + " W, rated " + text_number(item->rating_w) + " W";
+                            text_number(need) + " W, rated " + text_number(rated) + " W";
             }
             const std::string at = " at " + text_number(derate * 100) + " % derating";
             const std::string cases = a && a->has_faults ? " in the fault cases" : "";
@@ -502,6 +522,14 @@ void verdicts(pad_report& p, const design_request& req) {
             } else {
                 said.push_back("no rating given; each part needs at least " +
                                text_number(need_most) + " W" + at + cases);
+            }
+            if (limits) {
+                if (!volts.empty() || !none.empty()) c.within_ratings = 0;
+                if (!none.empty()) said.push_back("no package within power and voltage: " + none);
+                if (!volts.empty()) said.push_back("over its voltage limit: " + volts);
+                if (volts.empty() && none.empty())
+                    said.push_back("every part within voltage at crest factor " +
+                                   text_number(req.analysis.faults.crest));
             }
         }
         if (spec && a && a->has_mc && a->mc.has_yield) {

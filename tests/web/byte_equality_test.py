@@ -157,6 +157,14 @@ def draw_design(d):
         if d.chance(0.3):
             d.add("ratings", "--ratings", d.pick(["0.125,0.25,1", "1/8,1/4", "0.5"]))
         if d.chance(0.3):
+            d.add("package", "--package", d.pick(["0402", "1206", "axial-1/4W", "2512", "AXIAL-1W"]))
+        if d.chance(0.3):
+            d.add("ambient", "--ambient", d.pick(["85", "120", "-20", "150"]))
+            if d.chance(0.4):
+                d.add("derating-curve", "--derating-curve", d.pick(["40,125", "25,70.5"]))
+        if d.chance(0.3):
+            d.add("crest", "--crest", d.pick(["1", "3.5", "10", "1.41421356"]))
+        if d.chance(0.3):
             d.add("source", "--source", d.pick(["available", "entering"]))
     elif d.chance(0.1):
         d.add("power", "--power", d.pick(["1", "100mW"]))
@@ -534,7 +542,7 @@ def main():
         return 1
     # The draw must reach what it is meant to: a kind of run that is never good tests nothing.
     wanted = ["type " + t for t in TYPES] + ["optimize " + g for g in ("loss", "match", "balanced", "yield")] + [
-        "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "sparams",
+        "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "package", "ambient", "crest", "sparams",
         "spice", "format json", "format csv", "touchstone v1", "touchstone v2", "touchstone-ref",
         "mc-dump", "progress", "minloss", "minimum loss", "files written", "board", "smith", "temperature",
         "analyse command", "cascade command", "cascade series", "cascade power", "cascade faults",
