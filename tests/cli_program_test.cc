@@ -414,8 +414,8 @@ Pi-pad: R1 shunt arm at port 1, R2 shunt arm at port 2, R3 series arm
 Verdict, exact: can be built as asked: no rating given; each part needs at least
   1.29689 W at 50 % derating.
 Verdict, E24 nearest: not as asked: no rating given; each part needs at least
-  1.57789 W at 50 % derating in the fault cases; misses the spec at its nominal
-  values, yield 43.9813 %.
+  1.57789 W at 50 % derating in the fault cases; misses the yield limits at its
+  nominal values, yield 43.9813 %.
 Verdict, E24 chosen: can be built as asked: no rating given; each part needs at
   least 1.28279 W at 50 % derating.
 Note: in the same 2999 samples (seed 1, parts 5 %) the set R1 75, R2 200, R3 82

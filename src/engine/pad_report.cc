@@ -446,9 +446,9 @@ void analyse_columns(pad_report& p, const design_request& req) {
 void verdicts(pad_report& p, const design_request& req) {
     const choice_options& opt = req.choice;
     const mc_options& mc = req.analysis.mc;
-    const bool spec = req.analysis.mc.samples > 0 && (mc.spec_loss || mc.spec_rl);
-    // The verdicts say what was asked for: a stock, a power or a spec.
-    p.verdict_lines = opt.stock != nullptr || req.power_w > 0 || spec;
+    const bool yield_limits = req.analysis.mc.samples > 0 && (mc.spec_loss || mc.spec_rl);
+    // The verdicts say what was asked for: a stock, a power or yield limits.
+    p.verdict_lines = opt.stock != nullptr || req.power_w > 0 || yield_limits;
     std::vector<column*> all;
     for (column& c : p.columns)
         all.push_back(&c);
@@ -532,7 +532,7 @@ void verdicts(pad_report& p, const design_request& req) {
                                    text_number(req.analysis.faults.crest));
             }
         }
-        if (spec && a && a->has_mc && a->mc.has_yield) {
+        if (yield_limits && a && a->has_mc && a->mc.has_yield) {
             const double error = std::fabs(c.loss_error_db);
             double rl = c.perf.return_loss1_db;
             if (p.d.matched_port == 2) rl = c.perf.return_loss2_db;
@@ -540,7 +540,7 @@ void verdicts(pad_report& p, const design_request& req) {
             const bool met =
                 (!mc.spec_loss || error <= mc.spec_loss_db) && (!mc.spec_rl || rl >= mc.spec_rl_db);
             c.spec_met = met;
-            said.push_back(std::string(met ? "meets the spec" : "misses the spec") +
+            said.push_back(std::string(met ? "meets the yield limits" : "misses the yield limits") +
                            " at its nominal values, yield " + text_number(a->mc.yield * 100) +
                            " %");
         }

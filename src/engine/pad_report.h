@@ -34,7 +34,7 @@ struct column {
     circuit_power power;                    // with --power, one entry per part
     std::vector<column_analysis> analysis;  // one when the analyses run on this column
     // Whether the column can be built as asked: from the stock (with --stock), every part
-    // within its rating at the derating (with --power), the spec (with --spec-loss or
+    // within its rating at the derating (with --power), the yield limits (--spec-loss,
     // --spec-rl); -1 where not asked. The line of the report says it in words.
     int in_stock = -1, within_ratings = -1, spec_met = -1;
     std::string verdict;

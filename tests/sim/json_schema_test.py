@@ -28,7 +28,7 @@ CASES = [
     ["design", "1k", "600", "10", "--power", "30dBm", "--series", "E96", "--combine", "2"],
     ["design", "50", "50", "1", "--type", "t", "--series", "E24"],
     # A stock inline (one that builds no T-pad among them), joined series and values left out,
-    # with the verdicts of ratings and of the spec.
+    # with the verdicts of ratings and of the yield limits.
     ["design", "50", "50", "10", "--type", "all", "--stock", "10,22,27,33,47,68,100,4k7",
      "--combine", "2", "--power", "1", "--faults", "open", "--mc", "200", "--spec-loss", "0.5"],
     ["design", "50", "50", "10", "--type", "t", "--stock", "100"],

@@ -8,15 +8,15 @@ a set. This test builds every candidate set of the joint choice on its own (the 
 joint_choice_test.py: the nearest standard value by ratio and K each side, or with --combine 2
 the nearest single values and pairs), and runs each through `velt analyse` with the set's arms,
 the same seed and the series' tolerance, writing its samples with --mc-dump. The yield of a set
-is counted here from its dumped samples: insertion loss within +-spec of the level and return
-loss at least the spec at both ports. For the T and Pi the dumped quantities are first checked
+is counted here from its dumped samples: insertion loss within +-DB of --spec-loss of the level
+and return loss at least the DB of --spec-rl at both ports. For the T and Pi the dumped quantities are first checked
 against circuit algebra in exact rational arithmetic on the dumped part values.
 
 velt's chosen set must have the most samples within the limits of all candidate sets, and of the
 sets with that count the least balanced score; the next sets it shows must have the second and
 third counts; every count velt reports for a set (its set_yield, the Monte Carlo section of the
-chosen column) must be the count found here. With --optimize balanced and the same spec, the
-report must name the nearest set's count when it passes the chosen one, and the best count when
+chosen column) must be the count found here. With --optimize balanced and the same yield limits,
+the report must name the nearest set's count when it passes the chosen one, and the best count when
 that passes both.
 """
 
