@@ -17,13 +17,121 @@ const char GROUP_TOLERANCE[] = "Tolerance";
 // The value of --type in the help: the keys of the pad types' table, then both and all.
 const char TYPE_VALUES[] = "TYPE";
 
+// Rows that several commands share word for word.
+// clang-format off
+constexpr option_row ROW_TEMPERATURE = {
+    "temperature", 0, OPT_TEMPERATURE, "KELVIN", GROUP_PADS, NEEDS_NONE,
+    "the pad's temperature for its noise figure (290 K)"};
+constexpr option_row ROW_MIN_RL = {
+    "min-rl", 0, OPT_MIN_RL, "DB", GROUP_STANDARD, NEEDS_SERIES,
+    "return loss kept by 'loss' (default 30)"};
+constexpr option_row ROW_MAX_LOSS_ERROR = {
+    "max-loss-error", 0, OPT_MAX_LOSS_ERROR, "DB", GROUP_STANDARD, NEEDS_SERIES,
+    "loss error allowed by 'match' (default 0.1)"};
+constexpr option_row ROW_MIN_R = {
+    "min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
+    "a smaller arm is a link (default min(Z1,Z2)/500)"};
+constexpr option_row ROW_MAX_R = {
+    "max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
+    "a larger arm is left open (default 100M)"};
+constexpr option_row ROW_POWER = {
+    "power", 0, OPT_POWER, "P", GROUP_POWER, NEEDS_NONE,
+    "power (2, 2W, 250mW, 30dBm) by --source: W per part"};
+constexpr option_row ROW_SOURCE = {
+    "source", 0, OPT_SOURCE, "available|entering", GROUP_POWER, NEEDS_POWER,
+    "--power from a Z1 source (default) or into port 1"};
+constexpr option_row ROW_FAULTS = {
+    "faults", 0, OPT_FAULTS, "open,short,reverse,vswr=S", GROUP_POWER, NEEDS_POWER,
+    "worst power, voltage and current of every part"};
+constexpr option_row ROW_DERATE = {
+    "derate", 0, OPT_DERATE, "F", GROUP_POWER, NEEDS_POWER,
+    "parts used at F of their rating (default 0.5)"};
+constexpr option_row ROW_RATINGS = {
+    "ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER, NEEDS_POWER,
+    "power ratings offered (default 1/20 W to 5 W)"};
+constexpr option_row ROW_PACKAGE = {
+    "package", 0, OPT_PACKAGE, "NAME", GROUP_POWER, NEEDS_POWER,
+    "every part in package NAME (0402 ... 2512, axial-1W)"};
+constexpr option_row ROW_AMBIENT = {
+    "ambient", 0, OPT_AMBIENT, "DEGC", GROUP_POWER, NEEDS_POWER,
+    "ambient derating every power rating (default 25)"};
+constexpr option_row ROW_DERATING_CURVE = {
+    "derating-curve", 0, OPT_DERATING_CURVE, "KNEE,MAX", GROUP_POWER, NEEDS_POWER,
+    "full rating to KNEE, none at MAX (default 70,155)"};
+constexpr option_row ROW_CREST = {
+    "crest", 0, OPT_CREST, "F", GROUP_POWER, NEEDS_POWER,
+    "peak = F x RMS voltage (F >= 1; default sqrt 2)"};
+constexpr option_row ROW_TOLERANCE = {
+    "tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
+    "every part within +-PCT %: the 2^n corners"};
+constexpr option_row ROW_MC = {
+    "mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE,
+    "Monte Carlo run of N samples (1 to 10M)"};
+constexpr option_row ROW_SEED = {
+    "seed", 0, OPT_SEED, "S", GROUP_TOLERANCE, NEEDS_MC,
+    "seed of the samples (default 1)"};
+constexpr option_row ROW_DIST = {
+    "dist", 0, OPT_DIST, "uniform|normal", GROUP_TOLERANCE, NEEDS_MC,
+    "parts drawn uniform (default) or normal, 3 sigma"};
+constexpr option_row ROW_SPEC_LOSS = {
+    "spec-loss", 0, OPT_SPEC_LOSS, "DB", GROUP_TOLERANCE, NEEDS_MC,
+    "yield: insertion loss within DB of the loss DB"};
+constexpr option_row ROW_SPEC_RL = {
+    "spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE, NEEDS_MC,
+    "yield: return loss >= DB at each matched port"};
+constexpr option_row ROW_MC_DUMP = {
+    "mc-dump", 0, OPT_MC_DUMP, "FILE", GROUP_TOLERANCE, NEEDS_MC,
+    "the samples as CSV into FILE"};
+constexpr option_row ROW_PROGRESS = {
+    "progress", 0, OPT_PROGRESS, nullptr, GROUP_TOLERANCE, NEEDS_MC,
+    "lines 'progress DRAWN/N' on stderr as it runs"};
+constexpr option_row ROW_SPARAMS = {
+    "sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, NEEDS_NONE,
+    "S-parameters over frequency (with --freq)"};
+constexpr option_row ROW_FREQ = {
+    "freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, NEEDS_SPARAMS,
+    "the frequencies, e.g. 1MHz:6GHz:601"};
+constexpr option_row ROW_LOG = {
+    "log", 0, OPT_LOG, nullptr, GROUP_SWEEP, NEEDS_SPARAMS,
+    "logarithmic steps of frequency"};
+constexpr option_row ROW_PARASITICS = {
+    "parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP, NEEDS_SPARAMS,
+    "each part R+Ls in parallel with Cp (default none)"};
+constexpr option_row ROW_BOARD = {
+    "board", 0, OPT_BOARD, "BOARD", GROUP_SWEEP, NEEDS_SPARAMS,
+    "each node's Cn to ground, Lv per via (default none)"};
+constexpr option_row ROW_TOUCHSTONE = {
+    "touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP, NEEDS_SPARAMS,
+    "the sweep as a Touchstone file (version 2.0)"};
+constexpr option_row ROW_TOUCHSTONE_VERSION = {
+    "touchstone-version", 0, OPT_TOUCHSTONE_VERSION, "1|2", GROUP_SWEEP, NEEDS_TOUCHSTONE,
+    "1: one reference for both ports, --touchstone-ref"};
+constexpr option_row ROW_TOUCHSTONE_REF = {
+    "touchstone-ref", 0, OPT_TOUCHSTONE_REF, "OHMS", GROUP_SWEEP, NEEDS_TOUCHSTONE,
+    "version 1's reference (default Z1 when Z1 = Z2)"};
+constexpr option_row ROW_PLOT = {
+    "plot", 0, OPT_PLOT, "FILE.svg", GROUP_SWEEP, NEEDS_SPARAMS,
+    "return and insertion loss drawn as SVG"};
+constexpr option_row ROW_SMITH = {
+    "smith", 0, OPT_SMITH, "FILE.svg", GROUP_SWEEP, NEEDS_SPARAMS,
+    "S11 and S22 on a Smith chart as SVG"};
+constexpr option_row ROW_FORMAT = {
+    "format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT, NEEDS_NONE,
+    "text (default), one JSON object, or CSV tables"};
+constexpr option_row ROW_HELP = {
+    "help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, NEEDS_NONE,
+    "this help"};
+constexpr option_row ROW_NEIGHBOURS = {
+    "neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD, NEEDS_SERIES,
+    "nearest and K each side per arm (2 to 10, default 2)"};
+// clang-format on
+
 const option_row design_options[] = {
     {"type", 0, OPT_TYPE, TYPE_VALUES, GROUP_PADS, NEEDS_NONE,
      "the pads to compute (default both: t and pi)"},
     {"orient", 0, OPT_ORIENT, "1|2", GROUP_PADS, NEEDS_NONE,
      "L-pad of Z1 = Z2: the matched port (default 1)"},
-    {"temperature", 0, OPT_TEMPERATURE, "KELVIN", GROUP_PADS, NEEDS_NONE,
-     "the pad's temperature for its noise figure (290 K)"},
+    ROW_TEMPERATURE,
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD, NEEDS_NONE,
      "nearest, chosen and next sets; E24+E96: both"},
     {"stock", 0, OPT_STOCK, "FILE", GROUP_STANDARD, NEEDS_NONE,
@@ -34,74 +142,46 @@ const option_row design_options[] = {
      "what the chosen set is best in (default balanced)"},
     {"neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD, NEEDS_SERIES,
      "nearest and K each side (2 to 10, default 2)"},
-    {"min-rl", 0, OPT_MIN_RL, "DB", GROUP_STANDARD, NEEDS_SERIES,
-     "return loss kept by 'loss' (default 30)"},
-    {"max-loss-error", 0, OPT_MAX_LOSS_ERROR, "DB", GROUP_STANDARD, NEEDS_SERIES,
-     "loss error allowed by 'match' (default 0.1)"},
+    ROW_MIN_RL,
+    ROW_MAX_LOSS_ERROR,
     {"combine", 0, OPT_COMBINE, "1|2", GROUP_STANDARD, NEEDS_SERIES,
      "2: also arms of two parts, series or parallel"},
-    {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
-     "a smaller arm is a link (default min(Z1,Z2)/500)"},
-    {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
-     "a larger arm is left open (default 100M)"},
-    {"power", 0, OPT_POWER, "P", GROUP_POWER, NEEDS_NONE,
-     "power (2, 2W, 250mW, 30dBm) by --source: W per part"},
+    ROW_MIN_R,
+    ROW_MAX_R,
+    ROW_POWER,
     // The tolerance, Monte Carlo and fault analyses.
-    {"source", 0, OPT_SOURCE, "available|entering", GROUP_POWER, NEEDS_POWER,
-     "--power from a Z1 source (default) or into port 1"},
-    {"faults", 0, OPT_FAULTS, "open,short,reverse,vswr=S", GROUP_POWER, NEEDS_POWER,
-     "worst power, voltage and current of every part"},
-    {"derate", 0, OPT_DERATE, "F", GROUP_POWER, NEEDS_POWER,
-     "parts used at F of their rating (default 0.5)"},
-    {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER, NEEDS_POWER,
-     "power ratings offered (default 1/20 W to 5 W)"},
-    {"package", 0, OPT_PACKAGE, "NAME", GROUP_POWER, NEEDS_POWER,
-     "every part in package NAME (0402 ... 2512, axial-1W)"},
-    {"ambient", 0, OPT_AMBIENT, "DEGC", GROUP_POWER, NEEDS_POWER,
-     "ambient derating every power rating (default 25)"},
-    {"derating-curve", 0, OPT_DERATING_CURVE, "KNEE,MAX", GROUP_POWER, NEEDS_POWER,
-     "full rating to KNEE, none at MAX (default 70,155)"},
-    {"crest", 0, OPT_CREST, "F", GROUP_POWER, NEEDS_POWER,
-     "peak = F x RMS voltage (F >= 1; default sqrt 2)"},
-    {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
-     "every part within +-PCT %: the 2^n corners"},
-    {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
-    {"seed", 0, OPT_SEED, "S", GROUP_TOLERANCE, NEEDS_MC, "seed of the samples (default 1)"},
-    {"dist", 0, OPT_DIST, "uniform|normal", GROUP_TOLERANCE, NEEDS_MC,
-     "parts drawn uniform (default) or normal, 3 sigma"},
-    {"spec-loss", 0, OPT_SPEC_LOSS, "DB", GROUP_TOLERANCE, NEEDS_MC,
-     "yield: insertion loss within DB of the loss DB"},
-    {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE, NEEDS_MC,
-     "yield: return loss >= DB at each matched port"},
-    {"mc-dump", 0, OPT_MC_DUMP, "FILE", GROUP_TOLERANCE, NEEDS_MC, "the samples as CSV into FILE"},
-    {"progress", 0, OPT_PROGRESS, nullptr, GROUP_TOLERANCE, NEEDS_MC,
-     "lines 'progress DRAWN/N' on stderr as it runs"},
+    ROW_SOURCE,
+    ROW_FAULTS,
+    ROW_DERATE,
+    ROW_RATINGS,
+    ROW_PACKAGE,
+    ROW_AMBIENT,
+    ROW_DERATING_CURVE,
+    ROW_CREST,
+    ROW_TOLERANCE,
+    ROW_MC,
+    ROW_SEED,
+    ROW_DIST,
+    ROW_SPEC_LOSS,
+    ROW_SPEC_RL,
+    ROW_MC_DUMP,
+    ROW_PROGRESS,
     {"analyse", 0, OPT_ANALYSE, "COLUMNS", GROUP_TOLERANCE, NEEDS_NONE,
      "exact,nearest,chosen,two_part or all"},
-    {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, NEEDS_NONE,
-     "S-parameters over frequency (with --freq)"},
-    {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, NEEDS_SPARAMS,
-     "the frequencies, e.g. 1MHz:6GHz:601"},
-    {"log", 0, OPT_LOG, nullptr, GROUP_SWEEP, NEEDS_SPARAMS, "logarithmic steps of frequency"},
-    {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP, NEEDS_SPARAMS,
-     "each part R+Ls in parallel with Cp (default none)"},
-    {"board", 0, OPT_BOARD, "BOARD", GROUP_SWEEP, NEEDS_SPARAMS,
-     "each node's Cn to ground, Lv per via (default none)"},
-    {"touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP, NEEDS_SPARAMS,
-     "the sweep as a Touchstone file (version 2.0)"},
-    {"touchstone-version", 0, OPT_TOUCHSTONE_VERSION, "1|2", GROUP_SWEEP, NEEDS_TOUCHSTONE,
-     "1: one reference for both ports, --touchstone-ref"},
-    {"touchstone-ref", 0, OPT_TOUCHSTONE_REF, "OHMS", GROUP_SWEEP, NEEDS_TOUCHSTONE,
-     "version 1's reference (default Z1 when Z1 = Z2)"},
-    {"plot", 0, OPT_PLOT, "FILE.svg", GROUP_SWEEP, NEEDS_SPARAMS,
-     "return and insertion loss drawn as SVG"},
-    {"smith", 0, OPT_SMITH, "FILE.svg", GROUP_SWEEP, NEEDS_SPARAMS,
-     "S11 and S22 on a Smith chart as SVG"},
+    ROW_SPARAMS,
+    ROW_FREQ,
+    ROW_LOG,
+    ROW_PARASITICS,
+    ROW_BOARD,
+    ROW_TOUCHSTONE,
+    ROW_TOUCHSTONE_VERSION,
+    ROW_TOUCHSTONE_REF,
+    ROW_PLOT,
+    ROW_SMITH,
     {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, NEEDS_NONE,
      "a SPICE subcircuit of every column"},
-    {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT, NEEDS_NONE,
-     "text (default), one JSON object, or CSV tables"},
-    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, NEEDS_NONE, "this help"},
+    ROW_FORMAT,
+    ROW_HELP,
 };
 
 // The given values of analyse get the analyses of the columns of design; their options read as
@@ -113,62 +193,38 @@ const option_row analyse_options[] = {
     {"orient", 0, OPT_ORIENT, "1|2", GROUP_PADS, NEEDS_NONE, "L-pad: the port of the series arm"},
     {"loss", 0, OPT_LOSS, "DB", GROUP_PADS, NEEDS_NONE,
      "the loss to meet: the loss error, --spec-loss"},
-    {"temperature", 0, OPT_TEMPERATURE, "KELVIN", GROUP_PADS, NEEDS_NONE,
-     "the pad's temperature for its noise figure (290 K)"},
-    {"power", 0, OPT_POWER, "P", GROUP_POWER, NEEDS_NONE,
-     "power (2, 2W, 250mW, 30dBm) by --source: W per part"},
-    {"source", 0, OPT_SOURCE, "available|entering", GROUP_POWER, NEEDS_POWER,
-     "--power from a Z1 source (default) or into port 1"},
-    {"faults", 0, OPT_FAULTS, "open,short,reverse,vswr=S", GROUP_POWER, NEEDS_POWER,
-     "worst power, voltage and current of every part"},
-    {"derate", 0, OPT_DERATE, "F", GROUP_POWER, NEEDS_POWER,
-     "parts used at F of their rating (default 0.5)"},
-    {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER, NEEDS_POWER,
-     "power ratings offered (default 1/20 W to 5 W)"},
-    {"package", 0, OPT_PACKAGE, "NAME", GROUP_POWER, NEEDS_POWER,
-     "every part in package NAME (0402 ... 2512, axial-1W)"},
-    {"ambient", 0, OPT_AMBIENT, "DEGC", GROUP_POWER, NEEDS_POWER,
-     "ambient derating every power rating (default 25)"},
-    {"derating-curve", 0, OPT_DERATING_CURVE, "KNEE,MAX", GROUP_POWER, NEEDS_POWER,
-     "full rating to KNEE, none at MAX (default 70,155)"},
-    {"crest", 0, OPT_CREST, "F", GROUP_POWER, NEEDS_POWER,
-     "peak = F x RMS voltage (F >= 1; default sqrt 2)"},
-    {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
-     "every part within +-PCT %: the 2^n corners"},
-    {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
-    {"seed", 0, OPT_SEED, "S", GROUP_TOLERANCE, NEEDS_MC, "seed of the samples (default 1)"},
-    {"dist", 0, OPT_DIST, "uniform|normal", GROUP_TOLERANCE, NEEDS_MC,
-     "parts drawn uniform (default) or normal, 3 sigma"},
+    ROW_TEMPERATURE,
+    ROW_POWER,
+    ROW_SOURCE,
+    ROW_FAULTS,
+    ROW_DERATE,
+    ROW_RATINGS,
+    ROW_PACKAGE,
+    ROW_AMBIENT,
+    ROW_DERATING_CURVE,
+    ROW_CREST,
+    ROW_TOLERANCE,
+    ROW_MC,
+    ROW_SEED,
+    ROW_DIST,
     {"spec-loss", 0, OPT_SPEC_LOSS, "DB", GROUP_TOLERANCE, NEEDS_MC,
      "yield: insertion loss within DB of --loss"},
-    {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE, NEEDS_MC,
-     "yield: return loss >= DB at each matched port"},
-    {"mc-dump", 0, OPT_MC_DUMP, "FILE", GROUP_TOLERANCE, NEEDS_MC, "the samples as CSV into FILE"},
-    {"progress", 0, OPT_PROGRESS, nullptr, GROUP_TOLERANCE, NEEDS_MC,
-     "lines 'progress DRAWN/N' on stderr as it runs"},
-    {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, NEEDS_NONE,
-     "S-parameters over frequency (with --freq)"},
-    {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, NEEDS_SPARAMS,
-     "the frequencies, e.g. 1MHz:6GHz:601"},
-    {"log", 0, OPT_LOG, nullptr, GROUP_SWEEP, NEEDS_SPARAMS, "logarithmic steps of frequency"},
-    {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP, NEEDS_SPARAMS,
-     "each part R+Ls in parallel with Cp (default none)"},
-    {"board", 0, OPT_BOARD, "BOARD", GROUP_SWEEP, NEEDS_SPARAMS,
-     "each node's Cn to ground, Lv per via (default none)"},
-    {"touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP, NEEDS_SPARAMS,
-     "the sweep as a Touchstone file (version 2.0)"},
-    {"touchstone-version", 0, OPT_TOUCHSTONE_VERSION, "1|2", GROUP_SWEEP, NEEDS_TOUCHSTONE,
-     "1: one reference for both ports, --touchstone-ref"},
-    {"touchstone-ref", 0, OPT_TOUCHSTONE_REF, "OHMS", GROUP_SWEEP, NEEDS_TOUCHSTONE,
-     "version 1's reference (default Z1 when Z1 = Z2)"},
-    {"plot", 0, OPT_PLOT, "FILE.svg", GROUP_SWEEP, NEEDS_SPARAMS,
-     "return and insertion loss drawn as SVG"},
-    {"smith", 0, OPT_SMITH, "FILE.svg", GROUP_SWEEP, NEEDS_SPARAMS,
-     "S11 and S22 on a Smith chart as SVG"},
+    ROW_SPEC_RL,
+    ROW_MC_DUMP,
+    ROW_PROGRESS,
+    ROW_SPARAMS,
+    ROW_FREQ,
+    ROW_LOG,
+    ROW_PARASITICS,
+    ROW_BOARD,
+    ROW_TOUCHSTONE,
+    ROW_TOUCHSTONE_VERSION,
+    ROW_TOUCHSTONE_REF,
+    ROW_PLOT,
+    ROW_SMITH,
     {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, NEEDS_NONE, "a SPICE subcircuit of the pad"},
-    {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT, NEEDS_NONE,
-     "text (default), one JSON object, or CSV tables"},
-    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, NEEDS_NONE, "this help"},
+    ROW_FORMAT,
+    ROW_HELP,
 };
 
 const char ANALYSE_MORE[] =
@@ -203,54 +259,37 @@ const option_row cascade_options[] = {
      "standard values chosen jointly for the chain"},
     {"optimize", 0, OPT_OPTIMIZE, "loss|match|balanced", GROUP_STANDARD, NEEDS_SERIES,
      "what the chosen chain is best in (default balanced)"},
-    {"neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD, NEEDS_SERIES,
-     "nearest and K each side per arm (2 to 10, default 2)"},
-    {"min-rl", 0, OPT_MIN_RL, "DB", GROUP_STANDARD, NEEDS_SERIES,
-     "return loss kept by 'loss' (default 30)"},
-    {"max-loss-error", 0, OPT_MAX_LOSS_ERROR, "DB", GROUP_STANDARD, NEEDS_SERIES,
-     "loss error allowed by 'match' (default 0.1)"},
-    {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
-     "a smaller arm is a link (default min(Z1,Z2)/500)"},
-    {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
-     "a larger arm is left open (default 100M)"},
+    ROW_NEIGHBOURS,
+    ROW_MIN_RL,
+    ROW_MAX_LOSS_ERROR,
+    ROW_MIN_R,
+    ROW_MAX_R,
     {"power", 0, OPT_POWER, "P", GROUP_POWER, NEEDS_NONE,
      "power (2, 2W, 250mW, 30dBm): W per part and stage"},
-    {"source", 0, OPT_SOURCE, "available|entering", GROUP_POWER, NEEDS_POWER,
-     "--power from a Z1 source (default) or into port 1"},
-    {"faults", 0, OPT_FAULTS, "open,short,reverse,vswr=S", GROUP_POWER, NEEDS_POWER,
-     "worst power, voltage and current of every part"},
-    {"derate", 0, OPT_DERATE, "F", GROUP_POWER, NEEDS_POWER,
-     "parts used at F of their rating (default 0.5)"},
-    {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER, NEEDS_POWER,
-     "power ratings offered (default 1/20 W to 5 W)"},
+    ROW_SOURCE,
+    ROW_FAULTS,
+    ROW_DERATE,
+    ROW_RATINGS,
     {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
      "every part within +-PCT %: the chain's corners"},
-    {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
-    {"seed", 0, OPT_SEED, "S", GROUP_TOLERANCE, NEEDS_MC, "seed of the samples (default 1)"},
-    {"dist", 0, OPT_DIST, "uniform|normal", GROUP_TOLERANCE, NEEDS_MC,
-     "parts drawn uniform (default) or normal, 3 sigma"},
-    {"spec-loss", 0, OPT_SPEC_LOSS, "DB", GROUP_TOLERANCE, NEEDS_MC,
-     "yield: insertion loss within DB of the loss DB"},
+    ROW_MC,
+    ROW_SEED,
+    ROW_DIST,
+    ROW_SPEC_LOSS,
     {"spec-rl", 0, OPT_SPEC_RL, "DB", GROUP_TOLERANCE, NEEDS_MC,
      "yield: return loss >= DB at both ports"},
     {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, NEEDS_NONE,
      "S-parameters of the chain (with --freq)"},
-    {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, NEEDS_SPARAMS,
-     "the frequencies, e.g. 1MHz:6GHz:601"},
-    {"log", 0, OPT_LOG, nullptr, GROUP_SWEEP, NEEDS_SPARAMS, "logarithmic steps of frequency"},
-    {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP, NEEDS_SPARAMS,
-     "each part R+Ls in parallel with Cp (default none)"},
-    {"touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP, NEEDS_SPARAMS,
-     "the sweep as a Touchstone file (version 2.0)"},
-    {"touchstone-version", 0, OPT_TOUCHSTONE_VERSION, "1|2", GROUP_SWEEP, NEEDS_TOUCHSTONE,
-     "1: one reference for both ports, --touchstone-ref"},
-    {"touchstone-ref", 0, OPT_TOUCHSTONE_REF, "OHMS", GROUP_SWEEP, NEEDS_TOUCHSTONE,
-     "version 1's reference (default Z1 when Z1 = Z2)"},
+    ROW_FREQ,
+    ROW_LOG,
+    ROW_PARASITICS,
+    ROW_TOUCHSTONE,
+    ROW_TOUCHSTONE_VERSION,
+    ROW_TOUCHSTONE_REF,
     {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, NEEDS_NONE,
      "one SPICE subcircuit of the whole chain"},
-    {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT, NEEDS_NONE,
-     "text (default), one JSON object, or CSV tables"},
-    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, NEEDS_NONE, "this help"},
+    ROW_FORMAT,
+    ROW_HELP,
 };
 
 const char CASCADE_MORE[] =
@@ -279,41 +318,33 @@ const option_row step_options[] = {
      "the through path's resistance (default 0: a link)"},
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD, NEEDS_NONE,
      "standard values chosen jointly for every state"},
-    {"neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD, NEEDS_SERIES,
-     "nearest and K each side per arm (2 to 10, default 2)"},
+    ROW_NEIGHBOURS,
     {"min-rl", 0, OPT_MIN_RL, "DB", GROUP_STANDARD, NEEDS_SERIES,
      "return loss every state keeps (default 30)"},
     {"min-r", 0, OPT_MIN_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
      "a smaller arm is a link (default Z0/500)"},
-    {"max-r", 0, OPT_MAX_R, "OHMS", GROUP_STANDARD, NEEDS_SERIES,
-     "a larger arm is left open (default 100M)"},
+    ROW_MAX_R,
     {"power", 0, OPT_POWER, "P", GROUP_POWER, NEEDS_NONE,
      "power (2, 2W, 250mW, 30dBm): worst W per part"},
     {"source", 0, OPT_SOURCE, "available|entering", GROUP_POWER, NEEDS_POWER,
      "--power from a Z0 source (default) or into port 1"},
     {"faults", 0, OPT_FAULTS, "open,short,reverse,vswr=S", GROUP_POWER, NEEDS_POWER,
      "fault cases in every state as well"},
-    {"derate", 0, OPT_DERATE, "F", GROUP_POWER, NEEDS_POWER,
-     "parts used at F of their rating (default 0.5)"},
-    {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER, NEEDS_POWER,
-     "power ratings offered (default 1/20 W to 5 W)"},
+    ROW_DERATE,
+    ROW_RATINGS,
     {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
      "every part within +-PCT %: the worst state's corners"},
-    {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
-    {"seed", 0, OPT_SEED, "S", GROUP_TOLERANCE, NEEDS_MC, "seed of the samples (default 1)"},
-    {"dist", 0, OPT_DIST, "uniform|normal", GROUP_TOLERANCE, NEEDS_MC,
-     "parts drawn uniform (default) or normal, 3 sigma"},
+    ROW_MC,
+    ROW_SEED,
+    ROW_DIST,
     {"sparams", 0, OPT_SPARAMS, nullptr, GROUP_SWEEP, NEEDS_NONE,
      "every state's S-parameters at the stop of --freq"},
-    {"freq", 0, OPT_FREQ, "START:STOP:POINTS", GROUP_SWEEP, NEEDS_SPARAMS,
-     "the frequencies, e.g. 1MHz:6GHz:601"},
-    {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP, NEEDS_SPARAMS,
-     "each part R+Ls in parallel with Cp (default none)"},
+    ROW_FREQ,
+    ROW_PARASITICS,
     {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, NEEDS_NONE,
      "one SPICE subcircuit of each section's pad"},
-    {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT, NEEDS_NONE,
-     "text (default), one JSON object, or CSV tables"},
-    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, NEEDS_NONE, "this help"},
+    ROW_FORMAT,
+    ROW_HELP,
 };
 
 const char STEP_MORE[] =
@@ -334,7 +365,7 @@ const char STEP_MORE[] =
 const option_row minloss_options[] = {
     {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT, NEEDS_NONE,
      "readable text (default) or one JSON object"},
-    {"help", 'h', OPT_HELP, nullptr, GROUP_OUTPUT, NEEDS_NONE, "this help"},
+    ROW_HELP,
 };
 
 const option_row global_options[GLOBAL_OPTION_COUNT] = {
