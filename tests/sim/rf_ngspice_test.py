@@ -57,6 +57,10 @@ CASES = [
     ("h", "50", "75", "3", "1e3:1e6:2", "none"),
     ("o", "50", "75", "3", "1e3:1e6:2", "none"),
     ("o", "75", "50", "3", "1e6:1e9:3", "Cp=1e-13,Ls=1e-9"),
+    # Arms below --min-r are links: a 0 ohm chip part with its package's Ls and Cp, in the
+    # series arms of a T and the bridge of a bridged-T.
+    ("t", "50", "50", "0.01", "1e6:6e9:4", "chip0402", "E24"),
+    ("bt", "50", "50", "0.01", "1e6:6e9:4", "Cp=1e-13,Ls=1e-9", "E24"),
 ]
 
 # The same with the board of --board: (type, Z1, Z2, DB, grid, parasitics, standard values or
