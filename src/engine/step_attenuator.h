@@ -14,17 +14,22 @@
 constexpr int MAX_SECTIONS = 10;
 
 // The sections, in the order of the chain (port 1 first). A section switched out is its through
-// path: a part of through_ohm in the line (each leg of a balanced pad), 0 for an ideal link.
+// path: a part of through_ohm in the line (each leg of a balanced pad), 0 for an ideal link. The
+// path of a switch adds its own model, through_model: an inductance ls_henry in series with the
+// part (LT, after it), and a capacitance cp_farad at each end (CT1 at port 1, CT2 at port 2) to
+// com, or across the legs of a balanced pad; they are reactances of the circuit, free of the
+// parts' parasitic model, which the part RT takes as every part does.
 struct step_plan {
     std::string error;  // one line saying why there is no set; empty when there is one
     pad_topology type = pad_topology::t;
     double z0 = 50;
     double through_ohm = 0;
+    parasitics through_model;
     std::vector<double> steps;     // the loss of each section's pad, dB
     std::vector<pad_design> pads;  // the exact pad of each section
 };
 step_plan plan_steps(pad_topology type, double z0, const std::vector<double>& steps,
-                     double through_ohm);
+                     double through_ohm, const parasitics& through_model = {});
 
 // A state: bit k set switches section k (0-based) in; its nominal loss is the sum of the steps
 // switched in.
@@ -39,6 +44,9 @@ double nominal_db(const step_plan& plan, unsigned state);
 // section, or is null for the exact values.
 pad_network state_network(const step_plan& plan, unsigned state,
                           const std::vector<stage_arms>* arms);
+// The through path of one section alone, between p1 and p2: a 0 ohm part RT (a link) when it
+// has neither a part nor an inductance.
+pad_network through_path_network(const step_plan& plan);
 // The pad of one section alone, between p1 and p2.
 pad_network section_network(const step_plan& plan, std::size_t k,
                             const std::vector<stage_arms>* arms);

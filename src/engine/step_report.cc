@@ -71,11 +71,30 @@ std::string sections_in(const step_plan& plan, unsigned bits) {
     return s.empty() ? "none" : s;
 }
 
+bool modelled(const step_plan& p) {
+    return p.through_model.ls_henry > 0 || p.through_model.cp_farad > 0;
+}
+
 std::string through_text(const step_plan& p) {
-    if (p.through_ohm == 0) return "an ideal link (0 ohm) in place of each section switched out";
-    return std::string("a resistance of ") + ohm_text(p.through_ohm) +
-           (topology_row_of(p.type).balanced ? " in each leg" : " in the line") +
-           " in place of each section switched out (--through)";
+    const bool balanced = topology_row_of(p.type).balanced;
+    if (p.through_ohm == 0 && !modelled(p))
+        return "an ideal link (0 ohm) in place of each section switched out";
+    std::string s = p.through_ohm == 0 ? std::string("an ideal link (0 ohm)")
+                                       : "a resistance of " + ohm_text(p.through_ohm) +
+                                             (balanced ? " in each leg" : " in the line");
+    const parasitics& m = p.through_model;
+    if (modelled(p)) {
+        s += ", with the switch's ";
+        if (m.ls_henry > 0)
+            s += "Ls = " + engineering_text(m.ls_henry, "H") + " in series" +
+                 (balanced ? " in each leg" : "");
+        if (m.ls_henry > 0 && m.cp_farad > 0) s += " and ";
+        if (m.cp_farad > 0)
+            s += "Cp = " + engineering_text(m.cp_farad, "F") +
+                 (balanced ? " across the legs at each end" : " from each end to com");
+        s += ",";
+    }
+    return s + " in place of each section switched out (--through)";
 }
 
 std::string steps_text(const step_plan& p) {
@@ -223,6 +242,12 @@ std::string spice_of(const design_request& req, const step_output& out) {
                             " dB, " + out.analysed + " values, " + ohm_text(out.plan.z0),
                         req.model);
     }
+    // The through path, where it is more than a wire: its part takes the parts' model, its
+    // switch's Ls and Cp are its own.
+    if (out.plan.through_ohm != 0 || modelled(out.plan))
+        s += "\n" + spice_card(through_path_network(out.plan), "velt_step_through",
+                               "Velt step attenuator through path: " + through_text(out.plan),
+                               out.plan.through_ohm != 0 ? req.model : parasitics{});
     return s;
 }
 
@@ -270,7 +295,10 @@ std::string json_report(const design_request& req, const step_output& out) {
     j["steps_db"] = steps;
     j["section_count"] = p.steps.size();
     j["state_count"] = state_count(p);
-    j["through"] = {{"ohm", json_value<json>(p.through_ohm)}, {"assumed", through_text(p)}};
+    j["through"] = {{"ohm", json_value<json>(p.through_ohm)},
+                    {"ls_henry", json_value<json>(p.through_model.ls_henry)},
+                    {"cp_farad", json_value<json>(p.through_model.cp_farad)},
+                    {"assumed", through_text(p)}};
     if (out.has_choice) {
         j["series"] = req.choice.series->name;
         j["min_rl_db"] = json_value<json>(req.choice.min_rl_db);
@@ -410,7 +438,7 @@ std::string csv_report(const step_output& out) {
 step_output run_step(const design_request& req) {
     step_output out;
     const pad_topology type = req.types[0];
-    out.plan = plan_steps(type, req.z1, req.steps, req.through_ohm);
+    out.plan = plan_steps(type, req.z1, req.steps, req.through_ohm, req.through_model);
     if (!out.plan.error.empty()) {
         out.status = 2;
         out.error = out.plan.error;

@@ -103,9 +103,9 @@ def read_card(card):
         w = l.split()
         if not w or w[0].startswith("*") or w[0].startswith("."):
             continue
-        if w[0].startswith("C_"):
-            continue  # a part's capacitance: open at DC
-        if w[0].startswith("V_") or w[0].startswith("L_"):  # a link; an inductance at DC
+        if w[0].startswith("C"):
+            continue  # a capacitance (a part's, a switch's): open at DC
+        if w[0].startswith(("V_", "L")):  # a link; an inductance at DC
             a, b = find(w[1]), find(w[2])
             if a != b:
                 alias[a] = b

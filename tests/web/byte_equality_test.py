@@ -287,7 +287,8 @@ def draw_step(d):
         pad_type = d.pick(["t", "pi", "bt", "h", "o"])
         d.add("step type " + pad_type, "--type", pad_type)
     if d.chance(0.3):
-        d.add("step through", "--through", d.pick(["0", "0.1", "0R5", "2"]))
+        d.add("step through", "--through", d.pick(["0", "0.1", "0R5", "2", "0.5,Ls=1n,Cp=0.2p",
+                                                    "0,Cp=1p", "1,chip0402"]))
     series = d.chance(0.5) and count <= 5
     if series:
         d.add("step series", "--series", d.pick(SERIES))
