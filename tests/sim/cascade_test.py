@@ -19,8 +19,9 @@ Usage: cascade_test.py VELT
 4. The analyses of one chain (ANALYSED): the power of every part in the matched case and under
    the faults, each part's worst case and rating, and the least and greatest loss and the worst
    return loss over the tolerance corners, all from exact algebra of its card.
-5. ngspice: the same cards, simulated, agree with the printed figures, and the card with its
-   parasitic model, swept, with the Touchstone file and the noise figures of the JSON report. Exits 77 (skipped) after parts 1 to 4 when
+5. ngspice: the same cards, simulated, agree with the printed figures, and the cards of ANALYSED
+   and SWEPT (a bridged-T, balanced H and O chains) with their parasitic model, swept, with the
+   Touchstone file and the noise figures of the JSON report. Exits 77 (skipped) after parts 1 to 4 when
    ngspice is not installed.
 """
 
@@ -523,28 +524,49 @@ def analyses(velt):
     return r, checked
 
 
-def swept(ngspice, velt):
-    """The card of ANALYSED with its parasitic model in ngspice's ac analysis, against the
-    Touchstone file of the same run."""
-    z1s, z2s, dbs, extra = ANALYSED
+# Chains swept with a parasitic model besides ANALYSED: bridged-T, and balanced H and O chains
+# between balanced ports.
+SWEPT = [("50", "50", "20", ["--stages", "2", "--type", "bt", "--series", "E24", "--sparams",
+                             "--freq", "1M:3G:3", "--parasitics", "chip0402"]),
+         ("100", "300", "30", ["--stages", "2", "--type", "h", "--sparams", "--freq",
+                               "1k:200M:3", "--parasitics", "Cp=1p,Ls=20n"]),
+         ("600", "600", "40", ["--stages", "3", "--type", "o", "--series", "E12", "--sparams",
+                               "--freq", "1k:50M:3", "--parasitics", "Cp=2p,Ls=50n"])]
+
+
+def swept(ngspice, velt, case):
+    """The card of a chain with its parasitic model in ngspice's ac analysis, against the
+    Touchstone file of the same run. A balanced card is driven between balanced ports: the
+    source's port has its negative node at ground, the load floats across the other port."""
+    z1s, z2s, dbs, extra = case
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "chain.s2p")
         proc = run(velt, [z1s, z2s, dbs] + extra + ["--spice", "--touchstone", path, "--format",
                                                      "json"])
         if proc.returncode != 0:
-            fail("analysed chain: status %d: %s" % (proc.returncode, proc.stderr))
+            fail("%s: status %d: %s" % (case, proc.returncode, proc.stderr))
         with open(path, encoding="ascii") as f:
             rows = [l.split() for l in f if l[0].isdigit()]
     report = json.loads(proc.stdout)
     card = report["spice"]
-    temperature = float(extra[extra.index("--temperature") + 1])
+    temperature = float(extra[extra.index("--temperature") + 1]) \
+        if "--temperature" in extra else 290.0
     z1, z2 = float(z1s), float(z2s)
+    balanced = report["type"] in ("h", "o")
     lines = ["* swept cascade"] + card.splitlines()
-    lines += ["V1 s1 0 AC 1", "RS1 s1 a1 %r" % z1, "X1 a1 b1 0 velt_cascade", "RL1 b1 0 %r" % z2,
-              "V2 s2 0 AC 1", "RS2 s2 b2 %r" % z2, "X2 a2 b2 0 velt_cascade", "RL2 a2 0 %r" % z1]
+    if balanced:
+        lines += ["V1 s1 0 AC 1", "RS1 s1 a1 %r" % z1, "X1 a1 0 b1 b1n velt_cascade",
+                  "RL1 b1 b1n %r" % z2, "V2 s2 0 AC 1", "RS2 s2 b2 %r" % z2,
+                  "X2 a2 a2n b2 0 velt_cascade", "RL2 a2 a2n %r" % z1]
+        probes = ["v(a1)", "v(b1)", "v(b1n)", "v(b2)"]
+    else:
+        lines += ["V1 s1 0 AC 1", "RS1 s1 a1 %r" % z1, "X1 a1 b1 0 velt_cascade",
+                  "RL1 b1 0 %r" % z2, "V2 s2 0 AC 1", "RS2 s2 b2 %r" % z2,
+                  "X2 a2 b2 0 velt_cascade", "RL2 a2 0 %r" % z1]
+        probes = ["v(a1)", "v(b1)", "v(b2)"]
     control = [".control", "set numdgt=15"]
     for row in rows:
-        control += ["ac lin 1 %s %s" % (row[0], row[0]), "print v(a1) v(b1) v(b2)"]
+        control += ["ac lin 1 %s %s" % (row[0], row[0]), "print " + " ".join(probes)]
     proc = run_ngspice(ngspice, "\n".join(lines + control + ["quit 0", ".endc", ".end", ""]),
                        timeout=120)
     runs = []
@@ -558,23 +580,24 @@ def swept(ngspice, velt):
         fail("ngspice gave %d of %d sweep points:\n%s" % (len(runs), len(rows), proc.stdout))
     checked = 0
     for row, v in zip(rows, runs):
+        b1 = v["b1"] - v.get("b1n", 0)
         zin1 = v["a1"] / ((1 - v["a1"]) / z1)
         zin2 = v["b2"] / ((1 - v["b2"]) / z2)
-        want = [(zin1 - z1) / (zin1 + z1), 2 * v["b1"] * math.sqrt(z1 / z2),
+        want = [(zin1 - z1) / (zin1 + z1), 2 * b1 * math.sqrt(z1 / z2),
                 (zin2 - z2) / (zin2 + z2)]
         got = [complex(float(row[1]), float(row[2])), complex(float(row[3]), float(row[4])),
                complex(float(row[7]), float(row[8]))]
         for name, g, w in zip(("S11", "S21", "S22"), got, want):
             if abs(g - w) > 1e-7:
-                fail("Touchstone %s at %s Hz: %r, ngspice %r" % (name, row[0], g, w))
+                fail("%s: Touchstone %s at %s Hz: %r, ngspice %r" % (case, name, row[0], g, w))
             checked += 1
         # The noise figure of the chain at its temperature, from its available gain.
         gain = abs(want[1]) ** 2 / (1 - abs(want[2]) ** 2)
         nf = db10(1 + temperature / 290 * (1 / gain - 1))
         point = next(p for p in report["sparams"]["points"] if p["freq_hz"] == float(row[0]))
         if abs(point["noise_figure_db"] - nf) > 1e-6:
-            fail("noise figure at %s Hz: %r dB, from ngspice %.12g dB"
-                 % (row[0], point["noise_figure_db"], nf))
+            fail("%s: noise figure at %s Hz: %r dB, from ngspice %.12g dB"
+                 % (case, row[0], point["noise_figure_db"], nf))
         checked += 1
     return checked
 
@@ -598,8 +621,8 @@ def main():
         return SKIP_CODE
     print("ok: %d chain figures agree with ngspice" % simulate(ngspice, reports + [
         ("analysed chain", analysed)]))
-    print("ok: %d S-parameters of the Touchstone file and noise figures agree with ngspice"
-          % swept(ngspice, velt))
+    print("ok: %d S-parameters of the Touchstone files and noise figures agree with ngspice"
+          % sum(swept(ngspice, velt, case) for case in [ANALYSED] + SWEPT))
     return 0
 
 
