@@ -278,6 +278,10 @@ void set_option(design_request& req, int code, const char* name, const char* val
                 req.steps.push_back(positive_decimal(what + " entry", item.c_str()));
             return;
         }
+        case OPT_STATE:
+            req.step_state =
+                static_cast<int>(whole_number(what, value, 0, double((1u << MAX_SECTIONS) - 1)));
+            return;
         case OPT_THROUGH: {
             // OHMS, then the switch's own Ls and Cp in the words of --parasitics.
             const std::string text = value;
@@ -631,6 +635,12 @@ void check_step(design_request& req, const std::vector<const option_row*>& given
     const step_plan plan =
         plan_steps(req.types[0], req.z1, req.steps, req.through_ohm, req.through_model);
     if (!plan.error.empty()) fail(plan.error);
+    if (req.step_state >= static_cast<int>(state_count(plan)))
+        fail("--state " + std::to_string(req.step_state) + " is no state of " +
+             std::to_string(req.steps.size()) + " sections (0 to " +
+             std::to_string(state_count(plan) - 1) + ")");
+    if (!req.touchstone_path.empty() && req.step_state < 0)
+        fail("--touchstone needs --state BITS, the state whose sweep it holds");
 }
 
 enum class outcome { run, help, version };

@@ -309,6 +309,14 @@ const option_row step_options[] = {
      "the frequencies, e.g. 1MHz:6GHz:601"},
     {"parasitics", 0, OPT_PARASITICS, "MODEL", GROUP_SWEEP, NEEDS_SPARAMS,
      "each part R+Ls in parallel with Cp (default none)"},
+    {"state", 0, OPT_STATE, "BITS", GROUP_SWEEP, NEEDS_SPARAMS,
+     "one state swept over all of --freq (0 to 2^n - 1)"},
+    {"touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP, NEEDS_SPARAMS,
+     "the sweep of --state as a Touchstone file (2.0)"},
+    {"touchstone-version", 0, OPT_TOUCHSTONE_VERSION, "1|2", GROUP_SWEEP, NEEDS_TOUCHSTONE,
+     "1: both ports referred to --touchstone-ref"},
+    {"touchstone-ref", 0, OPT_TOUCHSTONE_REF, "OHMS", GROUP_SWEEP, NEEDS_TOUCHSTONE,
+     "version 1's reference (default Z0)"},
     {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, NEEDS_NONE,
      "one SPICE subcircuit of each section's pad"},
     {"format", 0, OPT_FORMAT, "text|json|csv", GROUP_OUTPUT, NEEDS_NONE,
@@ -332,7 +340,8 @@ const char STEP_MORE[] =
     "of the greatest worst return loss); the earliest among equals.\n"
     "--power: the worst power of each part over every state; --tolerance and --mc:\n"
     "the worst state with a section switched in. --spice: each section's pad, and\n"
-    "the through path where it is more than a link.\n";
+    "the through path where it is more than a link. --state BITS: that state's\n"
+    "S-parameters at every frequency of --freq, in --touchstone FILE as well.\n";
 
 const option_row minloss_options[] = {
     {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT, NEEDS_NONE,

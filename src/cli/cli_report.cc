@@ -138,6 +138,17 @@ int cli_step_report(const design_request& req) {
         say(out.error);
         return out.status;
     }
+    if (out.has_state_sweep && !req.touchstone_path.empty()) {
+        std::string text, error;
+        if (!step_touchstone(req, out, text, error)) {
+            say(error);
+            return 1;
+        }
+        if (!out_write_file(req.touchstone_path.c_str(), text, error)) {
+            say("cannot write '" + req.touchstone_path + "': " + error);
+            return 1;
+        }
+    }
     const std::string s = step_report(req, out);
     out_write(OUT_STDOUT, s.data(), s.size());
     return 0;

@@ -34,6 +34,7 @@ struct design_request {
     std::vector<double> steps;
     double through_ohm = 0;
     parasitics through_model;
+    int step_state = -1;  // --state: the state swept over --freq; -1: none
 
     // Pad types and S-parameter sweeps.
     std::vector<pad_topology> types = {pad_topology::t, pad_topology::pi};  // of --type

@@ -8,7 +8,9 @@
 #include "engine/number_format.h"
 #include "engine/pad_report.h"
 #include "engine/pad_spice.h"
+#include "engine/rf_report.h"
 #include "engine/tolerance_report.h"
+#include "engine/touchstone.h"
 
 namespace {
 
@@ -209,6 +211,11 @@ std::string states_text(const design_request& req, const step_output& out) {
     return s;
 }
 
+std::string state_sweep_title(const step_output& out) {
+    return "State " + std::to_string(out.sweep_state) + " (sections " +
+           sections_in(out.plan, out.sweep_state) + ") of the " + out.analysed + " values";
+}
+
 std::string power_text(const design_request& req, const step_output& out) {
     const fault_options& o = req.analysis.faults;
     std::string s =
@@ -376,6 +383,9 @@ std::string json_report(const design_request& req, const step_output& out) {
         if (!out.corners_left_out.empty()) a["corners_left_out"] = out.corners_left_out;
         j["tolerance_of_state"] = a;
     }
+    if (out.has_state_sweep)
+        j["state_sweep"] = {{"state", out.sweep_state},
+                            {"sparams", rf_json_section(out.state_sweep)}};
     if (req.spice) j["spice"] = spice_of(req, out);
     return j.dump() + "\n";
 }
@@ -430,6 +440,10 @@ std::string csv_report(const step_output& out) {
     if (out.has_analysis && out.analysis.has_corners)
         s += corners_csv(out.analysis.corners, out.tolerance_parts,
                          std::string(topology_key(p.type)) + "," + out.analysed);
+    if (out.has_state_sweep)
+        s += "table,state," + rf_csv_header() +
+             rf_csv_rows(out.state_sweep, 0, sweep_size(out.state_sweep),
+                         "sparams," + std::to_string(out.sweep_state) + ",");
     return s;
 }
 
@@ -470,6 +484,13 @@ step_output run_step(const design_request& req) {
             out.sparams.push_back(
                 sweep_sparams(net.c, req.z1, req.z1, at_stop, req.model).points.back());
         }
+    }
+    if (req.sparams && req.step_state >= 0) {
+        out.has_state_sweep = true;
+        out.sweep_state = static_cast<unsigned>(req.step_state);
+        const pad_network net = state_network(out.plan, out.sweep_state, arms);
+        out.state_sweep = sweep_sparams(net.c, req.z1, req.z1, req.grid, req.model);
+        out.state_sweep.balanced = net.balanced;
     }
     if (req.power_w > 0) {
         out.has_power = true;
@@ -579,6 +600,28 @@ std::string step_report(const design_request& req, const step_output& out) {
         if (!out.corners_left_out.empty())
             s += wrap_words("No corners: " + out.corners_left_out + ".", 80, 2);
     }
+    if (out.has_state_sweep)
+        s += "\nS-parameters of s" + state_sweep_title(out).substr(1) + "\n" +
+             rf_text_section(out.state_sweep, STEP_SWEEP_ROWS);
     if (req.spice) s += "\n" + spice_of(req, out);
     return s;
+}
+
+bool step_touchstone(const design_request& req, const step_output& out, std::string& text,
+                     std::string& error) {
+    const step_plan& p = out.plan;
+    const std::string title = "Velt: step attenuator of " + std::to_string(p.steps.size()) + " " +
+                              topology_name(p.type) + " sections, steps " + steps_text(p) +
+                              " dB, " + ohm_text(p.z0) + "\n" + state_sweep_title(out);
+    bool ok;
+    if (req.touchstone_version == 1) {
+        const double r = req.touchstone_ref;
+        const pad_network net = state_network(p, out.sweep_state, analysed_arms(out));
+        const rf_sweep at_ref = sweep_sparams(net.c, r, r, req.grid, req.model);
+        ok = touchstone_v1_text(at_ref, title + "\nBoth ports referred to " + ohm_text(r), text);
+    } else {
+        ok = touchstone_text(out.state_sweep, title, text);
+    }
+    if (!ok) error = "no Touchstone file: not every S-parameter is finite";
+    return ok;
 }

@@ -31,9 +31,11 @@ import cmath
 import itertools
 import json
 import math
+import os
 import re
 import subprocess
 import sys
+import tempfile
 from fractions import Fraction
 
 from cascade_test import card_ports, printed, read_card, rl, two_port
@@ -93,6 +95,10 @@ BAD = [
     ["50", "--steps", "1,2", "--through", "0.5,Lq=1n"],
     ["50", "--steps", "1,2", "--through", "0.5,Ls=-1n"],
     ["50", "--steps", "1,2", "--through", ",Cp=1p"],
+    ["50", "--steps", "1,2", "--sparams", "--freq", "1M:2M:2", "--state", "4"],
+    ["50", "--steps", "1,2", "--sparams", "--freq", "1M:2M:2", "--state", "-1"],
+    ["50", "--steps", "1,2", "--state", "1"],
+    ["50", "--steps", "1,2", "--sparams", "--freq", "1M:2M:2", "--touchstone", "x.s2p"],
     ["50", "--steps", "1,2,4,8,16", "--tolerance", "1"],  # 15 parts: too many corners
     ["0", "--steps", "1"],
 ]
@@ -519,6 +525,90 @@ def swept(velt, case):
     return json.loads(proc.stdout)
 
 
+# One state swept over all of --freq (--state) with its Touchstone file: standard values with
+# a switch's through model, and balanced O sections in a file of version 1 referred to 75 ohm.
+STATE_SWEEPS = [("50", "1,2,4", ["--series", "E24", "--through", "0.5,Ls=1n,Cp=0.2p",
+                                 "--parasitics", "chip0402", "--freq", "1M:3G:4", "--state", "5"]),
+                ("100", "2,4", ["--type", "o", "--through", "0,Cp=2p", "--parasitics",
+                                "Cp=1p,Ls=20n", "--freq", "1k:100M:3", "--state", "2",
+                                "--touchstone-version", "1", "--touchstone-ref", "75"])]
+
+
+def touchstone_rows(path):
+    """The data rows of a Touchstone file: frequency and S11, S21, S12, S22 as complex."""
+    rows = []
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            if line[:1].isdigit():
+                x = [float(w) for w in line.split()]
+                rows.append((x[0], [complex(x[i], x[i + 1]) for i in (1, 3, 5, 7)]))
+    return rows
+
+
+def state_sweeps(ngspice, velt):
+    """Each file of STATE_SWEEPS against ngspice's ac analysis of that state switched from the
+    printed cards, between the file's reference impedance at both ports."""
+    checked = 0
+    for z0s, steps, extra in STATE_SWEEPS:
+        what = " ".join([z0s, "--steps", steps] + extra)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "state.s2p")
+            proc = run(velt, [z0s, "--steps", steps, "--sparams", "--spice", "--format", "json",
+                              "--touchstone", path] + extra)
+            if proc.returncode != 0:
+                fail("%s: status %d: %s" % (what, proc.returncode, proc.stderr))
+            rows = touchstone_rows(path)
+        r = json.loads(proc.stdout)
+        bits = int(extra[extra.index("--state") + 1])
+        ref = float(extra[extra.index("--touchstone-ref") + 1]) \
+            if "--touchstone-ref" in extra else r["z0_ohm"]
+        n = len(r["sections"])
+        sweep = r["state_sweep"]
+        if sweep["state"] != bits or len(rows) != len(sweep["sparams"]["points"]):
+            fail("%s: the sweep of state %r, %d rows in the file" % (what, sweep["state"],
+                                                                     len(rows)))
+        names = [re.match(r"\.subckt (\S+)", c).group(1)
+                 for c in re.findall(SECTION_CARD, r["spice"], re.M | re.S)]
+        through = "velt_step_through" if re.search(THROUGH_CARD, r["spice"], re.M | re.S) \
+            else None
+        lines = ["* one state of a step attenuator"] + r["spice"].splitlines()
+        node = netlist_state(lines, "t", names, bits, through, n, True, ref,
+                             r["type"] in ("h", "o"))
+        pairs = [node(0, 0), node(n, 0), node(0, 1), node(n, 1)]
+        probes = sorted({"v(%s)" % x for pair in pairs for x in pair if x != "0"})
+        control = [".control", "set numdgt=15"]
+        for f, _ in rows:
+            control += ["ac lin 1 %r %r" % (f, f), "print " + " ".join(probes)]
+        out = run_ngspice(ngspice, "\n".join(lines + control + ["quit 0", ".endc", ".end", ""]),
+                          timeout=120)
+        runs = []
+        for line in out.stdout.splitlines():
+            m = re.fullmatch(r"(v\(\S+\)) = (\S+),(\S+)", line.strip().lower())
+            if m:
+                if not runs or m.group(1) in runs[-1]:
+                    runs.append({})
+                runs[-1][m.group(1)] = complex(float(m.group(2)), float(m.group(3)))
+        if len(runs) != len(rows):
+            fail("%s: ngspice gave %d of %d points:\n%s\n%s" % (what, len(runs), len(rows),
+                                                              out.stdout[-1500:],
+                                                              out.stderr[-1500:]))
+        for (f, got), v in zip(rows, runs):
+            across = lambda pair: v.get("v(%s)" % pair[0], 0) - v.get("v(%s)" % pair[1], 0)
+            a1, b1, a2, b2 = (across(p) for p in pairs)
+            # A source of 1 V behind the reference: V1 = (1 + S11) / 2, V2 = S21 / 2.
+            want = [2 * a1 - 1, 2 * b1, 2 * a2, 2 * b2 - 1]
+            for name, g, w in zip(("S11", "S21", "S12", "S22"), got, want):
+                if abs(g - w) > 1e-7:
+                    fail("%s: Touchstone %s at %r Hz: %r, ngspice %r" % (what, name, f, g, w))
+                checked += 1
+        # The sweep's last point is the state's stop frequency of the states' table.
+        last, stop = sweep["sparams"]["points"][-1], r["states"][bits]["sparams"]
+        if printed(last["s21_db"]) != printed(stop["s21_db"]):
+            fail("%s: S21 at the stop %r dB in the sweep, %r dB in the states"
+                 % (what, last["s21_db"], stop["s21_db"]))
+    return checked
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -543,6 +633,8 @@ def main():
           sum(simulate(ngspice, reports[k][1], False) for k in (1, 2, 3, 4, 5)))
     print("ok: %d S-parameters of every state at the stop frequency agree with ngspice" %
           sum(simulate(ngspice, swept(velt, case), True) for case in SWEPT))
+    print("ok: %d S-parameters of the Touchstone files of one state agree with ngspice"
+          % state_sweeps(ngspice, velt))
     return 0
 
 
