@@ -243,23 +243,6 @@ int sets_per_section(int sections) {
 
 namespace {
 
-bool same_arms(const stage_arms& a, const stage_arms& b, int count) {
-    for (int i = 0; i < count; ++i) {
-        const pad_arm &x = a[static_cast<std::size_t>(i)], &y = b[static_cast<std::size_t>(i)];
-        if (x.kind != y.kind || x.parts.join != y.parts.join ||
-            x.parts.part[0] != y.parts.part[0] || x.parts.part[1] != y.parts.part[1])
-            return false;
-    }
-    return true;
-}
-
-stage_arms arms_of(const standard_set& s) {
-    stage_arms a{};
-    for (int i = 0; i < MAX_ARMS; ++i)
-        a[static_cast<std::size_t>(i)] = s.arm[i];
-    return a;
-}
-
 // The score of a combination: smaller is better.
 std::tuple<bool, double, double> score_of(const step_plan& plan,
                                           const std::vector<stage_arms>& arms, double min_gamma,
@@ -288,15 +271,8 @@ step_choice choose_steps(const step_plan& plan, const choice_options& opt) {
         const standard_pads sp =
             choose_standard(d, plan.z0, plan.z0, plan.steps[k], opt, false, out.per_section);
         if (!sp.buildable) return out;
-        std::vector<stage_arms>& c = out.candidates[k];
-        c.push_back(arms_of(sp.nearest));
-        for (const standard_set& s : sp.ranked) {
-            const stage_arms a = arms_of(s);
-            if (!same_arms(a, c[0], d.arm_count) &&
-                c.size() < static_cast<std::size_t>(out.per_section))
-                c.push_back(a);
-        }
-        out.nearest.push_back(c[0]);
+        out.candidates[k] = stage_candidates(sp, d.arm_count, out.per_section);
+        out.nearest.push_back(out.candidates[k][0]);
     }
     out.buildable = true;
     // The return loss every state must keep, as the largest reflection allowed.
@@ -315,10 +291,7 @@ step_choice choose_steps(const step_plan& plan, const choice_options& opt) {
             out.kept = kept;
         }
         ++out.searched;
-        std::size_t k = n;
-        while (k > 0 && ++at[k - 1] == out.candidates[k - 1].size())
-            at[--k] = 0;
-        if (k == 0) break;
+        if (!next_combination(at, out.candidates)) break;
     }
     return out;
 }

@@ -36,7 +36,8 @@ import sys
 import tempfile
 from fractions import Fraction
 
-from sim_support import SKIP_CODE, csv_tables, fail, find_ngspice, run_ngspice
+from sim_support import (SKIP_CODE, ac_runs, card_ports, csv_tables, db10, fail, find_ngspice,
+                         printed, read_card, rl, run_ngspice, solve_nodes, two_port)
 
 # (Z1, Z2, DB, extra options): every type a cascade allows, both splits, Z1 = Z2 and Z1 != Z2
 # in both directions, standard values, two-stage and long chains.
@@ -87,123 +88,10 @@ def run(velt, args):
     return proc
 
 
-def read_card(card):
-    """The parts of a card: (a, b, ohms) with links merged; the port nodes."""
-    lines = card.splitlines()
-    head = next(l for l in lines if l.startswith(".subckt"))
-    ports = head.split()[2:]
-    alias = {}
-
-    def find(n):
-        while n in alias:
-            n = alias[n]
-        return n
-
-    parts = []
-    for l in lines:
-        w = l.split()
-        if not w or w[0].startswith("*") or w[0].startswith("."):
-            continue
-        if w[0].startswith("C"):
-            continue  # a capacitance (a part's, a switch's): open at DC
-        if w[0].startswith(("V_", "L")):  # a link; an inductance at DC
-            a, b = find(w[1]), find(w[2])
-            if a != b:
-                alias[a] = b
-        elif w[0].startswith("R"):
-            parts.append((w[1], w[2], Fraction(w[3])))
-        else:
-            fail("unexpected card line " + l)
-    parts = [(find(a), find(b), r) for a, b, r in parts]
-    ports = [find(p) for p in ports]
-    return parts, ports
-
-
-def solve_nodes(parts, ref, inject):
-    """Exact nodal voltages (ref at 0) of resistors and conductances, with currents injected:
-    parts are (a, b, ohms) or (a, b, None, siemens)."""
-    nodes = sorted({n for p in parts for n in p[:2]} - {ref})
-    at = {n: i for i, n in enumerate(nodes)}
-    size = len(nodes)
-    g = [[Fraction(0)] * size for _ in range(size)]
-    rhs = [Fraction(0)] * size
-    for p in parts:
-        a, b = p[0], p[1]
-        y = 1 / p[2] if p[2] is not None else p[3]
-        for x, s in ((a, 1), (b, -1)):
-            if x == ref:
-                continue
-            for z, t in ((a, 1), (b, -1)):
-                if z != ref:
-                    g[at[x]][at[z]] += s * t * y
-    for n, i in inject.items():
-        if n != ref:
-            rhs[at[n]] += i
-    v = gauss(g, rhs)
-    volts = {n: v[at[n]] for n in nodes}
-    volts[ref] = Fraction(0)
-    return volts
-
-
-def gauss(a, b):
-    n = len(b)
-    m = [row[:] + [b[i]] for i, row in enumerate(a)]
-    for c in range(n):
-        p = next(r for r in range(c, n) if m[r][c] != 0)
-        m[c], m[p] = m[p], m[c]
-        for r in range(c + 1, n):
-            if m[r][c] != 0:
-                f = m[r][c] / m[c][c]
-                m[r] = [x - f * y for x, y in zip(m[r], m[c])]
-    x = [Fraction(0)] * n
-    for r in range(n - 1, -1, -1):
-        x[r] = (m[r][n] - sum(m[r][k] * x[k] for k in range(r + 1, n))) / m[r][r]
-    return x
-
-
-def db10(x):
-    return 10 * math.log10(x)
-
-
-def rl(z, ref):
-    g = abs((z - ref) / (z + ref))
-    return math.inf if g == 0 else -20 * math.log10(g)
-
-
-def two_port(parts, p1, p2, z1, z2):
-    """Loss, insertion loss, both return losses and the port impedances of the network between
-    the port pairs p1 = (pos, neg) and p2, from a source of EMF 1 V behind z1 into z2."""
-    ref = p1[1]
-    load = parts + [(p2[0], p2[1], z2)]
-    v = solve_nodes(load + [(p1[0], p1[1], z1)], ref, {p1[0]: 1 / z1, p1[1]: -1 / z1})
-    v1, v2 = v[p1[0]] - v[p1[1]], v[p2[0]] - v[p2[1]]
-    i1 = (1 - v1) / z1
-    zin1 = v1 / i1
-    pin, pload = v1 * i1, v2 * v2 / z2
-    il = -20 * math.log10(float(2 * v2) * math.sqrt(float(z1 / z2)))
-    w = solve_nodes(parts + [(p1[0], p1[1], z1), (p2[0], p2[1], z2)], ref,
-                    {p2[0]: 1 / z2, p2[1]: -1 / z2})
-    u2 = w[p2[0]] - w[p2[1]]
-    zin2 = u2 / ((1 - u2) / z2)
-    return {"loss_db": db10(pin / pload), "insertion_loss_db": il,
-            "return_loss1_db": rl(zin1, z1), "return_loss2_db": rl(zin2, z2),
-            "z_port1_ohm": float(zin1), "z_port2_ohm": float(zin2)}
-
-
-def printed(v):
-    return math.inf if v == "inf" else float(v)
-
-
 def close(got, want, tol):
     if math.isinf(want):
         return got > 150 or math.isinf(got)
     return abs(got - want) <= tol
-
-
-def card_ports(ports):
-    if len(ports) == 3:  # p1 p2 com
-        return (ports[0], ports[2]), (ports[1], ports[2])
-    return (ports[0], ports[1]), (ports[2], ports[3])
 
 
 def balanced_score(perf, loss_db):
@@ -569,13 +457,7 @@ def swept(ngspice, velt, case):
         control += ["ac lin 1 %s %s" % (row[0], row[0]), "print " + " ".join(probes)]
     proc = run_ngspice(ngspice, "\n".join(lines + control + ["quit 0", ".endc", ".end", ""]),
                        timeout=120)
-    runs = []
-    for line in proc.stdout.splitlines():
-        m = re.fullmatch(r"v\((\w+)\) = (\S+),(\S+)", line.strip().lower())
-        if m:
-            if not runs or m.group(1) in runs[-1]:
-                runs.append({})
-            runs[-1][m.group(1)] = complex(float(m.group(2)), float(m.group(3)))
+    runs = [{k[2:-1]: x for k, x in run.items()} for run in ac_runs(proc.stdout)]
     if len(runs) != len(rows):
         fail("ngspice gave %d of %d sweep points:\n%s" % (len(runs), len(rows), proc.stdout))
     checked = 0

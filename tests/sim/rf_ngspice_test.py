@@ -31,7 +31,7 @@ import re
 import subprocess
 import sys
 
-from sim_support import SKIP_CODE, fail, find_ngspice, run_ngspice
+from sim_support import SKIP_CODE, ac_runs, fail, find_ngspice, run_ngspice
 
 TOL = 1e-9
 
@@ -175,13 +175,7 @@ def simulate(ngspice, k, case, lines, probes, freqs):
     text = "\n".join(["* velt pad %r" % (case,)] + lines + control +
                      ["quit 0", ".endc", ".end", ""])
     proc = run_ngspice(ngspice, text, timeout=120)
-    runs = []
-    for line in proc.stdout.splitlines():
-        m = re.fullmatch(r"(v\(\S+\)) = (\S+),(\S+)", line.strip().lower())
-        if m:
-            if not runs or m.group(1) in runs[-1]:
-                runs.append({})
-            runs[-1][m.group(1)] = complex(float(m.group(2)), float(m.group(3)))
+    runs = ac_runs(proc.stdout)
     if proc.returncode != 0 or len(runs) != len(freqs) or \
             any(set(r) != set(probes) for r in runs):
         fail("%r: ngspice (status %d) gave %d of %d runs:\n%s\n%s" % (

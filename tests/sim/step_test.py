@@ -38,8 +38,8 @@ import sys
 import tempfile
 from fractions import Fraction
 
-from cascade_test import card_ports, printed, read_card, rl, two_port
-from sim_support import SKIP_CODE, csv_tables, fail, find_ngspice, run_ngspice
+from sim_support import (SKIP_CODE, ac_runs, card_ports, csv_tables, fail, find_ngspice, printed,
+                         read_card, rl, run_ngspice, solve_nodes, two_port)
 
 # (Z0, steps, extra options): every section type, repeated steps, a through resistance, standard
 # values, one section and ten.
@@ -341,7 +341,6 @@ def joint_choice(velt):
 
 def part_power(parts, p1, p2, z0, watts):
     """Each part's power, by index, with `watts` available from a Z0 source into a Z0 load."""
-    from cascade_test import solve_nodes
     emf2 = 4 * z0 * watts
     v = solve_nodes(parts + [(p2[0], p2[1], z0), (p1[0], p1[1], z0)], p1[1],
                     {p1[0]: 1 / z0, p1[1]: -1 / z0})
@@ -581,13 +580,7 @@ def state_sweeps(ngspice, velt):
             control += ["ac lin 1 %r %r" % (f, f), "print " + " ".join(probes)]
         out = run_ngspice(ngspice, "\n".join(lines + control + ["quit 0", ".endc", ".end", ""]),
                           timeout=120)
-        runs = []
-        for line in out.stdout.splitlines():
-            m = re.fullmatch(r"(v\(\S+\)) = (\S+),(\S+)", line.strip().lower())
-            if m:
-                if not runs or m.group(1) in runs[-1]:
-                    runs.append({})
-                runs[-1][m.group(1)] = complex(float(m.group(2)), float(m.group(3)))
+        runs = ac_runs(out.stdout)
         if len(runs) != len(rows):
             fail("%s: ngspice gave %d of %d points:\n%s\n%s" % (what, len(runs), len(rows),
                                                               out.stdout[-1500:],
