@@ -37,15 +37,17 @@ std::size_t state_count(const step_plan& plan);
 double nominal_db(const step_plan& plan, unsigned state);
 
 // The chain of a state as one circuit. Parts are named as in a cascade by section: R2_3 is the
-// second arm of section 3, RT_3 its through path (RTp_3, RTn_3 for the legs of a balanced pad);
-// the nodes between sections j1, j2, ... An ideal through path (0 ohm) is no part at all: the
-// nodes of its two sides are one, so that no parasitic model of the parts applies to it; the
-// all-through state of ideal links is a wire from port 1 to port 2. `arms` holds the arms of every
-// section, or is null for the exact values.
+// second arm of section 3, RT_3 its through path (RTp_3, RTn_3 for the legs of a balanced pad),
+// LT_3 (LTp_3, LTn_3), CT1_3 and CT2_3 the reactances of its switch's model; the nodes between
+// sections j1, j2, ... An ideal through path (0 ohm, no Ls) is no part at all: the nodes of its
+// two sides are one (its Cp, if any, both at that node), so that no parasitic model of the parts
+// applies to it; the all-through state of ideal links is a wire from port 1 to port 2. `arms`
+// holds the arms of every section, or is null for the exact values.
 pad_network state_network(const step_plan& plan, unsigned state,
                           const std::vector<stage_arms>* arms);
-// The through path of one section alone, between p1 and p2: a 0 ohm part RT (a link) when it
-// has neither a part nor an inductance.
+// The through path of one section alone, between p1 and p2, as its card shows it: RT (RTp, RTn),
+// then LT (LTp, LTn) from the node tl (tlp, tln), CT1 and CT2; RT is a 0 ohm part (a link) where
+// the path has no resistance and no inductance, and is left out where it has an inductance only.
 pad_network through_path_network(const step_plan& plan);
 // The pad of one section alone, between p1 and p2.
 pad_network section_network(const step_plan& plan, std::size_t k,
