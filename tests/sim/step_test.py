@@ -23,8 +23,9 @@ Usage: step_test.py VELT
    no search of standard values runs twice for its JSON. The balanced sections are switched
    between balanced ports: the source's port has its negative node at ground and the load
    floats across the other port. With a parasitic model and the switch's model of --through
-   (SWEPT), every state's S11, S21 and S22 at the stop frequency of --freq. Exits 77 (skipped)
-   after parts 1 to 4 when ngspice is not installed.
+   (CASES[1], from its report of part 1, and SWEPT), every state's S11, S21 and S22 at the stop
+   frequency of --freq; the Touchstone files of one state (STATE_SWEEPS) at every frequency.
+   Exits 77 (skipped) after parts 1 to 4 when ngspice is not installed.
 """
 
 import cmath
@@ -45,7 +46,9 @@ from sim_support import (SKIP_CODE, ac_runs, card_ports, csv_tables, fail, find_
 # values, one section and ten.
 CASES = [
     ("50", "1,2,4,8,16", []),
-    ("50", "1,2,4,8,16", ["--series", "E24"]),
+    # Swept as well: its report serves the S-parameters' check in ngspice too.
+    ("50", "1,2,4,8,16", ["--series", "E24", "--sparams", "--freq", "1M:2G:5",
+                          "--parasitics", "chip0402"]),
     ("75", "0.5,1,2,4,4", ["--type", "pi", "--through", "0.2", "--series", "E12"]),
     ("50", "3,6,10", ["--type", "bt", "--series", "E24"]),
     ("100", "2,4,8", ["--type", "h", "--through", "0R5"]),
@@ -63,11 +66,9 @@ CHOICES = [
 ]
 
 POWERED = ("50", "1,2,4", ["--series", "E24", "--power", "2", "--tolerance", "5"])
-# Swept with a parasitic model: a T set of standard values, and balanced H sections with a
-# through resistance.
-SWEPT = [("50", "1,2,4,8,16", ["--series", "E24", "--sparams", "--freq", "1M:2G:5",
-                                "--parasitics", "chip0402"]),
-         ("100", "2,4,8", ["--type", "h", "--through", "0R5", "--sparams", "--freq",
+# Swept with a parasitic model besides CASES[1] (a T set of standard values): balanced H
+# sections with a through resistance, bridged-T, and the through paths of switches.
+SWEPT = [("100", "2,4,8", ["--type", "h", "--through", "0R5", "--sparams", "--freq",
                            "1M:200M:3", "--parasitics", "Cp=1p,Ls=20n"]),
          ("50", "3,6", ["--type", "bt", "--series", "E24", "--sparams", "--freq", "1M:3G:3",
                         "--parasitics", "chip0603"]),
@@ -266,7 +267,7 @@ def faces(velt, reports):
         for want in shown:
             row = ["Inf" if math.isinf(printed(want[k])) else "%g" % printed(want[k])
                    for k in keys]
-            if lines.get(want["state"]) != row:
+            if lines.get(want["state"], [])[:len(row)] != row:
                 fail("%s: text state %d %r, JSON %r" % (args, want["state"],
                                                        lines.get(want["state"]), row))
             checked += 1
@@ -625,7 +626,8 @@ def main():
     print("ok: %d figures of every state of every type, switched in ngspice, agree" %
           sum(simulate(ngspice, reports[k][1], False) for k in (1, 2, 3, 4, 5)))
     print("ok: %d S-parameters of every state at the stop frequency agree with ngspice" %
-          sum(simulate(ngspice, swept(velt, case), True) for case in SWEPT))
+          (simulate(ngspice, reports[1][1], True) +
+           sum(simulate(ngspice, swept(velt, case), True) for case in SWEPT)))
     print("ok: %d S-parameters of the Touchstone files of one state agree with ngspice"
           % state_sweeps(ngspice, velt))
     return 0
