@@ -1341,6 +1341,13 @@ TEST(Cli, SweepTablesAndFiles) {
         EXPECT_EQ(w.err.rfind("velt: ", 0), 0u) << w.err;
         EXPECT_EQ(w.err.find('\n'), w.err.size() - 1) << w.err;
     }
+    // The file of one state of a step attenuator, likewise.
+    velt_run st = cli({"step", "50", "--steps", "1,2", "--sparams", "--freq", "1M:2M:2", "--state",
+                       "3", "--touchstone", "/nonexistent-dir/state.s2p"});
+    EXPECT_EQ(st.status, 1);
+    EXPECT_EQ(st.out, "");
+    EXPECT_EQ(st.err.rfind("velt: cannot write '/nonexistent-dir/state.s2p': ", 0), 0u) << st.err;
+    EXPECT_EQ(st.err.find('\n'), st.err.size() - 1) << st.err;
 }
 
 // The grid and the parasitic model in engineering notation, with and without their units, and a

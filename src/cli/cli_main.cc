@@ -278,10 +278,25 @@ void set_option(design_request& req, int code, const char* name, const char* val
                 req.steps.push_back(positive_decimal(what + " entry", item.c_str()));
             return;
         }
-        case OPT_THROUGH:
-            req.through_ohm = ohms_value(what, value);
-            if (req.through_ohm < 0) fail(what + " " + shown(value) + " is negative");
+        case OPT_STATE:
+            req.step_state =
+                static_cast<int>(whole_number(what, value, 0, double((1u << MAX_SECTIONS) - 1)));
             return;
+        case OPT_THROUGH: {
+            // OHMS, then the switch's own Ls and Cp in the words of --parasitics.
+            const std::string text = value;
+            const std::size_t comma = text.find(',');
+            const std::string ohms = text.substr(0, comma);
+            req.through_ohm = ohms_value(what, ohms.c_str());
+            if (req.through_ohm < 0) fail(what + " " + shown(ohms.c_str()) + " is negative");
+            req.through_model = parasitics{};
+            std::string error;
+            if (comma != std::string::npos &&
+                !parse_parasitics(text.substr(comma + 1), farads_or_henries, req.through_model,
+                                  error))
+                fail(what + " " + shown(value) + ": " + error);
+            return;
+        }
         default:
             // Every option of the table is set above: a row without its case is a fault of
             // this program, not of the arguments.
@@ -617,8 +632,15 @@ void check_step(design_request& req, const std::vector<const option_row*>& given
     if (!typed) req.types = {pad_topology::t};
     if (req.analysis.mc.samples && req.csv)
         fail("--format csv has no table of the samples of a step attenuator; use --format json");
-    const step_plan plan = plan_steps(req.types[0], req.z1, req.steps, req.through_ohm);
+    const step_plan plan =
+        plan_steps(req.types[0], req.z1, req.steps, req.through_ohm, req.through_model);
     if (!plan.error.empty()) fail(plan.error);
+    if (req.step_state >= static_cast<int>(state_count(plan)))
+        fail("--state " + std::to_string(req.step_state) + " is no state of " +
+             std::to_string(req.steps.size()) + " sections (0 to " +
+             std::to_string(state_count(plan) - 1) + ")");
+    if (!req.touchstone_path.empty() && req.step_state < 0)
+        fail("--touchstone needs --state BITS, the state whose sweep it holds");
 }
 
 enum class outcome { run, help, version };

@@ -314,8 +314,8 @@ const option_row step_options[] = {
      "the loss of each section, port 1 first (required)"},
     {"type", 0, OPT_TYPE, CASCADE_TYPE_VALUES, GROUP_PADS, NEEDS_NONE,
      "the type of every section (default t)"},
-    {"through", 0, OPT_THROUGH, "OHMS", GROUP_PADS, NEEDS_NONE,
-     "the through path's resistance (default 0: a link)"},
+    {"through", 0, OPT_THROUGH, "OHMS[,Ls=H,Cp=F]", GROUP_PADS, NEEDS_NONE,
+     "the through path: resistance, switch's Ls and Cp"},
     {"series", 0, OPT_SERIES, "E3|E6|E12|E24|E48|E96|E192", GROUP_STANDARD, NEEDS_NONE,
      "standard values chosen jointly for every state"},
     ROW_NEIGHBOURS,
@@ -341,6 +341,14 @@ const option_row step_options[] = {
      "every state's S-parameters at the stop of --freq"},
     ROW_FREQ,
     ROW_PARASITICS,
+    {"state", 0, OPT_STATE, "BITS", GROUP_SWEEP, NEEDS_SPARAMS,
+     "one state swept over all of --freq (0 to 2^n - 1)"},
+    {"touchstone", 0, OPT_TOUCHSTONE, "FILE.s2p", GROUP_SWEEP, NEEDS_SPARAMS,
+     "the sweep of --state as a Touchstone file (2.0)"},
+    {"touchstone-version", 0, OPT_TOUCHSTONE_VERSION, "1|2", GROUP_SWEEP, NEEDS_TOUCHSTONE,
+     "1: both ports referred to --touchstone-ref"},
+    {"touchstone-ref", 0, OPT_TOUCHSTONE_REF, "OHMS", GROUP_SWEEP, NEEDS_TOUCHSTONE,
+     "version 1's reference (default Z0)"},
     {"spice", 0, OPT_SPICE, nullptr, GROUP_OUTPUT, NEEDS_NONE,
      "one SPICE subcircuit of each section's pad"},
     ROW_FORMAT,
@@ -350,17 +358,21 @@ const option_row step_options[] = {
 const char STEP_MORE[] =
     "\nEach of the 1 to 10 sections is its pad between Z0 and Z0 or, switched out,\n"
     "its through path (--through: a resistance in the line, in each leg of h and o;\n"
-    "an ideal link by default). A state switches some sections in; its nominal loss\n"
-    "is the sum of their steps, and its error its loss less that. Steps may repeat\n"
-    "(1,2,4,4). The text shows every state up to 64 (6 sections), past that the 16\n"
-    "of the largest |error| and a summary; JSON and CSV give every state.\n"
+    "an ideal link by default; after a comma the switch's Ls in series and Cp at\n"
+    "each end to com, across the legs of h and o, in the words of --parasitics).\n"
+    "A state switches some sections in; its nominal loss is the sum of their\n"
+    "steps, and its error its loss less that. Steps may repeat (1,2,4,4). The text\n"
+    "shows every state up to 64 (6 sections), past that the 16 of the largest\n"
+    "|error| and a summary; JSON and CSV give every state.\n"
     "With --series each section's nearest set and best sets alone are its\n"
     "candidates (M of them, the largest M up to 8 with M^n 2^n <= 32768), and every\n"
     "combination is solved in all 2^n states: the chosen one keeps --min-rl at both\n"
     "ports in every state with the least worst |error| (where none keeps it, the one\n"
     "of the greatest worst return loss); the earliest among equals.\n"
     "--power: the worst power of each part over every state; --tolerance and --mc:\n"
-    "the worst state with a section switched in. --spice: each section's pad.\n";
+    "the worst state with a section switched in. --spice: each section's pad, and\n"
+    "the through path where it is more than a link. --state BITS: that state's\n"
+    "S-parameters at every frequency of --freq, in --touchstone FILE as well.\n";
 
 const option_row minloss_options[] = {
     {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT, NEEDS_NONE,

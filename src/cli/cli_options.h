@@ -66,6 +66,7 @@ enum option_code {
     // step: the sections and their through path.
     OPT_STEPS,
     OPT_THROUGH,
+    OPT_STATE,
 };
 
 // One option of a command: its long name, the short letter (0 for none), the name of its value

@@ -111,6 +111,21 @@ void warn_of_low_frequencies(const design_request& req) {
     }
 }
 
+// A file the engine composed (composed false: it could not, and `error` says why): 0 once it is
+// written, else 1 after one line.
+int write_composed(const std::string& path, bool composed, const std::string& text,
+                   std::string error) {
+    if (!composed) {
+        say(error);
+        return 1;
+    }
+    if (!out_write_file(path.c_str(), text, error)) {
+        say("cannot write '" + path + "': " + error);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int cli_design_report(const design_request& req) {
@@ -138,6 +153,12 @@ int cli_step_report(const design_request& req) {
         say(out.error);
         return out.status;
     }
+    if (out.has_state_sweep && !req.touchstone_path.empty()) {
+        std::string text, error;
+        const bool composed = step_touchstone(req, out, text, error);
+        if (const int status = write_composed(req.touchstone_path, composed, text, error))
+            return status;
+    }
     const std::string s = step_report(req, out);
     out_write(OUT_STDOUT, s.data(), s.size());
     return 0;
@@ -157,14 +178,9 @@ int cli_cascade_report(const design_request& req) {
     }
     if (out.has_sweep && !req.touchstone_path.empty()) {
         std::string text, error;
-        if (!cascade_touchstone(req, out, text, error)) {
-            say(error);
-            return 1;
-        }
-        if (!out_write_file(req.touchstone_path.c_str(), text, error)) {
-            say("cannot write '" + req.touchstone_path + "': " + error);
-            return 1;
-        }
+        const bool composed = cascade_touchstone(req, out, text, error);
+        if (const int status = write_composed(req.touchstone_path, composed, text, error))
+            return status;
     }
     const std::string s = cascade_report(req, out);
     out_write(OUT_STDOUT, s.data(), s.size());

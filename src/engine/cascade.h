@@ -80,6 +80,14 @@ struct chain_choice {
 chain_choice choose_chain(const cascade_plan& plan, double z1, double z2, double level_db,
                           const choice_options& opt);
 
+// What the joint choices of a chain and of a step attenuator share: the candidates of one stage,
+// its nearest set first and then its ranked sets that differ from it (over its first arm_count
+// arms), `count` at most; and the next combination of candidates, one index a stage, the last
+// stage fastest (false, every index back at 0, after the last).
+std::vector<stage_arms> stage_candidates(const standard_pads& sp, int arm_count, int count);
+bool next_combination(std::vector<std::size_t>& at,
+                      const std::vector<std::vector<stage_arms>>& candidates);
+
 // What a chain does between Z1 and Z2, scored as standard_set is.
 standard_set chain_performance(const cascade_plan& plan, const std::vector<stage_arms>* arms,
                                double z1, double z2, double level_db);

@@ -12,6 +12,18 @@ double worst_gamma(const pad_performance& p) {
     return std::max(p.gamma1, p.gamma2);
 }
 
+// The largest m up to MAX_STAGE_SETS with m^stages <= MAX_CHAIN_SETS.
+int sets_per_stage(int stages) {
+    int m = 1;
+    for (;;) {
+        std::size_t p = 1;
+        for (int k = 0; k < stages; ++k)
+            p *= static_cast<std::size_t>(m + 1);
+        if (m + 1 > MAX_STAGE_SETS || p > MAX_CHAIN_SETS) return m;
+        ++m;
+    }
+}
+
 bool same_arms(const stage_arms& a, const stage_arms& b, int count) {
     for (int i = 0; i < count; ++i) {
         const pad_arm &x = a[static_cast<std::size_t>(i)], &y = b[static_cast<std::size_t>(i)];
@@ -29,19 +41,25 @@ stage_arms arms_of(const standard_set& s) {
     return a;
 }
 
-// The largest m up to MAX_STAGE_SETS with m^stages <= MAX_CHAIN_SETS.
-int sets_per_stage(int stages) {
-    int m = 1;
-    for (;;) {
-        std::size_t p = 1;
-        for (int k = 0; k < stages; ++k)
-            p *= static_cast<std::size_t>(m + 1);
-        if (m + 1 > MAX_STAGE_SETS || p > MAX_CHAIN_SETS) return m;
-        ++m;
+}  // namespace
+
+std::vector<stage_arms> stage_candidates(const standard_pads& sp, int arm_count, int count) {
+    std::vector<stage_arms> c = {arms_of(sp.nearest)};
+    for (const standard_set& s : sp.ranked) {
+        const stage_arms a = arms_of(s);
+        if (!same_arms(a, c[0], arm_count) && c.size() < static_cast<std::size_t>(count))
+            c.push_back(a);
     }
+    return c;
 }
 
-}  // namespace
+bool next_combination(std::vector<std::size_t>& at,
+                      const std::vector<std::vector<stage_arms>>& candidates) {
+    std::size_t k = at.size();
+    while (k > 0 && ++at[k - 1] == candidates[k - 1].size())
+        at[--k] = 0;
+    return k > 0;
+}
 
 chain_choice choose_chain(const cascade_plan& plan, double z1, double z2, double level_db,
                           const choice_options& opt) {
@@ -55,13 +73,7 @@ chain_choice choose_chain(const cascade_plan& plan, double z1, double z2, double
             choose_standard(st.d, st.z_in, st.z_out, st.level_db, opt, false, out.per_stage);
         if (!sp.buildable) return out;
         // The nearest set first, so that the chain of nearest sets is the first one scored.
-        cand[k].push_back(arms_of(sp.nearest));
-        for (const standard_set& s : sp.ranked) {
-            const stage_arms a = arms_of(s);
-            if (!same_arms(a, cand[k][0], st.d.arm_count) &&
-                cand[k].size() < static_cast<std::size_t>(out.per_stage))
-                cand[k].push_back(a);
-        }
+        cand[k] = stage_candidates(sp, st.d.arm_count, out.per_stage);
         out.nearest.arms.push_back(cand[k][0]);
     }
     out.buildable = true;
@@ -90,10 +102,7 @@ chain_choice choose_chain(const cascade_plan& plan, double z1, double z2, double
             out.chosen = trial;
             found = true;
         }
-        std::size_t k = n;
-        while (k > 0 && ++at[k - 1] == cand[k - 1].size())
-            at[--k] = 0;
-        if (k == 0) break;
+        if (!next_combination(at, cand)) break;
     }
     return out;
 }

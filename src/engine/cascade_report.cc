@@ -10,6 +10,50 @@
 #include "engine/tolerance_report.h"
 #include "engine/touchstone.h"
 
+std::string chain_ohm_text(double v) {
+    return text_number(v) + " ohm";
+}
+
+std::string chain_cell(const std::string& text, std::size_t width) {
+    return std::string(text.size() < width ? width - text.size() : 1, ' ') + text;
+}
+
+std::string chain_arm_text(const pad_arm& a) {
+    switch (a.kind) {
+        case arm_kind::link:
+            return "link";
+        case arm_kind::open:
+            return "open";
+        case arm_kind::none:
+            return "n/a";
+        case arm_kind::resistor:
+            break;
+    }
+    if (a.parts.join == arm_join::single) return text_number(a.parts.part[0]);
+    return text_number(a.parts.part[0]) + (a.parts.join == arm_join::series ? "+" : "||") +
+           text_number(a.parts.part[1]);
+}
+
+nlohmann::ordered_json chain_arm_json(const pad_arm& a) {
+    using json = nlohmann::ordered_json;
+    json j = json::object();
+    j["kind"] = kind_name(a.kind);
+    j["ohm"] = json_value<json>(pad_arm_ohms(a));
+    if (a.kind == arm_kind::resistor) {
+        const char* joins[] = {"single", "series", "parallel"};
+        j["join"] = joins[static_cast<int>(a.parts.join)];
+        json parts = json::array();
+        parts.push_back(json_value<json>(a.parts.part[0]));
+        if (a.parts.join != arm_join::single) parts.push_back(json_value<json>(a.parts.part[1]));
+        j["parts_ohm"] = parts;
+    }
+    return j;
+}
+
+std::string chain_csv_number(double v) {
+    return shortest_number(v == 0 ? 0.0 : v);
+}
+
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -24,10 +68,6 @@ const char TRANSFORM_RULE[] =
     "one stage transforms Z1 to Z2, the one of the greatest loss (the last among equals): it "
     "must lose at least the minimum loss between Z1 and Z2, and a transformation shared by "
     "several stages would need more loss in all; the stages before it work between Z1 and Z1";
-
-std::string ohm_text(double v) {
-    return text_number(v) + " ohm";
-}
 
 // The columns of the stage and chain tables.
 struct chain_column {
@@ -51,26 +91,6 @@ double arm_value(const cascade_output& out, const chain_column& c, std::size_t k
     return pad_arm_ohms((*c.arms)[k][static_cast<std::size_t>(i)]);
 }
 
-std::string cell(const std::string& text) {
-    return std::string(text.size() < 14 ? 14 - text.size() : 1, ' ') + text;
-}
-
-std::string arm_text(const pad_arm& a) {
-    switch (a.kind) {
-        case arm_kind::link:
-            return "link";
-        case arm_kind::open:
-            return "open";
-        case arm_kind::none:
-            return "n/a";
-        case arm_kind::resistor:
-            break;
-    }
-    if (a.parts.join == arm_join::single) return text_number(a.parts.part[0]);
-    return text_number(a.parts.part[0]) + (a.parts.join == arm_join::series ? "+" : "||") +
-           text_number(a.parts.part[1]);
-}
-
 // The dissipation of each stage in the matched case of the power analysis.
 std::vector<double> stage_dissipation(const cascade_output& out) {
     std::vector<double> w(out.plan.stages.size(), 0.0);
@@ -83,7 +103,7 @@ std::vector<double> stage_dissipation(const cascade_output& out) {
 std::string heading(const design_request& req, const cascade_output& out) {
     const cascade_plan& p = out.plan;
     std::string s = "Cascade of " + std::to_string(p.stages.size()) + " " + topology_name(p.type) +
-                    "s, " + ohm_text(req.z1) + " to " + ohm_text(req.z2) + ", " +
+                    "s, " + chain_ohm_text(req.z1) + " to " + chain_ohm_text(req.z2) + ", " +
                     text_number(req.level_db) + " dB, " +
                     (req.split_dissipation ? "dissipation" : "equal") + " split\n";
     s += wrap_words(
@@ -91,8 +111,9 @@ std::string heading(const design_request& req, const cascade_output& out) {
         80, 2);
     if (p.transforming >= 0) {
         s += wrap_words("Stage " + std::to_string(p.transforming + 1) + " transforms " +
-                            ohm_text(req.z1) + " to " + ohm_text(req.z2) + " (minimum loss " +
-                            text_number(p.min_loss_db) + " dB): " + TRANSFORM_RULE + ".",
+                            chain_ohm_text(req.z1) + " to " + chain_ohm_text(req.z2) +
+                            " (minimum loss " + text_number(p.min_loss_db) +
+                            " dB): " + TRANSFORM_RULE + ".",
                         80, 2);
     }
     if (out.has_choice) {
@@ -119,29 +140,30 @@ std::string stages_text(const cascade_output& out) {
     for (std::size_t k = 0; k < out.plan.stages.size(); ++k) {
         const cascade_stage& st = out.plan.stages[k];
         s += "\nStage " + std::to_string(k + 1) + ": " + topology_name(st.d.type) + ", " +
-             ohm_text(st.z_in) + " to " + ohm_text(st.z_out) + ", " + text_number(st.level_db) +
-             " dB\n" + std::string(24, ' ');
+             chain_ohm_text(st.z_in) + " to " + chain_ohm_text(st.z_out) + ", " +
+             text_number(st.level_db) + " dB\n" + std::string(24, ' ');
         for (const chain_column& c : cols)
-            s += cell(c.title);
+            s += chain_cell(c.title);
         s += "\n";
         for (int i = 0; i < st.d.arm_count; ++i) {
             std::string line = "  " + arm_label(st.d, i) + "_" + std::to_string(k + 1) + " [ohm]";
             line.resize(24, ' ');
             for (const chain_column& c : cols)
-                line += cell(c.arms ? arm_text((*c.arms)[k][static_cast<std::size_t>(i)])
-                                    : text_number(st.d.arm[i]));
+                line +=
+                    chain_cell(c.arms ? chain_arm_text((*c.arms)[k][static_cast<std::size_t>(i)])
+                                      : text_number(st.d.arm[i]));
             s += line + "\n";
         }
     }
     s += "\nChain" + std::string(19, ' ');
     for (const chain_column& c : cols)
-        s += cell(c.title);
+        s += chain_cell(c.title);
     s += "\n";
     auto row = [&](const char* label, auto value) {
         std::string line = std::string("  ") + label;
         line.resize(24, ' ');
         for (const chain_column& c : cols)
-            line += cell(text_number(value(*c.whole)));
+            line += chain_cell(text_number(value(*c.whole)));
         s += line + "\n";
     };
     row("loss [dB]", [](const standard_set& w) { return w.perf.loss_db; });
@@ -169,12 +191,12 @@ std::string power_text(const design_request& req, const cascade_output& out) {
         const part_stress& p = fa.parts[i];
         std::string line = "  " + pad_right(std::to_string(out.part_stage[i] + 1), 7) +
                            pad_right(out.network.part_name[i], 10);
-        line += cell(text_number(out.network.c.parts[i].ohms)).substr(4);
-        line += cell(text_number(fa.cases[0].power_w[i])).substr(2);
-        line += cell(text_number(p.worst_power_w)).substr(2);
+        line += chain_cell(text_number(out.network.c.parts[i].ohms)).substr(4);
+        line += chain_cell(text_number(fa.cases[0].power_w[i])).substr(2);
+        line += chain_cell(text_number(p.worst_power_w)).substr(2);
         line += "  " + pad_right(fa.cases[static_cast<std::size_t>(p.worst_case)].name, 10);
-        line += cell(std::isinf(p.standard_rating_w) ? std::string("above list")
-                                                     : text_number(p.standard_rating_w))
+        line += chain_cell(std::isinf(p.standard_rating_w) ? std::string("above list")
+                                                           : text_number(p.standard_rating_w))
                     .substr(4);
         s += line + "\n";
     }
@@ -198,26 +220,11 @@ json perf_json(const standard_set& w) {
     return j;
 }
 
-json arm_json(const pad_arm& a) {
-    json j = json::object();
-    j["kind"] = kind_name(a.kind);
-    j["ohm"] = json_value<json>(pad_arm_ohms(a));
-    if (a.kind == arm_kind::resistor) {
-        const char* joins[] = {"single", "series", "parallel"};
-        j["join"] = joins[static_cast<int>(a.parts.join)];
-        json parts = json::array();
-        parts.push_back(json_value<json>(a.parts.part[0]));
-        if (a.parts.join != arm_join::single) parts.push_back(json_value<json>(a.parts.part[1]));
-        j["parts_ohm"] = parts;
-    }
-    return j;
-}
-
 std::string spice_of(const design_request& req, const cascade_output& out) {
     return spice_card(out.network, "velt_cascade",
                       "Velt cascade: " + std::to_string(out.plan.stages.size()) + " " +
                           topology_name(out.plan.type) + "s, " + out.analysed + " values, " +
-                          ohm_text(req.z1) + " to " + ohm_text(req.z2) + ", " +
+                          chain_ohm_text(req.z1) + " to " + chain_ohm_text(req.z2) + ", " +
                           text_number(req.level_db) + " dB",
                       req.model);
 }
@@ -264,7 +271,7 @@ std::string json_report(const design_request& req, const cascade_output& out) {
             a["legs"] = arm_legs(st.d, i);
             a["exact_ohm"] = json_value<json>(st.d.arm[i]);
             for (const chain_column& c : cols)
-                if (c.arms) a[c.key] = arm_json((*c.arms)[k][static_cast<std::size_t>(i)]);
+                if (c.arms) a[c.key] = chain_arm_json((*c.arms)[k][static_cast<std::size_t>(i)]);
             arms.push_back(a);
         }
         s["arms"] = arms;
@@ -299,10 +306,6 @@ std::string json_report(const design_request& req, const cascade_output& out) {
     return j.dump() + "\n";
 }
 
-std::string csv_number(double v) {
-    return shortest_number(v == 0 ? 0.0 : v);
-}
-
 std::string csv_report(const cascade_output& out) {
     const std::vector<chain_column> cols = columns_of(out);
     std::string s = "table,stage,z_in_ohm,z_out_ohm,loss_db,arm";
@@ -312,10 +315,11 @@ std::string csv_report(const cascade_output& out) {
     for (std::size_t k = 0; k < out.plan.stages.size(); ++k) {
         const cascade_stage& st = out.plan.stages[k];
         for (int i = 0; i < st.d.arm_count; ++i) {
-            s += "stages," + std::to_string(k + 1) + "," + csv_number(st.z_in) + "," +
-                 csv_number(st.z_out) + "," + csv_number(st.level_db) + "," + arm_label(st.d, i);
+            s += "stages," + std::to_string(k + 1) + "," + chain_csv_number(st.z_in) + "," +
+                 chain_csv_number(st.z_out) + "," + chain_csv_number(st.level_db) + "," +
+                 arm_label(st.d, i);
             for (const chain_column& c : cols)
-                s += "," + csv_number(arm_value(out, c, k, i));
+                s += "," + chain_csv_number(arm_value(out, c, k, i));
             s += "\n";
         }
     }
@@ -326,7 +330,7 @@ std::string csv_report(const cascade_output& out) {
         s += std::string("chain,") + c.key;
         for (double v : {w.perf.loss_db, w.loss_error_db, w.perf.insertion_loss_db, w.perf.z_port1,
                          w.perf.z_port2, w.perf.return_loss1_db, w.perf.return_loss2_db})
-            s += "," + csv_number(v);
+            s += "," + chain_csv_number(v);
         s += "\n";
     }
     if (out.has_power) {
@@ -334,10 +338,11 @@ std::string csv_report(const cascade_output& out) {
         for (std::size_t i = 0; i < out.power.parts.size(); ++i) {
             const part_stress& p = out.power.parts[i];
             s += "power," + out.network.part_name[i] + "," + std::to_string(out.part_stage[i] + 1) +
-                 "," + csv_number(out.network.c.parts[i].ohms) + "," +
-                 csv_number(out.power.cases[0].power_w[i]) + "," + csv_number(p.worst_power_w) +
-                 "," + out.power.cases[static_cast<std::size_t>(p.worst_case)].name + "," +
-                 csv_number(p.standard_rating_w) + "\n";
+                 "," + chain_csv_number(out.network.c.parts[i].ohms) + "," +
+                 chain_csv_number(out.power.cases[0].power_w[i]) + "," +
+                 chain_csv_number(p.worst_power_w) + "," +
+                 out.power.cases[static_cast<std::size_t>(p.worst_case)].name + "," +
+                 chain_csv_number(p.standard_rating_w) + "\n";
         }
     }
     if (out.has_analysis && out.analysis.has_corners)
@@ -467,15 +472,21 @@ bool cascade_touchstone(const design_request& req, const cascade_output& out, st
                         std::string& error) {
     const std::string title = "Velt: cascade of " + std::to_string(out.plan.stages.size()) + " " +
                               topology_name(out.plan.type) + "s, " + out.analysed + " values, " +
-                              ohm_text(req.z1) + " to " + ohm_text(req.z2) + ", " +
+                              chain_ohm_text(req.z1) + " to " + chain_ohm_text(req.z2) + ", " +
                               text_number(req.level_db) + " dB";
+    return chain_touchstone(req, out.network.c, out.sweep, title, text, error);
+}
+
+bool chain_touchstone(const design_request& req, const circuit& c, const rf_sweep& sweep,
+                      const std::string& title, std::string& text, std::string& error) {
     bool ok;
     if (req.touchstone_version == 1) {
         const double r = req.touchstone_ref;
-        const rf_sweep at_ref = sweep_sparams(out.network.c, r, r, req.grid, req.model);
-        ok = touchstone_v1_text(at_ref, title + "\nBoth ports referred to " + ohm_text(r), text);
+        const rf_sweep at_ref = sweep_sparams(c, r, r, req.grid, req.model);
+        ok = touchstone_v1_text(at_ref, title + "\nBoth ports referred to " + chain_ohm_text(r),
+                                text);
     } else {
-        ok = touchstone_text(out.sweep, title, text);
+        ok = touchstone_text(sweep, title, text);
     }
     if (!ok) error = "no Touchstone file: not every S-parameter is finite";
     return ok;

@@ -4,6 +4,8 @@
 // Touchstone file.
 #pragma once
 
+#include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,21 @@ struct cascade_output {
 };
 
 cascade_output run_cascade(const design_request& req);
+
+// The layout the reports of chains share (velt cascade, velt step): "50 ohm"; a cell of a table,
+// the text right-aligned in `width` columns (after one space when longer); an arm as the tables
+// show it ("link", "open", "n/a", "47", "47+2.2", "100||100") and as JSON (kind, ohm, and for a
+// resistor its join and parts); a CSV number (0 for -0).
+std::string chain_ohm_text(double v);
+std::string chain_cell(const std::string& text, std::size_t width = 14);
+std::string chain_arm_text(const pad_arm& a);
+nlohmann::ordered_json chain_arm_json(const pad_arm& a);
+std::string chain_csv_number(double v);
+// The Touchstone file of a chain's sweep under `title`: version 2.0, or with
+// --touchstone-version 1 the circuit swept again between req.touchstone_ref at both ports; false
+// with `error` saying why when a value is not finite.
+bool chain_touchstone(const design_request& req, const circuit& c, const rf_sweep& sweep,
+                      const std::string& title, std::string& text, std::string& error);
 
 // The report for standard output, whole.
 std::string cascade_report(const design_request& req, const cascade_output& out);

@@ -44,7 +44,18 @@ std::string spice_card(const pad_network& n, const std::string& name, const std:
         const std::string a = n.node_name[static_cast<std::size_t>(p.a)];
         const std::string b = n.node_name[static_cast<std::size_t>(p.b)];
         if (p.ohms == 0) {
-            s += "* " + part + " is a link\nV_" + part + " " + a + " " + b + " 0\n";
+            // A link is a 0 ohm part: under the model it keeps its package's Ls and Cp, as the
+            // solver gives it.
+            s += "* " + part + " is a link\n";
+            if (model.ls_henry > 0) {
+                const std::string x = part + "_x";
+                s += "V_" + part + " " + a + " " + x + " 0\n";
+                s += "L_" + part + " " + x + " " + b + " " + shortest_number(model.ls_henry) + "\n";
+            } else {
+                s += "V_" + part + " " + a + " " + b + " 0\n";
+            }
+            if (model.cp_farad > 0)
+                s += "C_" + part + " " + a + " " + b + " " + shortest_number(model.cp_farad) + "\n";
             continue;
         }
         if (p.ohms < 0) s += negative_part_comment(part);

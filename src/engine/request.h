@@ -29,9 +29,12 @@ struct design_request {
     // cascade: the number of pads the loss is split over, and how (--split).
     int stages = 0;
     bool split_dissipation = false;
-    // step: the loss of each section (--steps), the through path's resistance (--through).
+    // step: the loss of each section (--steps), the through path's resistance and its switch's
+    // model (--through R,Ls=H,Cp=F: see step_plan).
     std::vector<double> steps;
     double through_ohm = 0;
+    parasitics through_model;
+    int step_state = -1;  // --state: the state swept over --freq; -1: none
 
     // Pad types and S-parameter sweeps.
     std::vector<pad_topology> types = {pad_topology::t, pad_topology::pi};  // of --type

@@ -10,24 +10,47 @@
 
 namespace {
 
-// The through path of a section: one part in the line, or one in each leg of a balanced pad.
-pad_network through_network(bool balanced, double ohms) {
+// The through path of a section: one part in the line, or one in each leg of a balanced pad,
+// each followed by its inductance, with a capacitance at each end; no part where the path has
+// an inductance and no resistance.
+pad_network through_network(bool balanced, double ohms, const parasitics& model) {
     pad_network n;
     n.balanced = balanced;
     if (balanced) {
         n.node_name = {"p1n", "p1p", "p2p", "p2n"};
-        n.c.node_count = 4;
-        n.c.parts = {{1, 2, ohms}, {0, 3, ohms}};
-        n.part_name = {"RTp", "RTn"};
         n.c.port[0] = {1, 0};
         n.c.port[1] = {2, 3};
     } else {
         n.node_name = {"com", "p1", "p2"};
-        n.c.node_count = 3;
-        n.c.parts = {{1, 2, ohms}};
-        n.part_name = {"RT"};
         n.c.port[0] = {1, 0};
         n.c.port[1] = {2, 0};
+    }
+    n.c.node_count = static_cast<int>(n.node_name.size());
+    const char* legs[2] = {balanced ? "p" : "", "n"};
+    for (int leg = 0; leg < (balanced ? 2 : 1); ++leg) {
+        const int a = leg ? n.c.port[0].neg : n.c.port[0].pos;
+        const int b = leg ? n.c.port[1].neg : n.c.port[1].pos;
+        int at = a;
+        if (ohms != 0 || model.ls_henry == 0) {
+            at = b;
+            if (model.ls_henry > 0) {
+                n.node_name.push_back(std::string("tl") + legs[leg]);
+                at = n.c.node_count++;
+            }
+            n.c.parts.push_back({a, at, ohms});
+            n.part_name.push_back(std::string("RT") + legs[leg]);
+        }
+        if (model.ls_henry > 0) {
+            n.c.reactances.push_back({at, b, reactance_kind::inductor, model.ls_henry});
+            n.reactance_name.push_back(std::string("LT") + legs[leg]);
+        }
+    }
+    if (model.cp_farad > 0) {
+        for (int end = 0; end < 2; ++end) {
+            const port_nodes& p = n.c.port[end];
+            n.c.reactances.push_back({p.pos, p.neg, reactance_kind::capacitor, model.cp_farad});
+            n.reactance_name.push_back(end ? "CT2" : "CT1");
+        }
     }
     return n;
 }
@@ -54,9 +77,14 @@ pad_network join(const std::vector<pad_network>& pieces, const std::vector<std::
             at(s.c.port[0].pos) = pos;
             at(s.c.port[0].neg) = neg;
         }
-        // An ideal through path is a wire: its port 2 is its port 1, with no part between.
+        // An ideal through path is a wire: its port 2 is its port 1, with no part between (its
+        // capacitances, if any, stand at that one node).
         const bool wire = std::all_of(s.c.parts.begin(), s.c.parts.end(),
-                                      [](const circuit_part& p) { return p.ohms == 0; });
+                                      [](const circuit_part& p) { return p.ohms == 0; }) &&
+                          std::none_of(s.c.reactances.begin(), s.c.reactances.end(),
+                                       [](const circuit_reactance& r) {
+                                           return r.kind == reactance_kind::inductor;
+                                       });
         if (wire) {
             at(s.c.port[1].pos) = at(s.c.port[0].pos);
             at(s.c.port[1].neg) = at(s.c.port[0].neg);
@@ -71,6 +99,11 @@ pad_network join(const std::vector<pad_network>& pieces, const std::vector<std::
             const circuit_part& p = s.c.parts[i];
             n.c.parts.push_back({at(p.a), at(p.b), p.ohms});
             n.part_name.push_back(s.part_name[i] + suffix);
+        }
+        for (std::size_t i = 0; i < s.c.reactances.size(); ++i) {
+            const circuit_reactance& r = s.c.reactances[i];
+            n.c.reactances.push_back({at(r.a), at(r.b), r.kind, r.value});
+            n.reactance_name.push_back(s.reactance_name[i] + suffix);
         }
         if (k == 0) n.c.port[0] = {at(s.c.port[0].pos), at(s.c.port[0].neg)};
         pos = at(s.c.port[1].pos);
@@ -87,11 +120,12 @@ double worst_gamma(const pad_performance& p) {
 }  // namespace
 
 step_plan plan_steps(pad_topology type, double z0, const std::vector<double>& steps,
-                     double through_ohm) {
+                     double through_ohm, const parasitics& through_model) {
     step_plan plan;
     plan.type = type;
     plan.z0 = z0;
     plan.through_ohm = through_ohm;
+    plan.through_model = through_model;
     plan.steps = steps;
     if (steps.empty() || steps.size() > static_cast<std::size_t>(MAX_SECTIONS)) {
         plan.error = "a step attenuator has 1 to " + std::to_string(MAX_SECTIONS) + " sections, " +
@@ -126,6 +160,11 @@ double nominal_db(const step_plan& plan, unsigned state) {
     return sum;
 }
 
+pad_network through_path_network(const step_plan& plan) {
+    return through_network(topology_row_of(plan.type).balanced, plan.through_ohm,
+                           plan.through_model);
+}
+
 pad_network section_network(const step_plan& plan, std::size_t k,
                             const std::vector<stage_arms>* arms) {
     const pad_design& d = plan.pads[k];
@@ -144,7 +183,7 @@ pad_network state_network(const step_plan& plan, unsigned state,
     std::vector<std::size_t> section;
     for (std::size_t k = 0; k < plan.steps.size(); ++k) {
         pieces.push_back(state >> k & 1u ? section_network(plan, k, arms)
-                                         : through_network(balanced, plan.through_ohm));
+                                         : through_path_network(plan));
         section.push_back(k);
     }
     return join(pieces, section, balanced);
@@ -204,23 +243,6 @@ int sets_per_section(int sections) {
 
 namespace {
 
-bool same_arms(const stage_arms& a, const stage_arms& b, int count) {
-    for (int i = 0; i < count; ++i) {
-        const pad_arm &x = a[static_cast<std::size_t>(i)], &y = b[static_cast<std::size_t>(i)];
-        if (x.kind != y.kind || x.parts.join != y.parts.join ||
-            x.parts.part[0] != y.parts.part[0] || x.parts.part[1] != y.parts.part[1])
-            return false;
-    }
-    return true;
-}
-
-stage_arms arms_of(const standard_set& s) {
-    stage_arms a{};
-    for (int i = 0; i < MAX_ARMS; ++i)
-        a[static_cast<std::size_t>(i)] = s.arm[i];
-    return a;
-}
-
 // The score of a combination: smaller is better.
 std::tuple<bool, double, double> score_of(const step_plan& plan,
                                           const std::vector<stage_arms>& arms, double min_gamma,
@@ -249,15 +271,8 @@ step_choice choose_steps(const step_plan& plan, const choice_options& opt) {
         const standard_pads sp =
             choose_standard(d, plan.z0, plan.z0, plan.steps[k], opt, false, out.per_section);
         if (!sp.buildable) return out;
-        std::vector<stage_arms>& c = out.candidates[k];
-        c.push_back(arms_of(sp.nearest));
-        for (const standard_set& s : sp.ranked) {
-            const stage_arms a = arms_of(s);
-            if (!same_arms(a, c[0], d.arm_count) &&
-                c.size() < static_cast<std::size_t>(out.per_section))
-                c.push_back(a);
-        }
-        out.nearest.push_back(c[0]);
+        out.candidates[k] = stage_candidates(sp, d.arm_count, out.per_section);
+        out.nearest.push_back(out.candidates[k][0]);
     }
     out.buildable = true;
     // The return loss every state must keep, as the largest reflection allowed.
@@ -276,10 +291,7 @@ step_choice choose_steps(const step_plan& plan, const choice_options& opt) {
             out.kept = kept;
         }
         ++out.searched;
-        std::size_t k = n;
-        while (k > 0 && ++at[k - 1] == out.candidates[k - 1].size())
-            at[--k] = 0;
-        if (k == 0) break;
+        if (!next_combination(at, out.candidates)) break;
     }
     return out;
 }

@@ -14,17 +14,22 @@
 constexpr int MAX_SECTIONS = 10;
 
 // The sections, in the order of the chain (port 1 first). A section switched out is its through
-// path: a part of through_ohm in the line (each leg of a balanced pad), 0 for an ideal link.
+// path: a part of through_ohm in the line (each leg of a balanced pad), 0 for an ideal link. The
+// path of a switch adds its own model, through_model: an inductance ls_henry in series with the
+// part (LT, after it), and a capacitance cp_farad at each end (CT1 at port 1, CT2 at port 2) to
+// com, or across the legs of a balanced pad; they are reactances of the circuit, free of the
+// parts' parasitic model, which the part RT takes as every part does.
 struct step_plan {
     std::string error;  // one line saying why there is no set; empty when there is one
     pad_topology type = pad_topology::t;
     double z0 = 50;
     double through_ohm = 0;
+    parasitics through_model;
     std::vector<double> steps;     // the loss of each section's pad, dB
     std::vector<pad_design> pads;  // the exact pad of each section
 };
 step_plan plan_steps(pad_topology type, double z0, const std::vector<double>& steps,
-                     double through_ohm);
+                     double through_ohm, const parasitics& through_model = {});
 
 // A state: bit k set switches section k (0-based) in; its nominal loss is the sum of the steps
 // switched in.
@@ -32,13 +37,18 @@ std::size_t state_count(const step_plan& plan);
 double nominal_db(const step_plan& plan, unsigned state);
 
 // The chain of a state as one circuit. Parts are named as in a cascade by section: R2_3 is the
-// second arm of section 3, RT_3 its through path (RTp_3, RTn_3 for the legs of a balanced pad);
-// the nodes between sections j1, j2, ... An ideal through path (0 ohm) is no part at all: the
-// nodes of its two sides are one, so that no parasitic model of the parts applies to it; the
-// all-through state of ideal links is a wire from port 1 to port 2. `arms` holds the arms of every
-// section, or is null for the exact values.
+// second arm of section 3, RT_3 its through path (RTp_3, RTn_3 for the legs of a balanced pad),
+// LT_3 (LTp_3, LTn_3), CT1_3 and CT2_3 the reactances of its switch's model; the nodes between
+// sections j1, j2, ... An ideal through path (0 ohm, no Ls) is no part at all: the nodes of its
+// two sides are one (its Cp, if any, both at that node), so that no parasitic model of the parts
+// applies to it; the all-through state of ideal links is a wire from port 1 to port 2. `arms`
+// holds the arms of every section, or is null for the exact values.
 pad_network state_network(const step_plan& plan, unsigned state,
                           const std::vector<stage_arms>* arms);
+// The through path of one section alone, between p1 and p2, as its card shows it: RT (RTp, RTn),
+// then LT (LTp, LTn) from the node tl (tlp, tln), CT1 and CT2; RT is a 0 ohm part (a link) where
+// the path has no resistance and no inductance, and is left out where it has an inductance only.
+pad_network through_path_network(const step_plan& plan);
 // The pad of one section alone, between p1 and p2.
 pad_network section_network(const step_plan& plan, std::size_t k,
                             const std::vector<stage_arms>* arms);

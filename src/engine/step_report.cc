@@ -4,10 +4,12 @@
 #include <cmath>
 #include <map>
 
+#include "engine/cascade_report.h"
 #include "engine/faults_report.h"
 #include "engine/number_format.h"
 #include "engine/pad_report.h"
 #include "engine/pad_spice.h"
+#include "engine/rf_report.h"
 #include "engine/tolerance_report.h"
 
 namespace {
@@ -19,45 +21,6 @@ const char SEARCH_RULE[] =
     "is solved in every state and scored first by whether every state keeps --min-rl at both "
     "ports, then by the worst loss error over all states (the worst return loss where no "
     "combination keeps --min-rl); the earliest combination among equals";
-
-std::string ohm_text(double v) {
-    return text_number(v) + " ohm";
-}
-
-std::string cell(const std::string& text, std::size_t width = 14) {
-    return std::string(text.size() < width ? width - text.size() : 1, ' ') + text;
-}
-
-std::string arm_text(const pad_arm& a) {
-    switch (a.kind) {
-        case arm_kind::link:
-            return "link";
-        case arm_kind::open:
-            return "open";
-        case arm_kind::none:
-            return "n/a";
-        case arm_kind::resistor:
-            break;
-    }
-    if (a.parts.join == arm_join::single) return text_number(a.parts.part[0]);
-    return text_number(a.parts.part[0]) + (a.parts.join == arm_join::series ? "+" : "||") +
-           text_number(a.parts.part[1]);
-}
-
-json arm_json(const pad_arm& a) {
-    json j = json::object();
-    j["kind"] = kind_name(a.kind);
-    j["ohm"] = json_value<json>(pad_arm_ohms(a));
-    if (a.kind == arm_kind::resistor) {
-        const char* joins[] = {"single", "series", "parallel"};
-        j["join"] = joins[static_cast<int>(a.parts.join)];
-        json parts = json::array();
-        parts.push_back(json_value<json>(a.parts.part[0]));
-        if (a.parts.join != arm_join::single) parts.push_back(json_value<json>(a.parts.part[1]));
-        j["parts_ohm"] = parts;
-    }
-    return j;
-}
 
 const std::vector<stage_arms>* analysed_arms(const step_output& out) {
     return out.has_choice ? &out.choice.chosen : nullptr;
@@ -71,11 +34,30 @@ std::string sections_in(const step_plan& plan, unsigned bits) {
     return s.empty() ? "none" : s;
 }
 
+bool modelled(const step_plan& p) {
+    return p.through_model.ls_henry > 0 || p.through_model.cp_farad > 0;
+}
+
 std::string through_text(const step_plan& p) {
-    if (p.through_ohm == 0) return "an ideal link (0 ohm) in place of each section switched out";
-    return std::string("a resistance of ") + ohm_text(p.through_ohm) +
-           (topology_row_of(p.type).balanced ? " in each leg" : " in the line") +
-           " in place of each section switched out (--through)";
+    const bool balanced = topology_row_of(p.type).balanced;
+    if (p.through_ohm == 0 && !modelled(p))
+        return "an ideal link (0 ohm) in place of each section switched out";
+    std::string s = p.through_ohm == 0 ? std::string("an ideal link (0 ohm)")
+                                       : "a resistance of " + chain_ohm_text(p.through_ohm) +
+                                             (balanced ? " in each leg" : " in the line");
+    const parasitics& m = p.through_model;
+    if (modelled(p)) {
+        s += ", with the switch's ";
+        if (m.ls_henry > 0)
+            s += "Ls = " + engineering_text(m.ls_henry, "H") + " in series" +
+                 (balanced ? " in each leg" : "");
+        if (m.ls_henry > 0 && m.cp_farad > 0) s += " and ";
+        if (m.cp_farad > 0)
+            s += "Cp = " + engineering_text(m.cp_farad, "F") +
+                 (balanced ? " across the legs at each end" : " from each end to com");
+        s += ",";
+    }
+    return s + " in place of each section switched out (--through)";
 }
 
 std::string steps_text(const step_plan& p) {
@@ -88,7 +70,7 @@ std::string steps_text(const step_plan& p) {
 std::string heading(const design_request& req, const step_output& out) {
     const step_plan& p = out.plan;
     std::string s = "Step attenuator of " + std::to_string(p.steps.size()) + " " +
-                    topology_name(p.type) + " sections, " + ohm_text(p.z0) + ", steps " +
+                    topology_name(p.type) + " sections, " + chain_ohm_text(p.z0) + ", steps " +
                     steps_text(p) + " dB, " + std::to_string(state_count(p)) + " states\n";
     s += wrap_words("Through path: " + through_text(p) + ".", 80, 2);
     if (out.has_choice) {
@@ -118,16 +100,18 @@ std::string sections_text(const step_output& out) {
     for (std::size_t k = 0; k < p.steps.size(); ++k) {
         const pad_design& d = p.pads[k];
         s += "\nSection " + std::to_string(k + 1) + ": " + topology_name(d.type) + ", " +
-             text_number(p.steps[k]) + " dB\n" + std::string(24, ' ') + cell("exact");
-        if (out.has_choice) s += cell("nearest") + cell("chosen");
+             text_number(p.steps[k]) + " dB\n" + std::string(24, ' ') + chain_cell("exact");
+        if (out.has_choice) s += chain_cell("nearest") + chain_cell("chosen");
         s += "\n";
         for (int i = 0; i < d.arm_count; ++i) {
             std::string line = "  " + arm_label(d, i) + "_" + std::to_string(k + 1) + " [ohm]";
             line.resize(24, ' ');
-            line += cell(text_number(d.arm[i]));
+            line += chain_cell(text_number(d.arm[i]));
             if (out.has_choice) {
-                line += cell(arm_text(out.choice.nearest[k][static_cast<std::size_t>(i)]));
-                line += cell(arm_text(out.choice.chosen[k][static_cast<std::size_t>(i)]));
+                line +=
+                    chain_cell(chain_arm_text(out.choice.nearest[k][static_cast<std::size_t>(i)]));
+                line +=
+                    chain_cell(chain_arm_text(out.choice.chosen[k][static_cast<std::size_t>(i)]));
             }
             s += line + "\n";
         }
@@ -137,15 +121,15 @@ std::string sections_text(const step_output& out) {
 
 std::string state_line(const step_output& out, std::size_t i) {
     const step_state& st = out.states[i];
-    std::string line =
-        cell(std::to_string(st.bits), 7) + "  " + pad_right(sections_in(out.plan, st.bits), 12);
+    std::string line = chain_cell(std::to_string(st.bits), 7) + "  " +
+                       pad_right(sections_in(out.plan, st.bits), 12);
     for (double v : {st.nominal_db, st.perf.loss_db, st.loss_error_db, st.perf.return_loss1_db,
                      st.perf.return_loss2_db})
-        line += cell(text_number(v), 11);
+        line += chain_cell(text_number(v), 11);
     if (out.has_sparams) {
         const rf_point& r = out.sparams[i];
         for (double v : {r.s_db[0][0], r.s_db[1][0], r.phase_deg[1][0], r.s_db[1][1]})
-            line += cell(text_number(v), 11);
+            line += chain_cell(text_number(v), 11);
     }
     return line + "\n";
 }
@@ -190,6 +174,11 @@ std::string states_text(const design_request& req, const step_output& out) {
     return s;
 }
 
+std::string state_sweep_title(const step_output& out) {
+    return "State " + std::to_string(out.sweep_state) + " (sections " +
+           sections_in(out.plan, out.sweep_state) + ") of the " + out.analysed + " values";
+}
+
 std::string power_text(const design_request& req, const step_output& out) {
     const fault_options& o = req.analysis.faults;
     std::string s =
@@ -202,11 +191,11 @@ std::string power_text(const design_request& req, const step_output& out) {
     s += "  part            ohm     worst W  state  case        rating W\n";
     for (const step_part_power& p : out.power) {
         std::string line = "  " + pad_right(p.name, 10);
-        line += cell(text_number(p.ohms), 10);
-        line += cell(text_number(p.worst_w), 12);
-        line += cell(std::to_string(p.worst_state), 7) + "  " + pad_right(p.worst_case, 10);
-        line +=
-            cell(std::isinf(p.rating_w) ? std::string("above list") : text_number(p.rating_w), 10);
+        line += chain_cell(text_number(p.ohms), 10);
+        line += chain_cell(text_number(p.worst_w), 12);
+        line += chain_cell(std::to_string(p.worst_state), 7) + "  " + pad_right(p.worst_case, 10);
+        line += chain_cell(
+            std::isinf(p.rating_w) ? std::string("above list") : text_number(p.rating_w), 10);
         s += line + "\n";
     }
     return s;
@@ -220,9 +209,15 @@ std::string spice_of(const design_request& req, const step_output& out) {
         s += spice_card(section_network(out.plan, k, arms), "velt_step_" + std::to_string(k + 1),
                         "Velt step attenuator section " + std::to_string(k + 1) + ": " +
                             topology_name(out.plan.type) + ", " + text_number(out.plan.steps[k]) +
-                            " dB, " + out.analysed + " values, " + ohm_text(out.plan.z0),
+                            " dB, " + out.analysed + " values, " + chain_ohm_text(out.plan.z0),
                         req.model);
     }
+    // The through path, where it is more than a wire: its part takes the parts' model, its
+    // switch's Ls and Cp are its own.
+    if (out.plan.through_ohm != 0 || modelled(out.plan))
+        s += "\n" + spice_card(through_path_network(out.plan), "velt_step_through",
+                               "Velt step attenuator through path: " + through_text(out.plan),
+                               out.plan.through_ohm != 0 ? req.model : parasitics{});
     return s;
 }
 
@@ -270,7 +265,10 @@ std::string json_report(const design_request& req, const step_output& out) {
     j["steps_db"] = steps;
     j["section_count"] = p.steps.size();
     j["state_count"] = state_count(p);
-    j["through"] = {{"ohm", json_value<json>(p.through_ohm)}, {"assumed", through_text(p)}};
+    j["through"] = {{"ohm", json_value<json>(p.through_ohm)},
+                    {"ls_henry", json_value<json>(p.through_model.ls_henry)},
+                    {"cp_farad", json_value<json>(p.through_model.cp_farad)},
+                    {"assumed", through_text(p)}};
     if (out.has_choice) {
         j["series"] = req.choice.series->name;
         j["min_rl_db"] = json_value<json>(req.choice.min_rl_db);
@@ -296,8 +294,8 @@ std::string json_report(const design_request& req, const step_output& out) {
             arm["legs"] = arm_legs(d, i);
             arm["exact_ohm"] = json_value<json>(d.arm[i]);
             if (out.has_choice) {
-                arm["nearest"] = arm_json(out.choice.nearest[k][a]);
-                arm["chosen"] = arm_json(out.choice.chosen[k][a]);
+                arm["nearest"] = chain_arm_json(out.choice.nearest[k][a]);
+                arm["chosen"] = chain_arm_json(out.choice.chosen[k][a]);
             }
             arms.push_back(arm);
         }
@@ -307,7 +305,7 @@ std::string json_report(const design_request& req, const step_output& out) {
             for (const stage_arms& c : out.choice.candidates[k]) {
                 json set = json::array();
                 for (int i = 0; i < d.arm_count; ++i)
-                    set.push_back(arm_json(c[static_cast<std::size_t>(i)]));
+                    set.push_back(chain_arm_json(c[static_cast<std::size_t>(i)]));
                 cand.push_back(set);
             }
             s["candidates"] = cand;
@@ -348,12 +346,11 @@ std::string json_report(const design_request& req, const step_output& out) {
         if (!out.corners_left_out.empty()) a["corners_left_out"] = out.corners_left_out;
         j["tolerance_of_state"] = a;
     }
+    if (out.has_state_sweep)
+        j["state_sweep"] = {{"state", out.sweep_state},
+                            {"sparams", rf_json_section(out.state_sweep)}};
     if (req.spice) j["spice"] = spice_of(req, out);
     return j.dump() + "\n";
-}
-
-std::string csv_number(double v) {
-    return shortest_number(v == 0 ? 0.0 : v);
 }
 
 std::string csv_report(const step_output& out) {
@@ -364,13 +361,15 @@ std::string csv_report(const step_output& out) {
     for (std::size_t k = 0; k < p.steps.size(); ++k) {
         const pad_design& d = p.pads[k];
         for (int i = 0; i < d.arm_count; ++i) {
-            s += "sections," + std::to_string(k + 1) + "," + csv_number(p.steps[k]) + "," +
-                 arm_label(d, i) + "," + csv_number(d.arm[i]);
+            s += "sections," + std::to_string(k + 1) + "," + chain_csv_number(p.steps[k]) + "," +
+                 arm_label(d, i) + "," + chain_csv_number(d.arm[i]);
             if (out.has_choice)
                 s += "," +
-                     csv_number(pad_arm_ohms(out.choice.nearest[k][static_cast<std::size_t>(i)])) +
+                     chain_csv_number(
+                         pad_arm_ohms(out.choice.nearest[k][static_cast<std::size_t>(i)])) +
                      "," +
-                     csv_number(pad_arm_ohms(out.choice.chosen[k][static_cast<std::size_t>(i)]));
+                     chain_csv_number(
+                         pad_arm_ohms(out.choice.chosen[k][static_cast<std::size_t>(i)]));
             s += "\n";
         }
     }
@@ -383,25 +382,29 @@ std::string csv_report(const step_output& out) {
         s += "states," + std::to_string(st.bits) + "," + sections_in(p, st.bits);
         for (double v : {st.nominal_db, st.perf.loss_db, st.loss_error_db, st.perf.return_loss1_db,
                          st.perf.return_loss2_db})
-            s += "," + csv_number(v);
+            s += "," + chain_csv_number(v);
         if (out.has_sparams) {
             const rf_point& r = out.sparams[i];
             for (double v :
                  {r.freq_hz, r.s_db[0][0], r.s_db[1][0], r.phase_deg[1][0], r.s_db[1][1]})
-                s += "," + csv_number(v);
+                s += "," + chain_csv_number(v);
         }
         s += "\n";
     }
     if (out.has_power) {
         s += "table,part,ohm,worst_power_w,worst_state,worst_case,rating_w\n";
         for (const step_part_power& pp : out.power)
-            s += "power," + pp.name + "," + csv_number(pp.ohms) + "," + csv_number(pp.worst_w) +
-                 "," + std::to_string(pp.worst_state) + "," + pp.worst_case + "," +
-                 csv_number(pp.rating_w) + "\n";
+            s += "power," + pp.name + "," + chain_csv_number(pp.ohms) + "," +
+                 chain_csv_number(pp.worst_w) + "," + std::to_string(pp.worst_state) + "," +
+                 pp.worst_case + "," + chain_csv_number(pp.rating_w) + "\n";
     }
     if (out.has_analysis && out.analysis.has_corners)
         s += corners_csv(out.analysis.corners, out.tolerance_parts,
                          std::string(topology_key(p.type)) + "," + out.analysed);
+    if (out.has_state_sweep)
+        s += "table,state," + rf_csv_header() +
+             rf_csv_rows(out.state_sweep, 0, sweep_size(out.state_sweep),
+                         "sparams," + std::to_string(out.sweep_state) + ",");
     return s;
 }
 
@@ -410,7 +413,7 @@ std::string csv_report(const step_output& out) {
 step_output run_step(const design_request& req) {
     step_output out;
     const pad_topology type = req.types[0];
-    out.plan = plan_steps(type, req.z1, req.steps, req.through_ohm);
+    out.plan = plan_steps(type, req.z1, req.steps, req.through_ohm, req.through_model);
     if (!out.plan.error.empty()) {
         out.status = 2;
         out.error = out.plan.error;
@@ -442,6 +445,13 @@ step_output run_step(const design_request& req) {
             out.sparams.push_back(
                 sweep_sparams(net.c, req.z1, req.z1, at_stop, req.model).points.back());
         }
+    }
+    if (req.sparams && req.step_state >= 0) {
+        out.has_state_sweep = true;
+        out.sweep_state = static_cast<unsigned>(req.step_state);
+        const pad_network net = state_network(out.plan, out.sweep_state, arms);
+        out.state_sweep = sweep_sparams(net.c, req.z1, req.z1, req.grid, req.model);
+        out.state_sweep.balanced = net.balanced;
     }
     if (req.power_w > 0) {
         out.has_power = true;
@@ -551,6 +561,19 @@ std::string step_report(const design_request& req, const step_output& out) {
         if (!out.corners_left_out.empty())
             s += wrap_words("No corners: " + out.corners_left_out + ".", 80, 2);
     }
+    if (out.has_state_sweep)
+        s += "\nS-parameters of s" + state_sweep_title(out).substr(1) + "\n" +
+             rf_text_section(out.state_sweep, STEP_SWEEP_ROWS);
     if (req.spice) s += "\n" + spice_of(req, out);
     return s;
+}
+
+bool step_touchstone(const design_request& req, const step_output& out, std::string& text,
+                     std::string& error) {
+    const step_plan& p = out.plan;
+    const std::string title = "Velt: step attenuator of " + std::to_string(p.steps.size()) + " " +
+                              topology_name(p.type) + " sections, steps " + steps_text(p) +
+                              " dB, " + chain_ohm_text(p.z0) + "\n" + state_sweep_title(out);
+    const pad_network net = state_network(p, out.sweep_state, analysed_arms(out));
+    return chain_touchstone(req, net.c, out.state_sweep, title, text, error);
 }

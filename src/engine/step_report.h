@@ -37,6 +37,9 @@ struct step_output {
     step_summary nearest_summary;
     bool has_sparams = false;
     std::vector<rf_point> sparams;  // of each state at the sweep's stop frequency
+    bool has_state_sweep = false;   // --state: that state over every frequency
+    unsigned sweep_state = 0;
+    rf_sweep state_sweep;
     bool has_power = false;
     std::vector<step_part_power> power;
     unsigned tolerance_state = 0;              // the worst state with a section switched in
@@ -51,5 +54,12 @@ step_output run_step(const design_request& req);
 // The report for standard output, whole.
 std::string step_report(const design_request& req, const step_output& out);
 
+// The Touchstone file of the sweep of --state (version 1 referred to req.touchstone_ref); false
+// with one line in `error` when a value is not finite.
+bool step_touchstone(const design_request& req, const step_output& out, std::string& text,
+                     std::string& error);
+
 // States shown one by one in the text; past them the worst STEP_TEXT_WORST and a summary.
 constexpr std::size_t STEP_TEXT_STATES = 64, STEP_TEXT_WORST = 16;
+// Rows of the sweep of --state in the text, as in rf_text_section.
+constexpr int STEP_SWEEP_ROWS = 21;

@@ -19,8 +19,9 @@ Usage: cascade_test.py VELT
 4. The analyses of one chain (ANALYSED): the power of every part in the matched case and under
    the faults, each part's worst case and rating, and the least and greatest loss and the worst
    return loss over the tolerance corners, all from exact algebra of its card.
-5. ngspice: the same cards, simulated, agree with the printed figures, and the card with its
-   parasitic model, swept, with the Touchstone file and the noise figures of the JSON report. Exits 77 (skipped) after parts 1 to 4 when
+5. ngspice: the same cards, simulated, agree with the printed figures, and the cards of ANALYSED
+   and SWEPT (a bridged-T, balanced H and O chains) with their parasitic model, swept, with the
+   Touchstone file and the noise figures of the JSON report. Exits 77 (skipped) after parts 1 to 4 when
    ngspice is not installed.
 """
 
@@ -35,7 +36,8 @@ import sys
 import tempfile
 from fractions import Fraction
 
-from sim_support import SKIP_CODE, csv_tables, fail, find_ngspice, run_ngspice
+from sim_support import (SKIP_CODE, ac_runs, card_ports, csv_tables, db10, fail, find_ngspice,
+                         printed, read_card, rl, run_ngspice, solve_nodes, two_port)
 
 # (Z1, Z2, DB, extra options): every type a cascade allows, both splits, Z1 = Z2 and Z1 != Z2
 # in both directions, standard values, two-stage and long chains.
@@ -86,123 +88,10 @@ def run(velt, args):
     return proc
 
 
-def read_card(card):
-    """The parts of a card: (a, b, ohms) with links merged; the port nodes."""
-    lines = card.splitlines()
-    head = next(l for l in lines if l.startswith(".subckt"))
-    ports = head.split()[2:]
-    alias = {}
-
-    def find(n):
-        while n in alias:
-            n = alias[n]
-        return n
-
-    parts = []
-    for l in lines:
-        w = l.split()
-        if not w or w[0].startswith("*") or w[0].startswith("."):
-            continue
-        if w[0].startswith("C_"):
-            continue  # a part's capacitance: open at DC
-        if w[0].startswith("V_") or w[0].startswith("L_"):  # a link; an inductance at DC
-            a, b = find(w[1]), find(w[2])
-            if a != b:
-                alias[a] = b
-        elif w[0].startswith("R"):
-            parts.append((w[1], w[2], Fraction(w[3])))
-        else:
-            fail("unexpected card line " + l)
-    parts = [(find(a), find(b), r) for a, b, r in parts]
-    ports = [find(p) for p in ports]
-    return parts, ports
-
-
-def solve_nodes(parts, ref, inject):
-    """Exact nodal voltages (ref at 0) of resistors and conductances, with currents injected:
-    parts are (a, b, ohms) or (a, b, None, siemens)."""
-    nodes = sorted({n for p in parts for n in p[:2]} - {ref})
-    at = {n: i for i, n in enumerate(nodes)}
-    size = len(nodes)
-    g = [[Fraction(0)] * size for _ in range(size)]
-    rhs = [Fraction(0)] * size
-    for p in parts:
-        a, b = p[0], p[1]
-        y = 1 / p[2] if p[2] is not None else p[3]
-        for x, s in ((a, 1), (b, -1)):
-            if x == ref:
-                continue
-            for z, t in ((a, 1), (b, -1)):
-                if z != ref:
-                    g[at[x]][at[z]] += s * t * y
-    for n, i in inject.items():
-        if n != ref:
-            rhs[at[n]] += i
-    v = gauss(g, rhs)
-    volts = {n: v[at[n]] for n in nodes}
-    volts[ref] = Fraction(0)
-    return volts
-
-
-def gauss(a, b):
-    n = len(b)
-    m = [row[:] + [b[i]] for i, row in enumerate(a)]
-    for c in range(n):
-        p = next(r for r in range(c, n) if m[r][c] != 0)
-        m[c], m[p] = m[p], m[c]
-        for r in range(c + 1, n):
-            if m[r][c] != 0:
-                f = m[r][c] / m[c][c]
-                m[r] = [x - f * y for x, y in zip(m[r], m[c])]
-    x = [Fraction(0)] * n
-    for r in range(n - 1, -1, -1):
-        x[r] = (m[r][n] - sum(m[r][k] * x[k] for k in range(r + 1, n))) / m[r][r]
-    return x
-
-
-def db10(x):
-    return 10 * math.log10(x)
-
-
-def rl(z, ref):
-    g = abs((z - ref) / (z + ref))
-    return math.inf if g == 0 else -20 * math.log10(g)
-
-
-def two_port(parts, p1, p2, z1, z2):
-    """Loss, insertion loss, both return losses and the port impedances of the network between
-    the port pairs p1 = (pos, neg) and p2, from a source of EMF 1 V behind z1 into z2."""
-    ref = p1[1]
-    load = parts + [(p2[0], p2[1], z2)]
-    v = solve_nodes(load + [(p1[0], p1[1], z1)], ref, {p1[0]: 1 / z1, p1[1]: -1 / z1})
-    v1, v2 = v[p1[0]] - v[p1[1]], v[p2[0]] - v[p2[1]]
-    i1 = (1 - v1) / z1
-    zin1 = v1 / i1
-    pin, pload = v1 * i1, v2 * v2 / z2
-    il = -20 * math.log10(float(2 * v2) * math.sqrt(float(z1 / z2)))
-    w = solve_nodes(parts + [(p1[0], p1[1], z1), (p2[0], p2[1], z2)], ref,
-                    {p2[0]: 1 / z2, p2[1]: -1 / z2})
-    u2 = w[p2[0]] - w[p2[1]]
-    zin2 = u2 / ((1 - u2) / z2)
-    return {"loss_db": db10(pin / pload), "insertion_loss_db": il,
-            "return_loss1_db": rl(zin1, z1), "return_loss2_db": rl(zin2, z2),
-            "z_port1_ohm": float(zin1), "z_port2_ohm": float(zin2)}
-
-
-def printed(v):
-    return math.inf if v == "inf" else float(v)
-
-
 def close(got, want, tol):
     if math.isinf(want):
         return got > 150 or math.isinf(got)
     return abs(got - want) <= tol
-
-
-def card_ports(ports):
-    if len(ports) == 3:  # p1 p2 com
-        return (ports[0], ports[2]), (ports[1], ports[2])
-    return (ports[0], ports[1]), (ports[2], ports[3])
 
 
 def balanced_score(perf, loss_db):
@@ -523,58 +412,74 @@ def analyses(velt):
     return r, checked
 
 
-def swept(ngspice, velt):
-    """The card of ANALYSED with its parasitic model in ngspice's ac analysis, against the
-    Touchstone file of the same run."""
-    z1s, z2s, dbs, extra = ANALYSED
+# Chains swept with a parasitic model besides ANALYSED: bridged-T, and balanced H and O chains
+# between balanced ports.
+SWEPT = [("50", "50", "20", ["--stages", "2", "--type", "bt", "--series", "E24", "--sparams",
+                             "--freq", "1M:3G:3", "--parasitics", "chip0402"]),
+         ("100", "300", "30", ["--stages", "2", "--type", "h", "--sparams", "--freq",
+                               "1k:200M:3", "--parasitics", "Cp=1p,Ls=20n"]),
+         ("600", "600", "40", ["--stages", "3", "--type", "o", "--series", "E12", "--sparams",
+                               "--freq", "1k:50M:3", "--parasitics", "Cp=2p,Ls=50n"])]
+
+
+def swept(ngspice, velt, case):
+    """The card of a chain with its parasitic model in ngspice's ac analysis, against the
+    Touchstone file of the same run. A balanced card is driven between balanced ports: the
+    source's port has its negative node at ground, the load floats across the other port."""
+    z1s, z2s, dbs, extra = case
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "chain.s2p")
         proc = run(velt, [z1s, z2s, dbs] + extra + ["--spice", "--touchstone", path, "--format",
                                                      "json"])
         if proc.returncode != 0:
-            fail("analysed chain: status %d: %s" % (proc.returncode, proc.stderr))
+            fail("%s: status %d: %s" % (case, proc.returncode, proc.stderr))
         with open(path, encoding="ascii") as f:
             rows = [l.split() for l in f if l[0].isdigit()]
     report = json.loads(proc.stdout)
     card = report["spice"]
-    temperature = float(extra[extra.index("--temperature") + 1])
+    temperature = float(extra[extra.index("--temperature") + 1]) \
+        if "--temperature" in extra else 290.0
     z1, z2 = float(z1s), float(z2s)
+    balanced = report["type"] in ("h", "o")
     lines = ["* swept cascade"] + card.splitlines()
-    lines += ["V1 s1 0 AC 1", "RS1 s1 a1 %r" % z1, "X1 a1 b1 0 velt_cascade", "RL1 b1 0 %r" % z2,
-              "V2 s2 0 AC 1", "RS2 s2 b2 %r" % z2, "X2 a2 b2 0 velt_cascade", "RL2 a2 0 %r" % z1]
+    if balanced:
+        lines += ["V1 s1 0 AC 1", "RS1 s1 a1 %r" % z1, "X1 a1 0 b1 b1n velt_cascade",
+                  "RL1 b1 b1n %r" % z2, "V2 s2 0 AC 1", "RS2 s2 b2 %r" % z2,
+                  "X2 a2 a2n b2 0 velt_cascade", "RL2 a2 a2n %r" % z1]
+        probes = ["v(a1)", "v(b1)", "v(b1n)", "v(b2)"]
+    else:
+        lines += ["V1 s1 0 AC 1", "RS1 s1 a1 %r" % z1, "X1 a1 b1 0 velt_cascade",
+                  "RL1 b1 0 %r" % z2, "V2 s2 0 AC 1", "RS2 s2 b2 %r" % z2,
+                  "X2 a2 b2 0 velt_cascade", "RL2 a2 0 %r" % z1]
+        probes = ["v(a1)", "v(b1)", "v(b2)"]
     control = [".control", "set numdgt=15"]
     for row in rows:
-        control += ["ac lin 1 %s %s" % (row[0], row[0]), "print v(a1) v(b1) v(b2)"]
+        control += ["ac lin 1 %s %s" % (row[0], row[0]), "print " + " ".join(probes)]
     proc = run_ngspice(ngspice, "\n".join(lines + control + ["quit 0", ".endc", ".end", ""]),
                        timeout=120)
-    runs = []
-    for line in proc.stdout.splitlines():
-        m = re.fullmatch(r"v\((\w+)\) = (\S+),(\S+)", line.strip().lower())
-        if m:
-            if not runs or m.group(1) in runs[-1]:
-                runs.append({})
-            runs[-1][m.group(1)] = complex(float(m.group(2)), float(m.group(3)))
+    runs = [{k[2:-1]: x for k, x in run.items()} for run in ac_runs(proc.stdout)]
     if len(runs) != len(rows):
         fail("ngspice gave %d of %d sweep points:\n%s" % (len(runs), len(rows), proc.stdout))
     checked = 0
     for row, v in zip(rows, runs):
+        b1 = v["b1"] - v.get("b1n", 0)
         zin1 = v["a1"] / ((1 - v["a1"]) / z1)
         zin2 = v["b2"] / ((1 - v["b2"]) / z2)
-        want = [(zin1 - z1) / (zin1 + z1), 2 * v["b1"] * math.sqrt(z1 / z2),
+        want = [(zin1 - z1) / (zin1 + z1), 2 * b1 * math.sqrt(z1 / z2),
                 (zin2 - z2) / (zin2 + z2)]
         got = [complex(float(row[1]), float(row[2])), complex(float(row[3]), float(row[4])),
                complex(float(row[7]), float(row[8]))]
         for name, g, w in zip(("S11", "S21", "S22"), got, want):
             if abs(g - w) > 1e-7:
-                fail("Touchstone %s at %s Hz: %r, ngspice %r" % (name, row[0], g, w))
+                fail("%s: Touchstone %s at %s Hz: %r, ngspice %r" % (case, name, row[0], g, w))
             checked += 1
         # The noise figure of the chain at its temperature, from its available gain.
         gain = abs(want[1]) ** 2 / (1 - abs(want[2]) ** 2)
         nf = db10(1 + temperature / 290 * (1 / gain - 1))
         point = next(p for p in report["sparams"]["points"] if p["freq_hz"] == float(row[0]))
         if abs(point["noise_figure_db"] - nf) > 1e-6:
-            fail("noise figure at %s Hz: %r dB, from ngspice %.12g dB"
-                 % (row[0], point["noise_figure_db"], nf))
+            fail("%s: noise figure at %s Hz: %r dB, from ngspice %.12g dB"
+                 % (case, row[0], point["noise_figure_db"], nf))
         checked += 1
     return checked
 
@@ -598,8 +503,8 @@ def main():
         return SKIP_CODE
     print("ok: %d chain figures agree with ngspice" % simulate(ngspice, reports + [
         ("analysed chain", analysed)]))
-    print("ok: %d S-parameters of the Touchstone file and noise figures agree with ngspice"
-          % swept(ngspice, velt))
+    print("ok: %d S-parameters of the Touchstone files and noise figures agree with ngspice"
+          % sum(swept(ngspice, velt, case) for case in [ANALYSED] + SWEPT))
     return 0
 
 

@@ -106,7 +106,7 @@ STEP_CASES = [
     ["step", "50", "--steps", "3,6", "--type", "bt", "--series", "E12", "--tolerance", "5",
      "--mc", "50"],
     ["step", "100", "--steps", "2,4", "--type", "h", "--sparams", "--freq", "1M:1G:3",
-     "--parasitics", "chip0402", "--spice"],
+     "--parasitics", "chip0402", "--spice", "--through", "0R5,Ls=2n,Cp=0.5p", "--state", "3"],
     ["step", "600", "--steps", "1,2,4,8,16,32,3", "--type", "o", "--tolerance", "1",
      "--mc", "20"],
 ]
@@ -134,6 +134,15 @@ def broken_steps(reports):
     b = copy.deepcopy(reports[3])
     del b["states"][0]["sparams"]["s21_deg"]
     out.append(("an S-parameter without its phase", b))
+    b = copy.deepcopy(reports[3])
+    b["state_sweep"]["state"] = 1024
+    out.append(("a swept state beyond the last", b))
+    b = copy.deepcopy(reports[3])
+    del b["state_sweep"]["sparams"]["points"][0]["s12"]
+    out.append(("a swept point without S12", b))
+    b = copy.deepcopy(reports[3])
+    b["through"]["ls_henry"] = -1e-9
+    out.append(("a negative inductance of the through path", b))
     return out
 
 

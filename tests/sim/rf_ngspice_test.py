@@ -31,7 +31,7 @@ import re
 import subprocess
 import sys
 
-from sim_support import SKIP_CODE, fail, find_ngspice, run_ngspice
+from sim_support import SKIP_CODE, ac_runs, fail, find_ngspice, run_ngspice
 
 TOL = 1e-9
 
@@ -57,6 +57,10 @@ CASES = [
     ("h", "50", "75", "3", "1e3:1e6:2", "none"),
     ("o", "50", "75", "3", "1e3:1e6:2", "none"),
     ("o", "75", "50", "3", "1e6:1e9:3", "Cp=1e-13,Ls=1e-9"),
+    # Arms below --min-r are links: a 0 ohm chip part with its package's Ls and Cp, in the
+    # series arms of a T and the bridge of a bridged-T.
+    ("t", "50", "50", "0.01", "1e6:6e9:4", "chip0402", "E24"),
+    ("bt", "50", "50", "0.01", "1e6:6e9:4", "Cp=1e-13,Ls=1e-9", "E24"),
 ]
 
 # The same with the board of --board: (type, Z1, Z2, DB, grid, parasitics, standard values or
@@ -171,13 +175,7 @@ def simulate(ngspice, k, case, lines, probes, freqs):
     text = "\n".join(["* velt pad %r" % (case,)] + lines + control +
                      ["quit 0", ".endc", ".end", ""])
     proc = run_ngspice(ngspice, text, timeout=120)
-    runs = []
-    for line in proc.stdout.splitlines():
-        m = re.fullmatch(r"(v\(\S+\)) = (\S+),(\S+)", line.strip().lower())
-        if m:
-            if not runs or m.group(1) in runs[-1]:
-                runs.append({})
-            runs[-1][m.group(1)] = complex(float(m.group(2)), float(m.group(3)))
+    runs = ac_runs(proc.stdout)
     if proc.returncode != 0 or len(runs) != len(freqs) or \
             any(set(r) != set(probes) for r in runs):
         fail("%r: ngspice (status %d) gave %d of %d runs:\n%s\n%s" % (

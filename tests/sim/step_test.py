@@ -8,35 +8,47 @@ Usage: step_test.py VELT
    and solves that chain in exact rational arithmetic (Fractions) between Z0 and Z0. The loss,
    the loss error against the sum of the steps switched in, and both return losses must equal
    the printed ones of every state; the CSV report holds the same numbers, and the text the
-   same to six significant digits.
+   same to six significant digits. The card of the through path holds what the report says it
+   assumed: none for an ideal link, else its resistance in each leg, the switch's Ls in series
+   and its Cp across each port.
 2. The joint choice (CHOICES): every combination of the candidate sets the report lists for its
    sections is solved here in every state and ranked by the objective the manual states; the
    chosen values must be the best, and the candidates must begin with the nearest sets.
 3. The worst power of each part over every state, and the corners of the worst state, from
    exact algebra of the cards.
 4. Bad arguments: one line on standard error, nothing on standard output, status 2.
-5. ngspice: every state of a 5-section T set and of a Pi set with a through resistance,
-   switched here in one netlist of the printed cards, at DC and, for the first, with a parasitic model, at the stop frequency of --freq (S11, S21, S22). Exits 77
-   (skipped) after parts 1 to 4 when ngspice is not installed.
+5. ngspice: every state of sets of every type (T and Pi of standard values, Pi and H with a
+   through resistance, bridged-T, O), switched here in one netlist of the printed cards (the
+   cards of the sections and of the through path), at DC from the reports of part 1, so that
+   no search of standard values runs twice for its JSON. The balanced sections are switched
+   between balanced ports: the source's port has its negative node at ground and the load
+   floats across the other port. With a parasitic model and the switch's model of --through
+   (CASES[1], from its report of part 1, and SWEPT), every state's S11, S21 and S22 at the stop
+   frequency of --freq; the Touchstone files of one state (STATE_SWEEPS) at every frequency.
+   Exits 77 (skipped) after parts 1 to 4 when ngspice is not installed.
 """
 
 import cmath
 import itertools
 import json
 import math
+import os
 import re
 import subprocess
 import sys
+import tempfile
 from fractions import Fraction
 
-from cascade_test import card_ports, printed, read_card, rl, two_port
-from sim_support import SKIP_CODE, csv_tables, fail, find_ngspice, run_ngspice
+from sim_support import (SKIP_CODE, ac_runs, card_ports, csv_tables, fail, find_ngspice, printed,
+                         read_card, rl, run_ngspice, solve_nodes, two_port)
 
 # (Z0, steps, extra options): every section type, repeated steps, a through resistance, standard
 # values, one section and ten.
 CASES = [
     ("50", "1,2,4,8,16", []),
-    ("50", "1,2,4,8,16", ["--series", "E24"]),
+    # Swept as well: its report serves the S-parameters' check in ngspice too.
+    ("50", "1,2,4,8,16", ["--series", "E24", "--sparams", "--freq", "1M:2G:5",
+                          "--parasitics", "chip0402"]),
     ("75", "0.5,1,2,4,4", ["--type", "pi", "--through", "0.2", "--series", "E12"]),
     ("50", "3,6,10", ["--type", "bt", "--series", "E24"]),
     ("100", "2,4,8", ["--type", "h", "--through", "0R5"]),
@@ -54,8 +66,22 @@ CHOICES = [
 ]
 
 POWERED = ("50", "1,2,4", ["--series", "E24", "--power", "2", "--tolerance", "5"])
-SWEPT = ("50", "1,2,4,8,16", ["--series", "E24", "--sparams", "--freq", "1M:2G:5",
-                               "--parasitics", "chip0402"])
+# Swept with a parasitic model besides CASES[1] (a T set of standard values): balanced H
+# sections with a through resistance, bridged-T, and the through paths of switches.
+SWEPT = [("100", "2,4,8", ["--type", "h", "--through", "0R5", "--sparams", "--freq",
+                           "1M:200M:3", "--parasitics", "Cp=1p,Ls=20n"]),
+         ("50", "3,6", ["--type", "bt", "--series", "E24", "--sparams", "--freq", "1M:3G:3",
+                        "--parasitics", "chip0603"]),
+         # The through path of a switch: its part with the parts' model, its own Ls and Cp;
+         # an ideal link with Cp alone, across the legs of O sections.
+         ("50", "1,2,4", ["--through", "0.5,Ls=1n,Cp=0.2p", "--sparams", "--freq", "1M:3G:3",
+                          "--parasitics", "chip0402"]),
+         ("75", "1,3", ["--type", "pi", "--series", "E24", "--through", "1,chip0603",
+                        "--sparams", "--freq", "1M:3G:2"]),
+         ("600", "6,10", ["--type", "o", "--through", "0,Cp=5p", "--sparams", "--freq",
+                          "1k:50M:2"]),
+         ("100", "2,4", ["--type", "h", "--through", "0,Ls=10n,Cp=1p", "--sparams", "--freq",
+                         "1k:200M:2", "--parasitics", "Cp=1p,Ls=20n"])]
 
 BAD = [
     ["50"],
@@ -67,6 +93,13 @@ BAD = [
     ["50", "--steps", "1,2,3,4,5,6,7,8,9,10,11"],
     ["50", "--steps", "1,2", "--type", "l"],
     ["50", "--steps", "1,2", "--through", "-1"],
+    ["50", "--steps", "1,2", "--through", "0.5,Lq=1n"],
+    ["50", "--steps", "1,2", "--through", "0.5,Ls=-1n"],
+    ["50", "--steps", "1,2", "--through", ",Cp=1p"],
+    ["50", "--steps", "1,2", "--sparams", "--freq", "1M:2M:2", "--state", "4"],
+    ["50", "--steps", "1,2", "--sparams", "--freq", "1M:2M:2", "--state", "-1"],
+    ["50", "--steps", "1,2", "--state", "1"],
+    ["50", "--steps", "1,2", "--sparams", "--freq", "1M:2M:2", "--touchstone", "x.s2p"],
     ["50", "--steps", "1,2,4,8,16", "--tolerance", "1"],  # 15 parts: too many corners
     ["0", "--steps", "1"],
 ]
@@ -79,9 +112,46 @@ def run(velt, args):
     return subprocess.run([velt, "step"] + args, capture_output=True, text=True, timeout=300)
 
 
+SECTION_CARD = r"^\.subckt velt_step_\d+ .*?^\.ends \S+$"
+THROUGH_CARD = r"^\.subckt velt_step_through .*?^\.ends \S+$"
+
+
 def section_cards(card):
-    """The subcircuits of the card, in order: (parts, ports) of each."""
-    return [read_card(c) for c in re.findall(r"^\.subckt .*?^\.ends \S+$", card, re.M | re.S)]
+    """The subcircuits of the sections, in order: (parts, ports) of each."""
+    return [read_card(c) for c in re.findall(SECTION_CARD, card, re.M | re.S)]
+
+
+def check_through_card(what, r):
+    """The card of the through path against what the report says it assumed: none for an ideal
+    link; else at DC the resistance of --through in the line or in each leg, and the switch's
+    Ls in series (LT) and Cp at each end (CT1 across port 1, CT2 across port 2)."""
+    t = r["through"]
+    cards = re.findall(THROUGH_CARD, r["spice"], re.M | re.S)
+    if t["ohm"] == 0 and t["ls_henry"] == 0 and t["cp_farad"] == 0:
+        if cards:
+            fail("%s: a card of an ideal link" % what)
+        return
+    if len(cards) != 1:
+        fail("%s: %d cards of the through path" % (what, len(cards)))
+    parts, ports = read_card(cards[0])
+    p1, p2 = card_ports(ports)
+    legs = [(p1[0], p2[0])] + ([(p1[1], p2[1])] if r["type"] in ("h", "o") else [])
+    want = sorted((a, b, Fraction(repr(t["ohm"]))) for a, b in legs if t["ohm"] != 0)
+    elements = {l.split()[0]: l.split()[1:] for l in cards[0].splitlines()
+                if l and l[0] in "LC" and not l.startswith(("L_", "C_"))}
+    want_elements = {}
+    for leg in ("p", "n") if len(legs) == 2 else ("",):
+        if t["ls_henry"]:
+            want_elements["LT" + leg] = t["ls_henry"]
+    if t["cp_farad"]:
+        want_elements.update({"CT1": t["cp_farad"], "CT2": t["cp_farad"]})
+    got_elements = {k: float(v[2]) for k, v in elements.items()}
+    raw = re.match(r"\.subckt \S+ (.*)", cards[0]).group(1).split()
+    q1, q2 = card_ports(raw)
+    ends = {"CT1": list(q1), "CT2": list(q2)}
+    if sorted(parts) != want or got_elements != want_elements or \
+            any(elements[k][:2] != ends[k] for k in ends if k in elements):
+        fail("%s: the through path's card does not hold %r:\n%s" % (what, t, cards[0]))
 
 
 def chain(sections, bits, through, balanced, arms=None):
@@ -148,6 +218,7 @@ def algebra(velt):
         if len(sections) != len(st) or len(r["states"]) != 2 ** len(st):
             fail("%s: %d cards, %d states" % (what, len(sections), len(r["states"])))
         balanced = r["type"] in ("h", "o")
+        check_through_card(what, r)
         for bits, row in enumerate(r["states"]):
             nominal = sum(s for k, s in enumerate(st) if bits >> k & 1)
             got = state_figures(sections, bits, through, balanced, z0)
@@ -196,7 +267,7 @@ def faces(velt, reports):
         for want in shown:
             row = ["Inf" if math.isinf(printed(want[k])) else "%g" % printed(want[k])
                    for k in keys]
-            if lines.get(want["state"]) != row:
+            if lines.get(want["state"], [])[:len(row)] != row:
                 fail("%s: text state %d %r, JSON %r" % (args, want["state"],
                                                        lines.get(want["state"]), row))
             checked += 1
@@ -271,7 +342,6 @@ def joint_choice(velt):
 
 def part_power(parts, p1, p2, z0, watts):
     """Each part's power, by index, with `watts` available from a Z0 source into a Z0 load."""
-    from cascade_test import solve_nodes
     emf2 = 4 * z0 * watts
     v = solve_nodes(parts + [(p2[0], p2[1], z0), (p1[0], p1[1], z0)], p1[1],
                     {p1[0]: 1 / z0, p1[1]: -1 / z0})
@@ -287,7 +357,7 @@ def power_and_corners(velt):
     z0 = Fraction(z0s)
     sections = section_cards(r["spice"])
     names = [[l.split()[0] for l in c.splitlines() if l.startswith("R")]
-             for c in re.findall(r"^\.subckt .*?^\.ends \S+$", r["spice"], re.M | re.S)]
+             for c in re.findall(SECTION_CARD, r["spice"], re.M | re.S)]
     worst = {}
     for bits in range(1, 2 ** len(sections)):
         parts, p1, p2 = chain(sections, bits, 0, False)
@@ -352,57 +422,68 @@ def refusals(velt):
     return len(BAD)
 
 
-def netlist_state(lines, tag, cards_of, bits, through, n, ac, z0):
-    """One state switched in the netlist: section instances or through paths, a source at
-    port 1 or 2 (both runs), loads of Z0."""
+def netlist_state(lines, tag, cards_of, bits, through, n, ac, z0, balanced):
+    """One state switched in the netlist: section instances, or in place of each section
+    switched out the card of its through path (through: its name), or a wire in the line (in
+    each leg of a balanced chain) where there is no card; a source at port 1 or 2 (both runs),
+    loads of Z0. A balanced chain has no common terminal: the source's port has its negative
+    node at ground, and the load floats between the two nodes of the other port, so that every
+    current returns through its leg."""
     for d in (0, 1):
-        node = lambda k: "%s_%d_n%d" % (tag, d, k)
+        def node(k, d=d):
+            pos = "%s_%d_n%d" % (tag, d, k)
+            if not balanced:
+                return pos, "0"
+            grounded = k == (0 if d == 0 else n)
+            return pos, "0" if grounded else pos + "n"
         for k in range(n):
-            if bits >> k & 1:
-                lines.append("X%s_%d_%d %s %s 0 %s" % (tag, d, k, node(k), node(k + 1),
-                                                     cards_of[k]))
-            elif through == 0:  # a wire
-                lines.append("V%s_%d_t%d %s %s 0" % (tag, d, k, node(k), node(k + 1)))
-            else:
-                lines.append("R%s_%d_t%d %s %s %r" % (tag, d, k, node(k), node(k + 1), through))
+            a, b = node(k), node(k + 1)
+            pins = [a[0], b[0], "0"] if not balanced else [a[0], a[1], b[0], b[1]]
+            if bits >> k & 1 or through:
+                card = cards_of[k] if bits >> k & 1 else through
+                lines.append("X%s_%d_%d %s %s" % (tag, d, k, " ".join(pins), card))
+                continue
+            for x, y, leg in [(a[0], b[0], "")] + ([(a[1], b[1], "n")] if balanced else []):
+                lines.append("V%s_%d_t%d%s %s %s 0" % (tag, d, k, leg, x, y))  # a wire
         src, load = (node(0), node(n)) if d == 0 else (node(n), node(0))
-        lines += ["V%s_%d %s_%d_s 0 %s 1" % (tag, d, tag, d, "AC" if ac else "DC"),
-                  "RS%s_%d %s_%d_s %s %r" % (tag, d, tag, d, src, z0),
-                  "RL%s_%d %s 0 %r" % (tag, d, load, z0)]
+        lines += ["V%s_%d %s_%d_s %s %s 1" % (tag, d, tag, d, src[1], "AC" if ac else "DC"),
+                  "RS%s_%d %s_%d_s %s %r" % (tag, d, tag, d, src[0], z0),
+                  "RL%s_%d %s %s %r" % (tag, d, load[0], load[1], z0)]
+    return node
 
 
-def simulate(ngspice, velt, case, ac):
-    z0s, steps, extra = case
-    proc = run(velt, [z0s, "--steps", steps] + extra + ["--format", "json", "--spice"])
-    if proc.returncode != 0:
-        fail("%s: status %d: %s" % (case, proc.returncode, proc.stderr))
-    r = json.loads(proc.stdout)
+def simulate(ngspice, r, ac):
+    """Every state of the report r (run with --format json --spice) switched in ngspice."""
     n = len(r["sections"])
-    cards = re.findall(r"^\.subckt .*?^\.ends \S+$", r["spice"], re.M | re.S)
+    balanced = r["type"] in ("h", "o")
+    check_through_card("%s %s" % (r["type"], r["through"]), r)
+    cards = re.findall(SECTION_CARD, r["spice"], re.M | re.S)
     names = [re.match(r"\.subckt (\S+)", c).group(1) for c in cards]
+    through = "velt_step_through" if re.search(THROUGH_CARD, r["spice"], re.M | re.S) else None
     lines = ["* every state of a step attenuator"] + r["spice"].splitlines()
+    nodes = {}
     for bits in range(2 ** n):
-        netlist_state(lines, "s%d" % bits, names, bits, r["through"]["ohm"], n, ac,
-                      r["z0_ohm"])
+        nodes[bits] = netlist_state(lines, "s%d" % bits, names, bits, through, n, ac,
+                                    r["z0_ohm"], balanced)
     f = r["states"][0]["sparams"]["freq_hz"] if ac else 0
     run_line = "ac lin 1 %r %r" % (f, f) if ac else "op"
     lines += [".control", "set numdgt=15", run_line, "print all", "quit 0", ".endc", ".end", ""]
     out = run_ngspice(ngspice, "\n".join(lines), timeout=300)
-    v = {}
+    v = {"0": 0}
     for line in out.stdout.splitlines():
         m = re.fullmatch(r"(\S+) = (\S+?)(?:,(\S+))?", line.strip())
         if m:
             v[m.group(1).lower()] = complex(float(m.group(2)), float(m.group(3) or 0))
     checked = 0
-    z0 = float(z0s)
+    z0 = float(r["z0_ohm"])
     for bits, row in enumerate(r["states"]):
-        tag = "s%d" % bits
-        key = "%s_0_n0" % tag
-        if key not in v:
+        node = nodes[bits]
+        if "s%d_0_n0" % bits not in v:
             fail("ngspice gave no result for state %d:\n%s\n%s" % (bits, out.stdout[-1500:],
                                                                   out.stderr[-1500:]))
-        a1, b1 = v["%s_0_n0" % tag], v["%s_0_n%d" % (tag, n)]
-        b2 = v["%s_1_n%d" % (tag, n)]
+        across = lambda pair: v[pair[0]] - v[pair[1]]
+        a1, b1 = across(node(0, 0)), across(node(n, 0))
+        b2 = across(node(n, 1))
         z1in = a1 / ((1 - a1) / z0)
         z2in = b2 / ((1 - b2) / z0)
         s11, s21, s22 = (z1in - z0) / (z1in + z0), 2 * b1, (z2in - z0) / (z2in + z0)
@@ -417,8 +498,8 @@ def simulate(ngspice, velt, case, ac):
                 ok = (g < -150 if math.isinf(want) else
                       (g < -150 and want < -150) or abs(g - want) <= 1e-5 * max(1, abs(want)))
                 if not ok:
-                    fail("state %d at %r Hz: ngspice %s %.12g, printed %s" % (bits, p["freq_hz"],
-                                                                            k, g, p[k]))
+                    fail("%s %s: state %d at %r Hz: ngspice %s %.12g, printed %s"
+                         % (r["type"], r["steps_db"], bits, p["freq_hz"], k, g, p[k]))
                 checked += 1
             continue
         a1, b1, b2 = a1.real, b1.real, b2.real
@@ -426,10 +507,99 @@ def simulate(ngspice, velt, case, ac):
                "return_loss1_db": rl(z1in.real, z0), "return_loss2_db": rl(z2in.real, z0)}
         for k, g in got.items():
             want = printed(row[k])
-            ok = g > 100 if math.isinf(want) else abs(g - want) <= SIM_DB * max(1, abs(want))
+            # A reflection at the rounding of the values: a return loss past 150 dB either way.
+            ok = (g > 100 if math.isinf(want) else
+                  (g > 150 and want > 150) or abs(g - want) <= SIM_DB * max(1, abs(want)))
             if not ok:
-                fail("state %d: ngspice %s %.12g, printed %s" % (bits, k, g, row[k]))
+                fail("%s %s: state %d: ngspice %s %.12g, printed %s" % (r["type"], r["steps_db"],
+                                                                       bits, k, g, row[k]))
             checked += 1
+    return checked
+
+
+def swept(velt, case):
+    z0s, steps, extra = case
+    proc = run(velt, [z0s, "--steps", steps] + extra + ["--format", "json", "--spice"])
+    if proc.returncode != 0:
+        fail("%s: status %d: %s" % (case, proc.returncode, proc.stderr))
+    return json.loads(proc.stdout)
+
+
+# One state swept over all of --freq (--state) with its Touchstone file: standard values with
+# a switch's through model, and balanced O sections in a file of version 1 referred to 75 ohm.
+STATE_SWEEPS = [("50", "1,2,4", ["--series", "E24", "--through", "0.5,Ls=1n,Cp=0.2p",
+                                 "--parasitics", "chip0402", "--freq", "1M:3G:4", "--state", "5"]),
+                ("100", "2,4", ["--type", "o", "--through", "0,Cp=2p", "--parasitics",
+                                "Cp=1p,Ls=20n", "--freq", "1k:100M:3", "--state", "2",
+                                "--touchstone-version", "1", "--touchstone-ref", "75"])]
+
+
+def touchstone_rows(path):
+    """The data rows of a Touchstone file: frequency and S11, S21, S12, S22 as complex."""
+    rows = []
+    with open(path, encoding="ascii") as f:
+        for line in f:
+            if line[:1].isdigit():
+                x = [float(w) for w in line.split()]
+                rows.append((x[0], [complex(x[i], x[i + 1]) for i in (1, 3, 5, 7)]))
+    return rows
+
+
+def state_sweeps(ngspice, velt):
+    """Each file of STATE_SWEEPS against ngspice's ac analysis of that state switched from the
+    printed cards, between the file's reference impedance at both ports."""
+    checked = 0
+    for z0s, steps, extra in STATE_SWEEPS:
+        what = " ".join([z0s, "--steps", steps] + extra)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "state.s2p")
+            proc = run(velt, [z0s, "--steps", steps, "--sparams", "--spice", "--format", "json",
+                              "--touchstone", path] + extra)
+            if proc.returncode != 0:
+                fail("%s: status %d: %s" % (what, proc.returncode, proc.stderr))
+            rows = touchstone_rows(path)
+        r = json.loads(proc.stdout)
+        bits = int(extra[extra.index("--state") + 1])
+        ref = float(extra[extra.index("--touchstone-ref") + 1]) \
+            if "--touchstone-ref" in extra else r["z0_ohm"]
+        n = len(r["sections"])
+        sweep = r["state_sweep"]
+        if sweep["state"] != bits or len(rows) != len(sweep["sparams"]["points"]):
+            fail("%s: the sweep of state %r, %d rows in the file" % (what, sweep["state"],
+                                                                     len(rows)))
+        names = [re.match(r"\.subckt (\S+)", c).group(1)
+                 for c in re.findall(SECTION_CARD, r["spice"], re.M | re.S)]
+        through = "velt_step_through" if re.search(THROUGH_CARD, r["spice"], re.M | re.S) \
+            else None
+        lines = ["* one state of a step attenuator"] + r["spice"].splitlines()
+        node = netlist_state(lines, "t", names, bits, through, n, True, ref,
+                             r["type"] in ("h", "o"))
+        pairs = [node(0, 0), node(n, 0), node(0, 1), node(n, 1)]
+        probes = sorted({"v(%s)" % x for pair in pairs for x in pair if x != "0"})
+        control = [".control", "set numdgt=15"]
+        for f, _ in rows:
+            control += ["ac lin 1 %r %r" % (f, f), "print " + " ".join(probes)]
+        out = run_ngspice(ngspice, "\n".join(lines + control + ["quit 0", ".endc", ".end", ""]),
+                          timeout=120)
+        runs = ac_runs(out.stdout)
+        if len(runs) != len(rows):
+            fail("%s: ngspice gave %d of %d points:\n%s\n%s" % (what, len(runs), len(rows),
+                                                              out.stdout[-1500:],
+                                                              out.stderr[-1500:]))
+        for (f, got), v in zip(rows, runs):
+            across = lambda pair: v.get("v(%s)" % pair[0], 0) - v.get("v(%s)" % pair[1], 0)
+            a1, b1, a2, b2 = (across(p) for p in pairs)
+            # A source of 1 V behind the reference: V1 = (1 + S11) / 2, V2 = S21 / 2.
+            want = [2 * a1 - 1, 2 * b1, 2 * a2, 2 * b2 - 1]
+            for name, g, w in zip(("S11", "S21", "S12", "S22"), got, want):
+                if abs(g - w) > 1e-7:
+                    fail("%s: Touchstone %s at %r Hz: %r, ngspice %r" % (what, name, f, g, w))
+                checked += 1
+        # The sweep's last point is the state's stop frequency of the states' table.
+        last, stop = sweep["sparams"]["points"][-1], r["states"][bits]["sparams"]
+        if printed(last["s21_db"]) != printed(stop["s21_db"]):
+            fail("%s: S21 at the stop %r dB in the sweep, %r dB in the states"
+                 % (what, last["s21_db"], stop["s21_db"]))
     return checked
 
 
@@ -450,11 +620,16 @@ def main():
     ngspice = find_ngspice()
     if ngspice is None:
         return SKIP_CODE
-    # The 5-section T set of standard values, and Pi sections with a through resistance.
-    print("ok: %d figures of every state, switched in ngspice, agree" %
-          sum(simulate(ngspice, velt, CASES[k], False) for k in (1, 2)))
+    # Every type of section, from the reports already read (a search of standard values runs
+    # once for each case): T and Pi of standard values, Pi and H with a through resistance,
+    # bridged-T and O.
+    print("ok: %d figures of every state of every type, switched in ngspice, agree" %
+          sum(simulate(ngspice, reports[k][1], False) for k in (1, 2, 3, 4, 5)))
     print("ok: %d S-parameters of every state at the stop frequency agree with ngspice" %
-          simulate(ngspice, velt, SWEPT, True))
+          (simulate(ngspice, reports[1][1], True) +
+           sum(simulate(ngspice, swept(velt, case), True) for case in SWEPT)))
+    print("ok: %d S-parameters of the Touchstone files of one state agree with ngspice"
+          % state_sweeps(ngspice, velt))
     return 0
 
 

@@ -287,7 +287,8 @@ def draw_step(d):
         pad_type = d.pick(["t", "pi", "bt", "h", "o"])
         d.add("step type " + pad_type, "--type", pad_type)
     if d.chance(0.3):
-        d.add("step through", "--through", d.pick(["0", "0.1", "0R5", "2"]))
+        d.add("step through", "--through", d.pick(["0", "0.1", "0R5", "2", "0.5,Ls=1n,Cp=0.2p",
+                                                    "0,Cp=1p", "1,chip0402"]))
     series = d.chance(0.5) and count <= 5
     if series:
         d.add("step series", "--series", d.pick(SERIES))
@@ -305,6 +306,10 @@ def draw_step(d):
     if d.chance(0.3):
         d.add("step sparams", "--sparams", "--freq", "1MHz:3GHz:%d" % d.rng.randint(1, 5),
               "--parasitics", d.pick(PRESETS))
+        if d.chance(0.5):
+            d.add("step state", "--state", str(d.rng.randrange(2 ** count)))
+            if d.chance(0.6):
+                d.add("step touchstone", "--touchstone", "state.s2p")
     if d.chance(0.3) and fmt_choice != "csv":
         d.add("step spice", "--spice")
     if fmt_choice != "text":
@@ -549,7 +554,8 @@ def main():
         "cascade tolerance", "cascade mc", "cascade sparams", "cascade touchstone", "cascade spice",
         "cascade format json", "cascade format csv", "split dissipation",
         "stock file", "stock inline", "series joined", "exclude", "step command",
-        "step series", "step through", "step power", "step tolerance", "step sparams", "step spice",
+        "step series", "step through", "step power", "step tolerance", "step sparams", "step state",
+        "step touchstone", "step spice",
         "step format json", "step format csv"] + [
         "step type " + t for t in ("t", "pi", "bt", "h", "o")] + [
         "cascade type " + t for t in ("t", "pi", "bt", "h", "o")] + [
