@@ -481,11 +481,20 @@ std::string refused_option(const char* word, const option_row* rows, std::size_t
     if (found >= 1 && has_value && !match->value)
         return "option '--" + std::string(match->name) + "' takes no value";
     if (found == 0) {
+        // Every command that has the option, in the order of the commands.
+        std::vector<std::string> owners;
         for (const cli_command& c : commands) {
             for (std::size_t i = 0; i < c.option_count; ++i) {
-                if (c.options != rows && name == c.options[i].name)
-                    return "option " + shown(word) + " is an option of " + c.name + " only";
+                if (c.options != rows && name == c.options[i].name) owners.push_back(c.name);
             }
+        }
+        if (owners.size() == 1)
+            return "option " + shown(word) + " is an option of " + owners[0] + " only";
+        if (!owners.empty()) {
+            std::string list;
+            for (std::size_t i = 0; i < owners.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + owners[i];
+            return "option " + shown(word) + " is an option of " + list;
         }
     }
     return "unknown option " + shown(word) + suggestion("--" + name, long_names(rows, count));
