@@ -113,11 +113,11 @@ def main():
         want = expected(kind, [F(a) for a in arms], power, crest_sq,
                         ambient if ambient is not None else F(25), curve or (F(70), F(155)),
                         package)
-        within = True
+        within_p = within_v = True
         for name, w in zip(["R1", "R2", "R3"], want):
             got = col["faults"]["parts"][name]["limits"]
             pkg, decides, ok_p, ok_v, peak2, rated = w
-            within = within and ok_p and ok_v
+            within_p, within_v = within_p and ok_p, within_v and ok_v
             seen.add((decides, pkg))
             if (got["package"], got["decides"], got["within_power"], got["within_voltage"]) != \
                     (pkg, decides, ok_p, ok_v):
@@ -128,8 +128,11 @@ def main():
             if pkg and not math.isclose(got["package_power_w"], float(rated), rel_tol=1e-12):
                 failures.append("%s: %s rated %r, want %r" % (args, name, got["package_power_w"],
                                                               float(rated)))
-        if col["verdict"]["within_ratings"] != within:
-            failures.append("%s: verdict %s, want within %s" % (args, col["verdict"], within))
+        # The verdict says the power ratings and the voltage limits apart.
+        if (col["verdict"]["within_ratings"], col["verdict"]["within_voltage"]) != (within_p,
+                                                                                  within_v):
+            failures.append("%s: verdict %s, want within ratings %s, voltage %s"
+                            % (args, col["verdict"], within_p, within_v))
     # The table must move the deciding limit and the package chosen.
     if {d for d, _ in seen} != {"power", "voltage"} or len({p for _, p in seen}) < 4:
         failures.append("the cases do not change the deciding limit: %s" % sorted(seen, key=str))
@@ -157,8 +160,8 @@ def main():
         text = col["verdict"]["text"]
         got_v = [n for n in ("R1", "R2", "R3") if n + " peaks at" in text]
         got_p = [n for n in ("R1", "R2", "R3") if n + " needs" in text]
-        if (got_v, got_p, col["verdict"]["within_ratings"]) != (over_v, over_p,
-                                                                 not over_v and not over_p):
+        if (got_v, got_p, col["verdict"]["within_ratings"],
+                col["verdict"]["within_voltage"]) != (over_v, over_p, not over_p, not over_v):
             failures.append("%s: verdict %r, want over voltage %s, over power %s"
                             % (args, text, over_v, over_p))
         seen.add(("stock", bool(over_v), bool(over_p)))
