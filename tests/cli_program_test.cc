@@ -1020,9 +1020,9 @@ TEST(Cli, BadArgumentsNameTheFault) {
           "csv"},
          "--format csv needs one column in --analyse",
          design},
-        {{"design", "50", "75", "10", "--type", "t", "--tolerance", "5", "--power", "1", "--faults",
-          "open", "--format", "csv"},
-         "--format csv has no table of the fault cases; drop --faults",
+        {{"design", "50", "75", "10", "--type", "t", "--sparams", "--freq", "1MHz:1GHz:3",
+          "--parasitics", "package"},
+         "--parasitics 'package' needs --package NAME, whose parasitic preset it takes",
          design},
         {{"design", "50", "75", "10", "--tolerance", "5", "--mc", "9", "--mc-dump", "x.csv"},
          "--mc-dump needs one pad: --type t, pi, bt, h, o or l",
@@ -1144,9 +1144,10 @@ TEST(Cli, AnalyseNamesWhatIsWrongWithTheArms) {
          "option '--series' is an option of design, cascade and step"},
         {{"50", "75", "--type", "t", "16", "51", "43", "--analyse", "all"},
          "option '--analyse' is an option of design only"},
-        {{"50", "75", "--type", "t", "16", "51", "43", "--format", "csv", "--tolerance", "1",
-          "--faults", "open", "--power", "1"},
-         "--format csv has no table of the fault cases; drop --faults"},
+        {{"50", "75", "--type", "t", "16", "51", "43", "--power", "1", "--package", "0805",
+          "--sparams", "--freq", "1MHz:1GHz:3", "--parasitics", "package,Cp=0.1p"},
+         "--parasitics 'package,Cp=0.1p': package 0805 has no parasitic preset; give the model "
+         "(Cp=...,Ls=... or a preset)"},
     };
     for (const auto& r : rows) {
         std::vector<std::string> args = {"analyse"};

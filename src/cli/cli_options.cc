@@ -63,6 +63,8 @@ const option_row design_options[] = {
      "full rating to KNEE, none at MAX (default 70,155)"},
     {"crest", 0, OPT_CREST, "F", GROUP_POWER, NEEDS_POWER,
      "peak = F x RMS voltage (F >= 1; default sqrt 2)"},
+    {"packages", 0, OPT_PACKAGES, "FILE", GROUP_POWER, NEEDS_POWER,
+     "packages: CSV name,power,voltage,limit[,parasitics]"},
     {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
      "every part within +-PCT %: the 2^n corners"},
     {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
@@ -133,6 +135,8 @@ const option_row analyse_options[] = {
      "full rating to KNEE, none at MAX (default 70,155)"},
     {"crest", 0, OPT_CREST, "F", GROUP_POWER, NEEDS_POWER,
      "peak = F x RMS voltage (F >= 1; default sqrt 2)"},
+    {"packages", 0, OPT_PACKAGES, "FILE", GROUP_POWER, NEEDS_POWER,
+     "packages: CSV name,power,voltage,limit[,parasitics]"},
     {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
      "every part within +-PCT %: the 2^n corners"},
     {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
@@ -223,6 +227,16 @@ const option_row cascade_options[] = {
      "parts used at F of their rating (default 0.5)"},
     {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER, NEEDS_POWER,
      "power ratings offered (default 1/20 W to 5 W)"},
+    {"package", 0, OPT_PACKAGE, "NAME", GROUP_POWER, NEEDS_POWER,
+     "every part in package NAME (0402 ... 2512, axial-1W)"},
+    {"ambient", 0, OPT_AMBIENT, "DEGC", GROUP_POWER, NEEDS_POWER,
+     "ambient derating every power rating (default 25)"},
+    {"derating-curve", 0, OPT_DERATING_CURVE, "KNEE,MAX", GROUP_POWER, NEEDS_POWER,
+     "full rating to KNEE, none at MAX (default 70,155)"},
+    {"crest", 0, OPT_CREST, "F", GROUP_POWER, NEEDS_POWER,
+     "peak = F x RMS voltage (F >= 1; default sqrt 2)"},
+    {"packages", 0, OPT_PACKAGES, "FILE", GROUP_POWER, NEEDS_POWER,
+     "packages: CSV name,power,voltage,limit[,parasitics]"},
     {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
      "every part within +-PCT %: the chain's corners"},
     {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
@@ -297,6 +311,16 @@ const option_row step_options[] = {
      "parts used at F of their rating (default 0.5)"},
     {"ratings", 0, OPT_RATINGS, "W,W,...", GROUP_POWER, NEEDS_POWER,
      "power ratings offered (default 1/20 W to 5 W)"},
+    {"package", 0, OPT_PACKAGE, "NAME", GROUP_POWER, NEEDS_POWER,
+     "every part in package NAME (0402 ... 2512, axial-1W)"},
+    {"ambient", 0, OPT_AMBIENT, "DEGC", GROUP_POWER, NEEDS_POWER,
+     "ambient derating every power rating (default 25)"},
+    {"derating-curve", 0, OPT_DERATING_CURVE, "KNEE,MAX", GROUP_POWER, NEEDS_POWER,
+     "full rating to KNEE, none at MAX (default 70,155)"},
+    {"crest", 0, OPT_CREST, "F", GROUP_POWER, NEEDS_POWER,
+     "peak = F x RMS voltage (F >= 1; default sqrt 2)"},
+    {"packages", 0, OPT_PACKAGES, "FILE", GROUP_POWER, NEEDS_POWER,
+     "packages: CSV name,power,voltage,limit[,parasitics]"},
     {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
      "every part within +-PCT %: the worst state's corners"},
     {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},
@@ -328,8 +352,10 @@ const char STEP_MORE[] =
     "combination is solved in all 2^n states: the chosen one keeps --min-rl at both\n"
     "ports in every state with the least worst |error| (where none keeps it, the one\n"
     "of the greatest worst return loss); the earliest among equals.\n"
-    "--power: the worst power of each part over every state; --tolerance and --mc:\n"
-    "the worst state with a section switched in. --spice: each section's pad.\n";
+    "--power: the worst power of each part over every state, and with --package,\n"
+    "--packages, --ambient, --derating-curve or --crest its package's limits, worst\n"
+    "over every state; --tolerance and --mc: the worst state with a section\n"
+    "switched in. --spice: each section's pad.\n";
 
 const option_row minloss_options[] = {
     {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT, NEEDS_NONE,
@@ -356,17 +382,22 @@ const char DESIGN_MORE[] =
     "matched at the port of --orient); all: every type that exists for Z1, Z2, DB.\n"
     "S-parameters: port 1 referred to Z1, port 2 to Z2; swept is the chosen set\n"
     "with --series, else the exact pad. MODEL: none, Cp=0.05p,Ls=0.4n, or a preset\n"
-    "(chip0402, chip0603, chip1206, axial) with ,Cp= or ,Ls= to change it.\n"
+    "(chip0402, chip0603, chip1206, axial; package: that of --package) with ,Cp=\n"
+    "or ,Ls= to change it.\n"
     "BOARD: none, Cn=0.1p,Lv=0.3n, or a preset (fr4-0.2mm, fr4-1.6mm) with ,Cn=\n"
     "or ,Lv=; the ground of h and o is a plane under both legs, tied to no port.\n"
     "Analyses: on every column of the table, or on the columns of --analyse.\n"
     "Corners with --tolerance, or with --mc or --analyse at the tolerance of the\n"
     "series: E3, E6 20 %, E12 10 %, E24 5 %, E48 2 %, E96 1 %, E192 0.5 %.\n"
-    "Fault cases and ratings with --faults, --derate or --ratings.\n"
+    "Fault cases and ratings with --faults, --derate or --ratings; the limits of\n"
+    "packages with --package, --packages, --ambient, --derating-curve or --crest.\n"
+    "A file of --packages: a header name,power,voltage,limit[,parasitics], then a\n"
+    "package a line (2010,3/4,200,dc or axial-2W,2W,350,rms,axial; limit dc, peak\n"
+    "or rms); a line 'builtin' adds the packages built in.\n"
     "--format csv writes tables one after another, each with its header line: the\n"
-    "design table (every column of every pad), every point of each sweep, then the\n"
-    "corners and the samples; every line begins with its table's name ('table' in\n"
-    "a header line).\n";
+    "design table (every column of every pad), the fault cases of every analysed\n"
+    "column, every point of each sweep, then the corners and the samples; every\n"
+    "line begins with its table's name ('table' in a header line).\n";
 
 const cli_command commands[COMMAND_COUNT] = {
     {"design",

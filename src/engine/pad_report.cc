@@ -489,7 +489,8 @@ void verdicts(pad_report& p, const design_request& req) {
                 if (limits) {
                     const part_stress& ps = a->faults.parts[k];
                     // A stock's package of the table takes the place of the one of the analysis.
-                    const package_rating* own = item ? find_package(item->package) : nullptr;
+                    const package_rating* own =
+                        item ? find_package(req.analysis.faults.packages, item->package) : nullptr;
                     const double own_w = own ? own->power_w * a->faults.power_factor : 0;
                     rated *= a->faults.power_factor;
                     if (!(rated > 0)) rated = own ? own_w : ps.package >= 0 ? ps.package_w : 0;

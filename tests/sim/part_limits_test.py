@@ -56,26 +56,33 @@ def worst(kind, z, arms, power):
     return watts, volts
 
 
-def expected(kind, arms, power, crest_sq, ambient, curve, package):
+def derating(ambient, curve):
     knee, top = curve
-    factor = F(1) if ambient <= knee else (top - ambient) / (top - knee)
+    return F(1) if ambient <= knee else (top - ambient) / (top - knee)
+
+
+def choose(need, peak2, factor, package, packages=None):
+    """The package of a part needing `need` W (before the ambient) with a squared peak `peak2`:
+    (name, deciding limit, within power, within voltage, peak2, its derated rating)."""
+    packages = packages or PACKAGES
+    fits_p = lambda p: need <= p[1] * factor
+    fits_v = lambda p: peak2 <= peak_sq(p)
+    if package:
+        p = next(p for p in packages if p[0].lower() == package.lower())
+        decides = "voltage" if peak2 / peak_sq(p) > (need / (p[1] * factor)) ** 2 else "power"
+        return (p[0], decides, fits_p(p), fits_v(p), peak2, p[1] * factor)
+    by_power = next((p for p in packages if fits_p(p)), None)
+    both = next((p for p in packages if fits_p(p) and fits_v(p)), None)
+    decides = "power" if by_power is None or both == by_power else "voltage"
+    return (both and both[0], decides, both is not None, both is not None, peak2,
+            both and both[1] * factor)
+
+
+def expected(kind, arms, power, crest_sq, ambient, curve, package, packages=None):
+    factor = derating(ambient, curve)
     watts, volts = worst(kind, F(50), arms, power)
-    out = []
-    for w, v in zip(watts, volts):
-        need, peak2 = w * 2, v * crest_sq  # derating 0.5
-        fits_p = lambda p: need <= p[1] * factor
-        fits_v = lambda p: peak2 <= peak_sq(p)
-        if package:
-            p = next(p for p in PACKAGES if p[0] == package)
-            decides = "voltage" if peak2 / peak_sq(p) > (need / (p[1] * factor)) ** 2 else "power"
-            out.append((p[0], decides, fits_p(p), fits_v(p), peak2, p[1] * factor))
-            continue
-        by_power = next((p for p in PACKAGES if fits_p(p)), None)
-        both = next((p for p in PACKAGES if fits_p(p) and fits_v(p)), None)
-        decides = "power" if by_power is None or both == by_power else "voltage"
-        out.append((both and both[0], decides, both is not None, both is not None, peak2,
-                    both and both[1] * factor))
-    return out
+    # derating 0.5: each part needs twice its worst power
+    return [choose(w * 2, v * crest_sq, factor, package, packages) for w, v in zip(watts, volts)]
 
 
 # kind, arms, power, --crest (None: a sine), --ambient, --derating-curve, --package
