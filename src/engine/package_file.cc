@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t MAX_NAME = 32;
+constexpr std::size_t MAX_NAME = 10;  // the cell of a package in the text tables
 const char HEADER[] = "name,power,voltage,limit[,parasitics]";
 
 std::string trimmed(const std::string& s) {

@@ -5,7 +5,8 @@
 // The first line that is neither empty nor a comment ('#') is the header
 //   name,power,voltage,limit[,parasitics]
 // and every line after it one package:
-//   name        letters, digits and - / . _ (at most 32); unique in the file, in any letter case
+//   name        letters, digits and - / . _ (at most 10, the width of the text tables); unique
+//               in the file, in any letter case
 //   power       the power rating above 0: 1/4, 250mW, 0.25W or 0.25
 //   voltage     the voltage limit above 0, in volts: 200 or 200V
 //   limit       dc or peak (the limit is the peak voltage), rms (its peak is sqrt(2) times it)

@@ -408,6 +408,9 @@ def refusals(scratch, own):
          "m.csv: line 2: field parasitics: '/etc/passwd' is no parasitic preset"),
         (["--packages", write("n.csv", head + "$(reboot),1,5,dc\n")],
          "n.csv: line 2: field name: '$(reboot)' is not a name"),
+        (["--packages", write("l.csv", head + "axial-1/4W-x,1,5,dc\n")],
+         "l.csv: line 2: field name: 'axial-1/4W-x' is not a name of letters, digits and - / . _ "
+         "(at most 10)"),
         (["--packages", write("d.csv", head + "a,1,5,dc\nA,2,5,dc\n")],
          "d.csv: line 3: field name: 'A' is listed on an earlier line"),
         (["--packages", write("f.csv", head + "a,1,5,dc,,x\n")],
