@@ -57,6 +57,11 @@ void set_sweep_option(design_request& req, int code, const char* value) {
             req.grid.log = true;
             return;
         case OPT_PARASITICS:
+            // The preset of the package, once --package and --packages are read.
+            if (std::strcmp(value, "package") == 0 || std::strncmp(value, "package,", 8) == 0) {
+                req.model_text = value;
+                return;
+            }
             if (!parse_parasitics(value, farads_or_henries, req.model, error))
                 fail("--parasitics " + shown(value) + ": " + error);
             req.model_text = value;
@@ -357,17 +362,12 @@ bool set_analysis_option(design_request& req, int code, const char* value, analy
                 a.faults.ratings_w.end());
             break;
         case OPT_PACKAGE:
-            if (!find_package(value)) {
-                std::vector<std::string> names;
-                std::string list;
-                for (const package_rating& p : package_table()) {
-                    names.push_back(p.name);
-                    list += (list.empty() ? "" : ", ") + names.back();
-                }
-                fail("unknown package " + shown(value) + " (" + list + ")" +
-                     suggestion(value, names));
-            }
-            a.faults.package = find_package(value)->name;
+            // Named in the table of --packages, wherever that is given: checked once all are read.
+            if (!*value) fail("--package needs the name of a package");
+            a.faults.package = value;
+            break;
+        case OPT_PACKAGES:
+            a.faults.packages = packages_option(value);
             break;
         case OPT_AMBIENT:
             a.faults.ambient_c = plain_number("--ambient", value);
@@ -461,7 +461,22 @@ void check_analyses(design_request& req, const analysis_given& given) {
                  ? "option '--mc' needs --tolerance"
                  : "option '--mc' needs --tolerance or --series");
     a.faults.limits = given.has(OPT_PACKAGE) || given.has(OPT_AMBIENT) ||
-                      given.has(OPT_DERATING_CURVE) || given.has(OPT_CREST);
+                      given.has(OPT_DERATING_CURVE) || given.has(OPT_CREST) ||
+                      given.has(OPT_PACKAGES);
+    if (given.has(OPT_PACKAGE)) {
+        const package_rating* p = find_package(a.faults.packages, a.faults.package);
+        if (!p) {
+            std::vector<std::string> names;
+            std::string list;
+            for (const package_rating& each : a.faults.packages) {
+                names.push_back(each.name);
+                list += (list.empty() ? "" : ", ") + names.back();
+            }
+            fail("unknown package " + shown(a.faults.package.c_str()) + " (" + list + ")" +
+                 suggestion(a.faults.package, names));
+        }
+        a.faults.package = p->name;
+    }
     if (!(a.faults.ambient_c < a.faults.max_c))
         fail("--ambient " + shortest_number(a.faults.ambient_c) +
              " is not below the derating curve's maximum " + shortest_number(a.faults.max_c) +
@@ -505,13 +520,27 @@ void check_analyses(design_request& req, const analysis_given& given) {
     if (*single && req.types.size() != 1)
         fail(std::string(single) + " needs one pad: --type " + topology_keys(", ", " or "));
     if (*single && !one_column) fail(std::string(single) + " needs one column in --analyse");
-    if (req.csv) {
-        if (a.ratings)
-            fail("--format csv has no table of the fault cases; drop --faults" +
-                 std::string(a.faults.limits ? ", --package, --ambient, --derating-curve, --crest"
-                                             : ""));
-        if (req.spice) fail("--format csv and --spice do not go together");
-    }
+    if (req.csv && req.spice) fail("--format csv and --spice do not go together");
+}
+
+// --parasitics package: the parasitic preset of the package of --package, with the changes
+// given after it ("package,Cp=0.1p"); what was assumed goes into the reports.
+void resolve_package_model(design_request& req) {
+    if (req.model_text != "package" && req.model_text.rfind("package,", 0) != 0) return;
+    const fault_options& f = req.analysis.faults;
+    if (f.package.empty())
+        fail("--parasitics " + shown(req.model_text.c_str()) +
+             " needs --package NAME, whose parasitic preset it takes");
+    const package_rating* p = find_package(f.packages, f.package);
+    if (p->parasitics.empty())
+        fail("--parasitics " + shown(req.model_text.c_str()) + ": package " + p->name +
+             " has no parasitic preset; give the model (Cp=...,Ls=... or a preset)");
+    const std::string text = p->parasitics + req.model_text.substr(7);
+    std::string error;
+    if (!parse_parasitics(text, farads_or_henries, req.model, error))
+        fail("--parasitics " + shown(req.model_text.c_str()) + ": " + error);
+    req.model_text = text;
+    req.model_source = "preset " + p->parasitics + " of package " + p->name;
 }
 
 // A report that could not be written must not look delivered.
@@ -736,6 +765,7 @@ outcome parse_command(const cli_command& c, int argc, char** argv, design_reques
     if (c.command != design_request::MINLOSS) {
         check_sweep_options(req);
         check_analyses(req, analyses);
+        resolve_package_model(req);
     }
     return outcome::run;
 }

@@ -124,6 +124,9 @@ constexpr option_row ROW_HELP = {
 constexpr option_row ROW_NEIGHBOURS = {
     "neighbours", 0, OPT_NEIGHBOURS, "K", GROUP_STANDARD, NEEDS_SERIES,
     "nearest and K each side per arm (2 to 10, default 2)"};
+constexpr option_row ROW_PACKAGES = {
+    "packages", 0, OPT_PACKAGES, "FILE", GROUP_POWER, NEEDS_POWER,
+    "packages: CSV name,power,voltage,limit[,parasitics]"};
 // clang-format on
 
 const option_row design_options[] = {
@@ -158,6 +161,7 @@ const option_row design_options[] = {
     ROW_AMBIENT,
     ROW_DERATING_CURVE,
     ROW_CREST,
+    ROW_PACKAGES,
     ROW_TOLERANCE,
     ROW_MC,
     ROW_SEED,
@@ -203,6 +207,7 @@ const option_row analyse_options[] = {
     ROW_AMBIENT,
     ROW_DERATING_CURVE,
     ROW_CREST,
+    ROW_PACKAGES,
     ROW_TOLERANCE,
     ROW_MC,
     ROW_SEED,
@@ -270,6 +275,11 @@ const option_row cascade_options[] = {
     ROW_FAULTS,
     ROW_DERATE,
     ROW_RATINGS,
+    ROW_PACKAGE,
+    ROW_AMBIENT,
+    ROW_DERATING_CURVE,
+    ROW_CREST,
+    ROW_PACKAGES,
     {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
      "every part within +-PCT %: the chain's corners"},
     ROW_MC,
@@ -332,6 +342,11 @@ const option_row step_options[] = {
      "fault cases in every state as well"},
     ROW_DERATE,
     ROW_RATINGS,
+    ROW_PACKAGE,
+    ROW_AMBIENT,
+    ROW_DERATING_CURVE,
+    ROW_CREST,
+    ROW_PACKAGES,
     {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
      "every part within +-PCT %: the worst state's corners"},
     ROW_MC,
@@ -369,10 +384,12 @@ const char STEP_MORE[] =
     "combination is solved in all 2^n states: the chosen one keeps --min-rl at both\n"
     "ports in every state with the least worst |error| (where none keeps it, the one\n"
     "of the greatest worst return loss); the earliest among equals.\n"
-    "--power: the worst power of each part over every state; --tolerance and --mc:\n"
-    "the worst state with a section switched in. --spice: each section's pad, and\n"
-    "the through path where it is more than a link. --state BITS: that state's\n"
-    "S-parameters at every frequency of --freq, in --touchstone FILE as well.\n";
+    "--power: the worst power of each part over every state, and with --package,\n"
+    "--packages, --ambient, --derating-curve or --crest its package's limits, worst\n"
+    "over every state; --tolerance and --mc: the worst state with a section\n"
+    "switched in. --spice: each section's pad, and the through path where it is\n"
+    "more than a link. --state BITS: that state's S-parameters at every frequency\n"
+    "of --freq, in --touchstone FILE as well.\n";
 
 const option_row minloss_options[] = {
     {"format", 0, OPT_FORMAT, "text|json", GROUP_OUTPUT, NEEDS_NONE,
@@ -399,17 +416,22 @@ const char DESIGN_MORE[] =
     "matched at the port of --orient); all: every type that exists for Z1, Z2, DB.\n"
     "S-parameters: port 1 referred to Z1, port 2 to Z2; swept is the chosen set\n"
     "with --series, else the exact pad. MODEL: none, Cp=0.05p,Ls=0.4n, or a preset\n"
-    "(chip0402, chip0603, chip1206, axial) with ,Cp= or ,Ls= to change it.\n"
+    "(chip0402, chip0603, chip1206, axial; package: that of --package) with ,Cp=\n"
+    "or ,Ls= to change it.\n"
     "BOARD: none, Cn=0.1p,Lv=0.3n, or a preset (fr4-0.2mm, fr4-1.6mm) with ,Cn=\n"
     "or ,Lv=; the ground of h and o is a plane under both legs, tied to no port.\n"
     "Analyses: on every column of the table, or on the columns of --analyse.\n"
     "Corners with --tolerance, or with --mc or --analyse at the tolerance of the\n"
     "series: E3, E6 20 %, E12 10 %, E24 5 %, E48 2 %, E96 1 %, E192 0.5 %.\n"
-    "Fault cases and ratings with --faults, --derate or --ratings.\n"
+    "Fault cases and ratings with --faults, --derate or --ratings; the limits of\n"
+    "packages with --package, --packages, --ambient, --derating-curve or --crest.\n"
+    "A file of --packages: a header name,power,voltage,limit[,parasitics], then a\n"
+    "package a line (2010,3/4,200,dc or axial-2W,2W,350,rms,axial; limit dc, peak\n"
+    "or rms); a line 'builtin' adds the packages built in.\n"
     "--format csv writes tables one after another, each with its header line: the\n"
-    "design table (every column of every pad), every point of each sweep, then the\n"
-    "corners and the samples; every line begins with its table's name ('table' in\n"
-    "a header line).\n";
+    "design table (every column of every pad), the fault cases of every analysed\n"
+    "column, every point of each sweep, then the corners and the samples; every\n"
+    "line begins with its table's name ('table' in a header line).\n";
 
 const cli_command commands[COMMAND_COUNT] = {
     {"design",
@@ -524,11 +546,20 @@ std::string refused_option(const char* word, const option_row* rows, std::size_t
     if (found >= 1 && has_value && !match->value)
         return "option '--" + std::string(match->name) + "' takes no value";
     if (found == 0) {
+        // Every command that has the option, in the order of the commands.
+        std::vector<std::string> owners;
         for (const cli_command& c : commands) {
             for (std::size_t i = 0; i < c.option_count; ++i) {
-                if (c.options != rows && name == c.options[i].name)
-                    return "option " + shown(word) + " is an option of " + c.name + " only";
+                if (c.options != rows && name == c.options[i].name) owners.push_back(c.name);
             }
+        }
+        if (owners.size() == 1)
+            return "option " + shown(word) + " is an option of " + owners[0] + " only";
+        if (!owners.empty()) {
+            std::string list;
+            for (std::size_t i = 0; i < owners.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == owners.size() ? " and " : ", ") + owners[i];
+            return "option " + shown(word) + " is an option of " + list;
         }
     }
     return "unknown option " + shown(word) + suggestion("--" + name, long_names(rows, count));

@@ -46,6 +46,7 @@ enum option_code {
     OPT_AMBIENT,
     OPT_DERATING_CURVE,
     OPT_CREST,
+    OPT_PACKAGES,
     OPT_TOLERANCE,
     OPT_MC,
     OPT_SEED,

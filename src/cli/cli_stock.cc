@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli_values.h"
+#include "engine/package_file.h"
 #include "engine/shown.h"
 #include "engine/units.h"
 
@@ -26,13 +27,15 @@ bool reads_as_values(const char* value) {
     return true;
 }
 
-std::string file_text(const std::string& name) {
+// The whole file of an option ("--stock", a "stock file"), at most `most` bytes.
+std::string file_text(const std::string& option, const std::string& what, const std::string& name,
+                      std::size_t most) {
     // A folder is told apart before it is opened: not every system opens one for reading.
     struct stat st {};
     if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        fail("--stock: '" + name + "' is a directory, not a stock file");
+        fail(option + ": '" + name + "' is a directory, not a " + what);
     const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("--stock: cannot read '" + name + "': " + std::strerror(errno));
+    if (fd < 0) fail(option + ": cannot read '" + name + "': " + std::strerror(errno));
     std::string text;
     // On the heap: the WebAssembly module's stack is 64 kB in all.
     std::vector<char> buf(65536);
@@ -43,13 +46,13 @@ std::string file_text(const std::string& name) {
             if (errno == EINTR) continue;
             const int e = errno;
             close(fd);
-            fail("--stock: cannot read '" + name + "': " + std::strerror(e));
+            fail(option + ": cannot read '" + name + "': " + std::strerror(e));
         }
         text.append(buf.data(), static_cast<std::size_t>(n));
-        // A stock is a list of parts: a file beyond 64 MB is not one.
-        if (text.size() > (64u << 20)) {
+        if (text.size() > most) {
             close(fd);
-            fail("--stock: '" + name + "' is larger than 64 MB, not a stock file");
+            fail(option + ": '" + name + "' is larger than " + std::to_string(most >> 20) +
+                 " MB, not a " + what);
         }
     }
     close(fd);
@@ -71,8 +74,22 @@ std::shared_ptr<const part_stock> stock_option(const char* value) {
         if (!parse_stock_list(value, *stock, error)) fail(error);
     }
     const std::string name = value;
-    if (!parse_stock_csv(file_text(name), name, *stock, error)) fail("--stock: " + error);
+    // A stock is a list of parts: a file beyond 64 MB is not one.
+    if (!parse_stock_csv(file_text("--stock", "stock file", name, 64u << 20), name, *stock, error))
+        fail("--stock: " + error);
     return stock;
+}
+
+std::vector<package_rating> packages_option(const char* value) {
+    if (!*value) fail("--packages needs a file name");
+    const std::string name = value;
+    std::vector<package_rating> table;
+    std::string error;
+    // A table of at most 100 packages is far below 1 MB.
+    if (!parse_package_csv(file_text("--packages", "package file", name, 1u << 20), name, table,
+                           error))
+        fail("--packages: " + error);
+    return table;
 }
 
 std::vector<double> excluded_values(const char* value) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/faults_csv.h"
 #include "engine/faults_report.h"
 #include "engine/number_format.h"
 #include "engine/pad_report.h"
@@ -306,7 +307,7 @@ std::string json_report(const design_request& req, const cascade_output& out) {
     return j.dump() + "\n";
 }
 
-std::string csv_report(const cascade_output& out) {
+std::string csv_report(const design_request& req, const cascade_output& out) {
     const std::vector<chain_column> cols = columns_of(out);
     std::string s = "table,stage,z_in_ohm,z_out_ohm,loss_db,arm";
     for (const chain_column& c : cols)
@@ -344,6 +345,10 @@ std::string csv_report(const cascade_output& out) {
                  out.power.cases[static_cast<std::size_t>(p.worst_case)].name + "," +
                  chain_csv_number(p.standard_rating_w) + "\n";
         }
+        if (req.analysis.ratings)
+            s += faults_csv({{std::string(topology_key(out.plan.type)) + "," + out.analysed,
+                              &out.power, &out.network.part_name}},
+                            req.analysis.faults, "");
     }
     if (out.has_analysis && out.analysis.has_corners)
         s += corners_csv(out.analysis.corners, out.network.part_name,
@@ -441,6 +446,7 @@ cascade_output run_cascade(const design_request& req) {
     if (req.sparams) {
         out.has_sweep = true;
         out.sweep = sweep_sparams(c, req.z1, req.z2, req.grid, req.model, req.temperature_k);
+        out.sweep.model_source = req.model_source;
         out.sweep.balanced = out.network.balanced;
         out.sweep.noise_text = req.temperature_given;
     }
@@ -449,7 +455,7 @@ cascade_output run_cascade(const design_request& req) {
 
 std::string cascade_report(const design_request& req, const cascade_output& out) {
     if (req.json) return json_report(req, out);
-    if (req.csv) return csv_report(out);
+    if (req.csv) return csv_report(req, out);
     std::string s = heading(req, out) + stages_text(out);
     if (out.has_power) {
         s += power_text(req, out);

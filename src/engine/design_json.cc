@@ -73,6 +73,7 @@ json column_json(const column& c, const pad_report& p, const design_request& req
     j["verdict"] = {{"text", c.verdict.empty() ? json(nullptr) : json(c.verdict)},
                     {"in_stock", flag(c.in_stock)},
                     {"within_ratings", flag(c.within_ratings)},
+                    {"within_voltage", flag(c.within_voltage)},
                     {"spec_met", flag(c.spec_met)}};
     for (const column_analysis& a : c.analysis)
         add_column_analysis_json(j, a, req);

@@ -6,6 +6,7 @@
 #include "engine/design_csv.h"
 #include "engine/design_json.h"
 #include "engine/design_text.h"
+#include "engine/faults_csv.h"
 #include "engine/number_format.h"
 #include "engine/rf_report.h"
 #include "engine/smith_chart.h"
@@ -188,7 +189,7 @@ bool read_report(const design_request& req, const design_output& out, report_rea
     // CSV: the design table, the table of each sweep, then the corners and the samples of the
     // analysed column, an empty line between two tables.
     if (r.stage == 0) {
-        piece = design_csv(req, out.pads);
+        piece = design_csv(req, out.pads) + design_faults_csv(req, out.pads);
         r.stage = 1;
         return true;
     }

@@ -49,16 +49,24 @@ double package_rating::peak_v() const {
 
 const std::vector<package_rating>& package_table() {
     static const std::vector<package_rating> table = {
-        {"0402", 1.0 / 16, 50, false},      {"0603", 1.0 / 10, 75, false},
-        {"0805", 1.0 / 8, 150, false},      {"1206", 1.0 / 4, 200, false},
-        {"axial-1/4W", 1.0 / 4, 250, true}, {"2512", 1, 200, false},
-        {"axial-1W", 1, 500, true},
+        {"0402", 1.0 / 16, 50, false, "chip0402"},
+        {"0603", 1.0 / 10, 75, false, "chip0603"},
+        {"0805", 1.0 / 8, 150, false, ""},
+        {"1206", 1.0 / 4, 200, false, "chip1206"},
+        {"axial-1/4W", 1.0 / 4, 250, true, "axial"},
+        {"2512", 1, 200, false, ""},
+        {"axial-1W", 1, 500, true, ""},
     };
     return table;
 }
 
 const package_rating* find_package(const std::string& name) {
-    for (const package_rating& p : package_table()) {
+    return find_package(package_table(), name);
+}
+
+const package_rating* find_package(const std::vector<package_rating>& table,
+                                   const std::string& name) {
+    for (const package_rating& p : table) {
         const std::string n = p.name;
         if (n.size() == name.size() &&
             std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
@@ -76,20 +84,18 @@ double derating_factor(double ambient_c, double knee_c, double max_c) {
     return (max_c - ambient_c) / (max_c - knee_c);
 }
 
-namespace {
-
 // The package of a part and the limit that decides: the one asked for, or the least of the table
 // within both limits; voltage decides when it takes the choice past the least package of power
 // enough (or, for a package asked for, when the part uses more of its voltage limit than of its
 // power rating).
 void choose_package(part_stress& ps, const fault_options& opt, double factor) {
-    const std::vector<package_rating>& table = package_table();
+    const std::vector<package_rating>& table = opt.packages;
     const auto fits_power = [&](const package_rating& p) {
         return ps.min_rating_w <= p.power_w * factor;
     };
     const auto fits_voltage = [&](const package_rating& p) { return ps.peak_v <= p.peak_v(); };
     if (!opt.package.empty()) {
-        const package_rating* p = find_package(opt.package);
+        const package_rating* p = find_package(table, opt.package);
         ps.package = static_cast<int>(p - table.data());
     } else {
         int by_power = -1;
@@ -115,8 +121,6 @@ void choose_package(part_stress& ps, const fault_options& opt, double factor) {
     }
 }
 
-}  // namespace
-
 fault_analysis analyse_faults(const circuit& c, double z1, double z2, const fault_options& opt) {
     fault_analysis fa;
     if (!(opt.power_w > 0) || !std::isfinite(opt.power_w))
@@ -137,7 +141,8 @@ fault_analysis analyse_faults(const circuit& c, double z1, double z2, const faul
             fa.error = "the derating curve's knee must be below its maximum";
         else if (!(opt.ambient_c < opt.max_c) || !(opt.ambient_c >= -273.15))
             fa.error = "the ambient must be below the derating curve's maximum";
-        if (!opt.package.empty() && !find_package(opt.package)) fa.error = "unknown package";
+        if (!opt.package.empty() && !find_package(opt.packages, opt.package))
+            fa.error = "unknown package";
     }
     if (!fa.error.empty()) return fa;
     fa.power_factor = opt.limits ? derating_factor(opt.ambient_c, opt.knee_c, opt.max_c) : 1;

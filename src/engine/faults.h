@@ -25,21 +25,27 @@ enum class drive_reference { available, entering };
 std::vector<double> default_power_ratings();
 
 // A package: its power rating and its voltage limit, DC or peak. A datasheet's RMS limit enters as
-// its peak equivalent, sqrt(2) times the RMS value.
+// its peak equivalent, sqrt(2) times the RMS value. `parasitics` names the parasitic preset of
+// the package's parts (empty: none).
 struct package_rating {
-    const char* name;
+    std::string name;
     double power_w;
     double limit_v;  // as the datasheet states it
     bool rms;        // the limit is RMS; its peak is sqrt(2) * limit_v
+    std::string parasitics;
     double peak_v() const;
 };
 
-// The packages known, ascending by power rating (equal ratings by voltage limit):
-//   0402 1/16 W 50 V, 0603 1/10 W 75 V, 0805 1/8 W 150 V, 1206 1/4 W 200 V,
-//   axial-1/4W 1/4 W 250 V RMS, 2512 1 W 200 V, axial-1W 1 W 500 V RMS.
+// The packages built in, ascending by power rating (equal ratings by voltage limit), with the
+// parasitic preset of each where one stands for it:
+//   0402 1/16 W 50 V chip0402, 0603 1/10 W 75 V chip0603, 0805 1/8 W 150 V,
+//   1206 1/4 W 200 V chip1206, axial-1/4W 1/4 W 250 V RMS axial, 2512 1 W 200 V,
+//   axial-1W 1 W 500 V RMS.
 const std::vector<package_rating>& package_table();
-// The package of that name (letters in any case), or null.
+// The package of that name (letters in any case) in the built-in table or in `table`, or null.
 const package_rating* find_package(const std::string& name);
+const package_rating* find_package(const std::vector<package_rating>& table,
+                                   const std::string& name);
 
 // The share of a power rating left at an ambient temperature: 1 up to the knee, falling linearly
 // to 0 at the maximum.
@@ -54,7 +60,8 @@ struct fault_options {
     std::vector<double> ratings_w = default_power_ratings();  // ascending
     // The limits of packages, heat and peaks; reported when `limits` is set.
     bool limits = false;
-    std::string package;                // empty: the least package of the table that will do
+    std::string package;  // empty: the least package of the table that will do
+    std::vector<package_rating> packages = package_table();  // the table, in its order
     double ambient_c = 25;              // derates every power rating along the curve
     double knee_c = 70, max_c = 155;    // the derating curve
     double crest = 1.4142135623730951;  // peak over RMS voltage (a sine's sqrt(2))
@@ -87,7 +94,7 @@ struct part_stress {
     // power rating derated by the ambient and its peak limit, whether the part is within each,
     // and the limit that decides: "power" or "voltage".
     double peak_v = 0;
-    int package = -1;
+    int package = -1;  // into fault_options::packages
     double package_w = 0, package_peak_v = 0;
     bool within_power = false, within_voltage = false;
     std::string decides;
@@ -106,3 +113,8 @@ struct fault_analysis {
 // For a power, derating, VSWR or rating list that is not valid, or a matched case that cannot be
 // solved, `error` says why and the rest is left empty.
 fault_analysis analyse_faults(const circuit& c, double z1, double z2, const fault_options& opt);
+
+// The package of a part whose min_rating_w and peak_v are set, and the limit that decides: the
+// one asked for, or the least of the table within both limits; `factor` derates every power
+// rating by the ambient.
+void choose_package(part_stress& ps, const fault_options& opt, double factor);

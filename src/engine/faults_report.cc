@@ -54,7 +54,7 @@ std::string limits_text(const fault_analysis& fa, const fault_options& opt,
                                    : p.within_voltage                 ? "no: power"
                                                                       : "no: both";
         s += row(names[k], 6,
-                 {text_number(p.peak_v), package_table()[static_cast<std::size_t>(p.package)].name,
+                 {text_number(p.peak_v), opt.packages[static_cast<std::size_t>(p.package)].name,
                   text_number(p.package_w), text_number(p.package_peak_v), p.decides, within},
                  11);
     }
@@ -72,17 +72,16 @@ nlohmann::json limits_json(const fault_analysis& fa, const fault_options& opt) {
             {"package", opt.package.empty() ? nlohmann::json() : nlohmann::json(opt.package)}};
 }
 
-nlohmann::json part_limits_json(const part_stress& p) {
+nlohmann::json part_limits_json(const part_stress& p, const fault_options& opt) {
     const bool any = p.package >= 0;
-    return {
-        {"peak_v", p.peak_v},
-        {"package", any ? nlohmann::json(package_table()[static_cast<std::size_t>(p.package)].name)
-                        : nlohmann::json()},
-        {"package_power_w", any ? nlohmann::json(p.package_w) : nlohmann::json()},
-        {"package_peak_v", any ? nlohmann::json(p.package_peak_v) : nlohmann::json()},
-        {"within_power", p.within_power},
-        {"within_voltage", p.within_voltage},
-        {"decides", p.decides}};
+    return {{"peak_v", p.peak_v},
+            {"package", any ? nlohmann::json(opt.packages[static_cast<std::size_t>(p.package)].name)
+                            : nlohmann::json()},
+            {"package_power_w", any ? nlohmann::json(p.package_w) : nlohmann::json()},
+            {"package_peak_v", any ? nlohmann::json(p.package_peak_v) : nlohmann::json()},
+            {"within_power", p.within_power},
+            {"within_voltage", p.within_voltage},
+            {"decides", p.decides}};
 }
 
 }  // namespace
@@ -195,7 +194,7 @@ nlohmann::json faults_json(const fault_analysis& fa, const fault_options& opt,
                                                           ? nlohmann::json()
                                                           : nlohmann::json(p.standard_rating_w)},
                                 {"voltage_rating_v", p.voltage_rating_v}};
-        if (opt.limits) j["parts"][names[k]]["limits"] = part_limits_json(p);
+        if (opt.limits) j["parts"][names[k]]["limits"] = part_limits_json(p, opt);
     }
     if (opt.limits) j["limits"] = limits_json(fa, opt);
     return j;

@@ -489,7 +489,8 @@ void verdicts(pad_report& p, const design_request& req) {
                 if (limits) {
                     const part_stress& ps = a->faults.parts[k];
                     // A stock's package of the table takes the place of the one of the analysis.
-                    const package_rating* own = item ? find_package(item->package) : nullptr;
+                    const package_rating* own =
+                        item ? find_package(req.analysis.faults.packages, item->package) : nullptr;
                     const double own_w = own ? own->power_w * a->faults.power_factor : 0;
                     rated *= a->faults.power_factor;
                     if (!(rated > 0)) rated = own ? own_w : ps.package >= 0 ? ps.package_w : 0;
@@ -524,7 +525,10 @@ void verdicts(pad_report& p, const design_request& req) {
                                text_number(need_most) + " W" + at + cases);
             }
             if (limits) {
-                if (!volts.empty() || !none.empty()) c.within_ratings = 0;
+                // A part no package carries is within neither limit; one over its voltage limit
+                // is said apart from the power ratings.
+                c.within_voltage = volts.empty() && none.empty();
+                if (!none.empty()) c.within_ratings = 0;
                 if (!none.empty()) said.push_back("no package within power and voltage: " + none);
                 if (!volts.empty()) said.push_back("over its voltage limit: " + volts);
                 if (volts.empty() && none.empty())
@@ -547,7 +551,8 @@ void verdicts(pad_report& p, const design_request& req) {
         std::string s;
         for (std::size_t i = 0; i < said.size(); ++i)
             s += (i ? "; " : "") + said[i];
-        const bool ok = c.in_stock != 0 && c.within_ratings != 0 && c.spec_met != 0;
+        const bool ok =
+            c.in_stock != 0 && c.within_ratings != 0 && c.within_voltage != 0 && c.spec_met != 0;
         c.verdict =
             said.empty() ? "" : std::string(ok ? "can be built as asked: " : "not as asked: ") + s;
     }

@@ -34,9 +34,10 @@ struct column {
     circuit_power power;                    // with --power, one entry per part
     std::vector<column_analysis> analysis;  // one when the analyses run on this column
     // Whether the column can be built as asked: from the stock (with --stock), every part
-    // within its rating at the derating (with --power), the yield limits (--spec-loss,
-    // --spec-rl); -1 where not asked. The line of the report says it in words.
-    int in_stock = -1, within_ratings = -1, spec_met = -1;
+    // within its rating at the derating (with --power), every part within its package's
+    // voltage limit (with the limits of packages), the yield limits (--spec-loss, --spec-rl);
+    // -1 where not asked. The line of the report says it in words.
+    int in_stock = -1, within_ratings = -1, within_voltage = -1, spec_met = -1;
     std::string verdict;
 };
 
@@ -49,8 +50,8 @@ struct pad_report {
     std::vector<column> columns;    // exact, nearest, chosen, two-part: the table
     std::vector<column> next_sets;  // the alternatives
     std::vector<std::string> notes;
-    std::string refused;  // why the request cannot be answered for this pad; empty when it can
-    bool stock_short = false;    // with --stock: no set of the stock builds this pad
+    std::string refused;       // why the request cannot be answered for this pad; empty when it can
+    bool stock_short = false;  // with --stock: no set of the stock builds this pad
     bool verdict_lines = false;  // the text gives the verdicts (with --stock)
 };
 

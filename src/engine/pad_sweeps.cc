@@ -17,6 +17,7 @@ pad_sweep sweep_pad(const design_request& req, const std::string& type, const st
     s.heading = heading;
     s.network = network;
     s.sweep = deferred_sweep(network.c, req.z1, req.z2, req.grid, req.model, req.temperature_k);
+    s.sweep.model_source = req.model_source;
     s.sweep.board = network.board;
     s.sweep.balanced = network.balanced;
     s.sweep.noise_text = req.temperature_given;

@@ -49,6 +49,7 @@ struct design_request {
     freq_grid grid;
     parasitics model;
     std::string model_text = "none";
+    std::string model_source;    // --parasitics package: "preset chip0603 of package 0603"
     board_parasitics board;      // --board: the board under the parts of the sweeps and cards
     double temperature_k = 290;  // --temperature: of the pad, for its noise figure
     bool temperature_given = false;

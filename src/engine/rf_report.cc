@@ -30,7 +30,8 @@ std::string rf_text_section(const rf_sweep& sw, int max_rows) {
                (static_cast<std::size_t>(max_rows) - 1);
     std::string s = "S-parameters, port 1 referred to Z1 = " + text_number(sw.z_ref[0]) +
                     " ohm, port 2 to Z2 = " + text_number(sw.z_ref[1]) + " ohm\n";
-    s += "Parts: " + parasitics_text(sw.model) + "\n";
+    s += "Parts: " + parasitics_text(sw.model) +
+         (sw.model_source.empty() ? "" : " (" + sw.model_source + ")") + "\n";
     if (sw.board.cn_farad > 0 || sw.board.lv_henry > 0)
         s += wrap_words("Board: " + board_text(sw.board, sw.balanced), 80, 2);
     std::size_t shown = 0;
@@ -120,6 +121,7 @@ nlohmann::json rf_json_section(const rf_sweep& sw) {
     nlohmann::json out = nlohmann::json::object();
     out["z_ref_ohm"] = nlohmann::json::array({sw.z_ref[0], sw.z_ref[1]});
     out["parasitics"] = {{"cp_farad", sw.model.cp_farad}, {"ls_henry", sw.model.ls_henry}};
+    if (!sw.model_source.empty()) out["parasitics"]["source"] = sw.model_source;
     out["board"] = {{"cn_farad", sw.board.cn_farad},
                     {"lv_henry", sw.balanced ? 0.0 : sw.board.lv_henry},
                     {"ground", sw.balanced ? "plane" : "com"}};

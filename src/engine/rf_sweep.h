@@ -83,6 +83,7 @@ struct rf_point {
 struct rf_sweep {
     double z_ref[2];  // Z1, Z2
     parasitics model;
+    std::string model_source;    // where the model comes from when it is assumed; empty: as given
     board_parasitics board;      // of the circuit swept, for the reports
     bool balanced = false;       // a balanced pad's (the board's ground is a plane)
     double temperature_k = 290;  // of the pad, for its noise figure

@@ -10,6 +10,7 @@
 #include "engine/pad_report.h"
 #include "engine/pad_spice.h"
 #include "engine/rf_report.h"
+#include "engine/step_limits.h"
 #include "engine/tolerance_report.h"
 
 namespace {
@@ -138,7 +139,7 @@ std::string states_text(const design_request& req, const step_output& out) {
     std::string s = "\nStates of the " + out.analysed + " values";
     if (out.has_sparams)
         s += "; S-parameters at " + text_number(req.grid.stop_hz) + " Hz (--parasitics " +
-             req.model_text + ")";
+             req.model_text + (req.model_source.empty() ? "" : ", the " + req.model_source) + ")";
     s += "\n  state  sections in   nominal dB    loss dB   error dB     RL1 dB     RL2 dB";
     if (out.has_sparams) s += "     S11 dB     S21 dB    S21 deg     S22 dB";
     s += "\n";
@@ -336,6 +337,8 @@ std::string json_report(const design_request& req, const step_output& out) {
                                                                                    : "entering"},
             {"derate", json_value<json>(req.analysis.faults.derate)},
             {"parts", parts}};
+        if (req.analysis.faults.limits)
+            j["power"]["limits"] = step_limits_json(req, analyse_step_limits(req, out));
     }
     if (out.has_analysis) {
         json a = json::object();
@@ -353,7 +356,7 @@ std::string json_report(const design_request& req, const step_output& out) {
     return j.dump() + "\n";
 }
 
-std::string csv_report(const step_output& out) {
+std::string csv_report(const design_request& req, const step_output& out) {
     const step_plan& p = out.plan;
     std::string s = "table,section,loss_db,arm,exact_ohm";
     if (out.has_choice) s += ",nearest_ohm,chosen_ohm";
@@ -397,6 +400,7 @@ std::string csv_report(const step_output& out) {
             s += "power," + pp.name + "," + chain_csv_number(pp.ohms) + "," +
                  chain_csv_number(pp.worst_w) + "," + std::to_string(pp.worst_state) + "," +
                  pp.worst_case + "," + chain_csv_number(pp.rating_w) + "\n";
+        if (req.analysis.faults.limits) s += step_limits_csv(req, analyse_step_limits(req, out));
     }
     if (out.has_analysis && out.analysis.has_corners)
         s += corners_csv(out.analysis.corners, out.tolerance_parts,
@@ -551,9 +555,11 @@ step_output run_step(const design_request& req) {
 
 std::string step_report(const design_request& req, const step_output& out) {
     if (req.json) return json_report(req, out);
-    if (req.csv) return csv_report(out);
+    if (req.csv) return csv_report(req, out);
     std::string s = heading(req, out) + sections_text(out) + states_text(req, out);
     if (out.has_power) s += power_text(req, out);
+    if (out.has_power && req.analysis.faults.limits)
+        s += step_limits_text(req, analyse_step_limits(req, out));
     if (out.has_analysis) {
         design_request r = req;
         r.level_db = out.states[out.tolerance_state].nominal_db;

@@ -78,6 +78,10 @@ CASES = [
      "--tolerance", "1", "--mc", "50", "--spec-loss", "0.5", "--power", "1", "--faults", "open",
      "--sparams", "--freq", "1M:2M:2"],
     ["analyse", "8", "8", "--type", "l", "0", "8.2", "--orient", "2", "--loss", "3"],
+    # The limits of packages, the verdict's voltage apart, a package's parasitic preset.
+    ["design", "50", "50", "10", "--type", "pi", "--series", "E24", "--power", "0.5", "--faults",
+     "open", "--package", "0603", "--ambient", "85", "--crest", "3", "--sparams", "--freq",
+     "1M:1G:2", "--parasitics", "package"],
     ["minloss", "300", "400"],
     ["minloss", "75", "75"],
 ]
@@ -95,6 +99,10 @@ CASCADE_CASES = [
     ["cascade", "600", "600", "40", "--stages", "1", "--type", "o", "--spice", "--sparams",
      "--freq", "0:1M:2"],
     ["cascade", "50", "50", "60", "--stages", "6", "--series", "E24", "--mc", "100"],
+    ["cascade", "50", "50", "30", "--stages", "2", "--type", "pi", "--power", "1", "--faults",
+     "open", "--ambient", "100", "--crest", "3", "--package", "0402", "--sparams", "--freq",
+     "1M:1G:2", "--parasitics", "package"],
+    ["cascade", "50", "50", "30", "--stages", "2", "--power", "3", "--crest", "8"],
 ]
 
 
@@ -109,6 +117,8 @@ STEP_CASES = [
      "--parasitics", "chip0402", "--spice", "--through", "0R5,Ls=2n,Cp=0.5p", "--state", "3"],
     ["step", "600", "--steps", "1,2,4,8,16,32,3", "--type", "o", "--tolerance", "1",
      "--mc", "20"],
+    ["step", "50", "--steps", "1,2,4", "--type", "h", "--through", "0.5", "--series", "E24",
+     "--power", "2", "--faults", "open,short", "--ambient", "90", "--crest", "6"],
 ]
 
 
@@ -143,6 +153,9 @@ def broken_steps(reports):
     b = copy.deepcopy(reports[3])
     b["through"]["ls_henry"] = -1e-9
     out.append(("a negative inductance of the through path", b))
+    b = copy.deepcopy(reports[5])
+    del b["power"]["limits"]["parts"][0]["within_voltage"]
+    out.append(("a part's limits without its voltage", b))
     return out
 
 
@@ -202,6 +215,9 @@ def broken_cascades(reports):
     b = copy.deepcopy(reports[0])
     b["analysed"] = "chosen"
     out.append(("a chosen chain without standard values", b))
+    b = copy.deepcopy(reports[-1])
+    b["power"]["parts"]["R1_1"]["limits"]["package"] = 402
+    out.append(("a package that is no name", b))
     return out
 
 

@@ -56,26 +56,33 @@ def worst(kind, z, arms, power):
     return watts, volts
 
 
-def expected(kind, arms, power, crest_sq, ambient, curve, package):
+def derating(ambient, curve):
     knee, top = curve
-    factor = F(1) if ambient <= knee else (top - ambient) / (top - knee)
+    return F(1) if ambient <= knee else (top - ambient) / (top - knee)
+
+
+def choose(need, peak2, factor, package, packages=None):
+    """The package of a part needing `need` W (before the ambient) with a squared peak `peak2`:
+    (name, deciding limit, within power, within voltage, peak2, its derated rating)."""
+    packages = packages or PACKAGES
+    fits_p = lambda p: need <= p[1] * factor
+    fits_v = lambda p: peak2 <= peak_sq(p)
+    if package:
+        p = next(p for p in packages if p[0].lower() == package.lower())
+        decides = "voltage" if peak2 / peak_sq(p) > (need / (p[1] * factor)) ** 2 else "power"
+        return (p[0], decides, fits_p(p), fits_v(p), peak2, p[1] * factor)
+    by_power = next((p for p in packages if fits_p(p)), None)
+    both = next((p for p in packages if fits_p(p) and fits_v(p)), None)
+    decides = "power" if by_power is None or both == by_power else "voltage"
+    return (both and both[0], decides, both is not None, both is not None, peak2,
+            both and both[1] * factor)
+
+
+def expected(kind, arms, power, crest_sq, ambient, curve, package, packages=None):
+    factor = derating(ambient, curve)
     watts, volts = worst(kind, F(50), arms, power)
-    out = []
-    for w, v in zip(watts, volts):
-        need, peak2 = w * 2, v * crest_sq  # derating 0.5
-        fits_p = lambda p: need <= p[1] * factor
-        fits_v = lambda p: peak2 <= peak_sq(p)
-        if package:
-            p = next(p for p in PACKAGES if p[0] == package)
-            decides = "voltage" if peak2 / peak_sq(p) > (need / (p[1] * factor)) ** 2 else "power"
-            out.append((p[0], decides, fits_p(p), fits_v(p), peak2, p[1] * factor))
-            continue
-        by_power = next((p for p in PACKAGES if fits_p(p)), None)
-        both = next((p for p in PACKAGES if fits_p(p) and fits_v(p)), None)
-        decides = "power" if by_power is None or both == by_power else "voltage"
-        out.append((both and both[0], decides, both is not None, both is not None, peak2,
-                    both and both[1] * factor))
-    return out
+    # derating 0.5: each part needs twice its worst power
+    return [choose(w * 2, v * crest_sq, factor, package, packages) for w, v in zip(watts, volts)]
 
 
 # kind, arms, power, --crest (None: a sine), --ambient, --derating-curve, --package
@@ -113,11 +120,11 @@ def main():
         want = expected(kind, [F(a) for a in arms], power, crest_sq,
                         ambient if ambient is not None else F(25), curve or (F(70), F(155)),
                         package)
-        within = True
+        within_p = within_v = True
         for name, w in zip(["R1", "R2", "R3"], want):
             got = col["faults"]["parts"][name]["limits"]
             pkg, decides, ok_p, ok_v, peak2, rated = w
-            within = within and ok_p and ok_v
+            within_p, within_v = within_p and ok_p, within_v and ok_v
             seen.add((decides, pkg))
             if (got["package"], got["decides"], got["within_power"], got["within_voltage"]) != \
                     (pkg, decides, ok_p, ok_v):
@@ -128,8 +135,11 @@ def main():
             if pkg and not math.isclose(got["package_power_w"], float(rated), rel_tol=1e-12):
                 failures.append("%s: %s rated %r, want %r" % (args, name, got["package_power_w"],
                                                               float(rated)))
-        if col["verdict"]["within_ratings"] != within:
-            failures.append("%s: verdict %s, want within %s" % (args, col["verdict"], within))
+        # The verdict says the power ratings and the voltage limits apart.
+        if (col["verdict"]["within_ratings"], col["verdict"]["within_voltage"]) != (within_p,
+                                                                                  within_v):
+            failures.append("%s: verdict %s, want within ratings %s, voltage %s"
+                            % (args, col["verdict"], within_p, within_v))
     # The table must move the deciding limit and the package chosen.
     if {d for d, _ in seen} != {"power", "voltage"} or len({p for _, p in seen}) < 4:
         failures.append("the cases do not change the deciding limit: %s" % sorted(seen, key=str))
@@ -157,8 +167,8 @@ def main():
         text = col["verdict"]["text"]
         got_v = [n for n in ("R1", "R2", "R3") if n + " peaks at" in text]
         got_p = [n for n in ("R1", "R2", "R3") if n + " needs" in text]
-        if (got_v, got_p, col["verdict"]["within_ratings"]) != (over_v, over_p,
-                                                                 not over_v and not over_p):
+        if (got_v, got_p, col["verdict"]["within_ratings"],
+                col["verdict"]["within_voltage"]) != (over_v, over_p, not over_p, not over_v):
             failures.append("%s: verdict %r, want over voltage %s, over power %s"
                             % (args, text, over_v, over_p))
         seen.add(("stock", bool(over_v), bool(over_p)))

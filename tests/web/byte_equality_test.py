@@ -45,6 +45,47 @@ STOCK_FILES = {
     "bad.csv": b"value,count\n100,2\n47,none\n",
 }
 STOCK_LISTS = ["10,22,47,100", "27,36,4k7,0R5,150,1k", "91", "50,75,100,150,200,300"]
+# Tables of packages every run finds beside it: the built-in packages with two of the bench's
+# (one in place of a built-in one), the bench's alone, and one with a line that does not read.
+PACKAGE_FILES = {
+    "packages.csv": b"# bench\nname,power,voltage,limit,parasitics\nbuiltin\n0402,1/16,25,dc,chip0402\n"
+                    b"bench-1W,1W,350,rms,axial\n",
+    "own.csv": b"name,power,voltage,limit\ntiny,50mW,10,rms\nbench-1W,1,300,peak\n",
+    "badpkg.csv": b"name,power,voltage,limit\nx,1/4,200,dc\ny,1/4,-3,dc\n",
+}
+INPUT_FILES = {**STOCK_FILES, **PACKAGE_FILES}
+BUILTIN_PACKAGES = ["0402", "0603", "1206", "axial-1/4W", "2512", "AXIAL-1W"]
+# The packages of each table (a name of another table now and then, which is refused).
+PACKAGES = {None: BUILTIN_PACKAGES, "packages.csv": BUILTIN_PACKAGES + ["bench-1W"],
+            "own.csv": ["tiny", "bench-1W"], "badpkg.csv": ["x"]}
+
+
+def tie_package(d, tag):
+    """--parasitics package: the preset of --package, most often a package that has one."""
+    d.words[-1] = d.pick(["package", "package", "package,Ls=1n"])
+    d.tags.add(tag)
+    at = d.words.index("--package") + 1
+    if d.chance(0.8) and "own.csv" not in d.words and "badpkg.csv" not in d.words:
+        d.words[at] = d.pick(["0402", "0603", "1206", "axial-1/4W"] +
+                             (["bench-1W"] if "packages.csv" in d.words else []))
+
+
+def draw_limits(d, prefix, p):
+    """The limits of packages, each with chance p: a table of a file, a package of it, the
+    ambient and the crest factor."""
+    table = None
+    if d.chance(p):
+        table = d.pick(["packages.csv", "packages.csv", "own.csv", "badpkg.csv"])
+        d.add(prefix + "packages", "--packages", table)
+    if d.chance(p):
+        names = PACKAGES[table] if d.chance(0.9) else PACKAGES["own.csv"]
+        d.add(prefix + "package", "--package", d.pick(names))
+    if d.chance(p):
+        d.add(prefix + "ambient", "--ambient", d.pick(["85", "120", "-20", "150"]))
+        if d.chance(0.4):
+            d.add(prefix + "derating-curve", "--derating-curve", d.pick(["40,125", "25,70.5"]))
+    if d.chance(p):
+        d.add(prefix + "crest", "--crest", d.pick(["1", "3.5", "10", "1.41421356"]))
 
 
 def fmt(x):
@@ -149,21 +190,16 @@ def draw_design(d):
                 d.add("mc-dump", "--analyse", column, "--mc-dump", "samples.csv")
         elif series and d.chance(0.3):
             d.add("analyse", "--analyse", d.pick(["exact", "nearest", "chosen", "all"]))
-    if d.chance(0.3) and fmt_choice != "csv":
+    if d.chance(0.3):
         d.add("faults", "--faults", d.pick(["open", "short", "open,short,reverse", "vswr=2", "open,vswr=1.5"]))
         d.add("power", "--power", d.pick(["1", "250mW", "30dBm", "2W"]))
+        if fmt_choice == "csv":
+            d.tags.add("faults csv")
         if d.chance(0.4):
             d.add("derate", "--derate", d.pick(["0.5", "0.8", "1"]))
         if d.chance(0.3):
             d.add("ratings", "--ratings", d.pick(["0.125,0.25,1", "1/8,1/4", "0.5"]))
-        if d.chance(0.3):
-            d.add("package", "--package", d.pick(["0402", "1206", "axial-1/4W", "2512", "AXIAL-1W"]))
-        if d.chance(0.3):
-            d.add("ambient", "--ambient", d.pick(["85", "120", "-20", "150"]))
-            if d.chance(0.4):
-                d.add("derating-curve", "--derating-curve", d.pick(["40,125", "25,70.5"]))
-        if d.chance(0.3):
-            d.add("crest", "--crest", d.pick(["1", "3.5", "10", "1.41421356"]))
+        draw_limits(d, "", 0.4)
         if d.chance(0.3):
             d.add("source", "--source", d.pick(["available", "entering"]))
     elif d.chance(0.1):
@@ -176,6 +212,9 @@ def draw_design(d):
             d.add("log", "--log")
         preset = d.pick(PRESETS + ["Cp=0.05p,Ls=0.4n", "chip0603,Cp=0.1p", "axial,Ls=5n"])
         d.add("parasitics " + preset.split(",")[0], "--parasitics", preset)
+        if "--package" in d.words and d.chance(0.8):
+            d.tags.discard("parasitics " + preset.split(",")[0])
+            tie_package(d, "parasitics package")
         if one_pad and d.chance(0.6):
             if z1 == z2 or d.chance(0.3):
                 version = d.pick(["1", "2"])
@@ -255,8 +294,9 @@ def draw_cascade(d):
     fmt_choice = d.pick(["text", "text", "json", "csv"])
     if d.chance(0.4):
         d.add("cascade power", "--power", d.pick(["1", "10", "30dBm"]))
-        if d.chance(0.5) and fmt_choice != "csv":
+        if d.chance(0.5):
             d.add("cascade faults", "--faults", d.pick(["open", "open,short,reverse", "vswr=2"]))
+        draw_limits(d, "cascade ", 0.6)
     if d.chance(0.35):
         if int(stages) <= 5 or d.chance(0.3):
             d.add("cascade tolerance", "--tolerance", d.pick(["1", "5"]))
@@ -268,6 +308,8 @@ def draw_cascade(d):
     if d.chance(0.3):
         d.add("cascade sparams", "--sparams", "--freq", "1MHz:3GHz:%d" % d.rng.randint(1, 21),
               "--parasitics", d.pick(PRESETS))
+        if "--package" in d.words and d.chance(0.8):
+            tie_package(d, "parasitics package")
         if d.chance(0.5):
             d.add("cascade touchstone", "--touchstone", "chain.s2p")
     if d.chance(0.3) and fmt_choice != "csv":
@@ -297,8 +339,9 @@ def draw_step(d):
     fmt_choice = d.pick(["text", "text", "json", "csv"])
     if d.chance(0.4):
         d.add("step power", "--power", d.pick(["1", "10", "30dBm"]))
-        if d.chance(0.4) and fmt_choice != "csv":
+        if d.chance(0.4):
             d.add("step faults", "--faults", d.pick(["open", "open,short,reverse", "vswr=2"]))
+        draw_limits(d, "step ", 0.6)
     if d.chance(0.35) and count <= 4:
         d.add("step tolerance", "--tolerance", d.pick(["1", "5"]))
         if d.chance(0.5) and fmt_choice != "csv":
@@ -310,6 +353,8 @@ def draw_step(d):
             d.add("step state", "--state", str(d.rng.randrange(2 ** count)))
             if d.chance(0.6):
                 d.add("step touchstone", "--touchstone", "state.s2p")
+        if "--package" in d.words and d.chance(0.8):
+            tie_package(d, "parasitics package")
     if d.chance(0.3) and fmt_choice != "csv":
         d.add("step spice", "--spice")
     if fmt_choice != "text":
@@ -429,7 +474,7 @@ def run_native(velt, words, scratch):
     """One native run in a fresh folder; its status, streams and files (name -> bytes)."""
     work = tempfile.mkdtemp(dir=scratch)
     os.mkdir(os.path.join(work, FOLDER))
-    for name, data in STOCK_FILES.items():
+    for name, data in INPUT_FILES.items():
         with open(os.path.join(work, name), "wb") as f:
             f.write(data)
     p = subprocess.run([velt] + words, cwd=work, stdin=subprocess.DEVNULL, capture_output=True)
@@ -445,7 +490,7 @@ def run_native(velt, words, scratch):
 
 def run_module(node, runner, module, cases):
     """Every case in one node process, a fresh instance each."""
-    given = {name: base64.b64encode(data).decode() for name, data in STOCK_FILES.items()}
+    given = {name: base64.b64encode(data).decode() for name, data in INPUT_FILES.items()}
     jobs = "".join(json.dumps({"args": w, "dirs": [FOLDER], "files": given}) + "\n" for w in cases)
     p = subprocess.run([node, runner, "--batch", module], input=jobs.encode(), capture_output=True)
     if p.returncode != 0:
@@ -532,7 +577,7 @@ def main():
         statuses[native["status"]] += 1
         if i < len(drawn) and native["status"] == 0:
             covered.update(drawn[i][1])
-        if set(native["files"]) - set(STOCK_FILES):
+        if set(native["files"]) - set(INPUT_FILES):
             covered["files written"] += 1
         why = difference(native, module)
         if why:
@@ -556,7 +601,9 @@ def main():
         "stock file", "stock inline", "series joined", "exclude", "step command",
         "step series", "step through", "step power", "step tolerance", "step sparams", "step state",
         "step touchstone", "step spice",
-        "step format json", "step format csv"] + [
+        "step format json", "step format csv", "packages", "faults csv", "parasitics package",
+        "cascade package", "cascade crest", "cascade packages", "step package", "step ambient",
+        "step packages"] + [
         "step type " + t for t in ("t", "pi", "bt", "h", "o")] + [
         "cascade type " + t for t in ("t", "pi", "bt", "h", "o")] + [
         "parasitics " + p for p in PRESETS]

@@ -1,0 +1,189 @@
+#include "engine/package_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/rf_sweep.h"
+#include "engine/units.h"
+
+namespace {
+
+constexpr std::size_t MAX_NAME = 10;  // the cell of a package in the text tables
+const char HEADER[] = "name,power,voltage,limit[,parasitics]";
+
+std::string trimmed(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
+        --b;
+    return s.substr(a, b - a);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> f;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', from);
+        f.push_back(trimmed(line.substr(from, comma - from)));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return f;
+}
+
+bool read_name(const std::string& t, std::string& why) {
+    if (t.empty()) {
+        why = "no name";
+        return false;
+    }
+    const bool word = std::all_of(t.begin(), t.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-/._", c);
+    });
+    if (!word || t.size() > MAX_NAME) {
+        why = "'" + t + "' is not a name of letters, digits and - / . _ (at most " +
+              std::to_string(MAX_NAME) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool read_power(const std::string& t, double& w, std::string& why) {
+    double v = 0;
+    if (parse_power(t.c_str(), v) != unit_error::none || !std::isfinite(v) || !(v > 0) ||
+        lower(t).find("db") != std::string::npos) {
+        why = "'" + t + "' is not a power rating above 0 (such as 1/4, 250mW or 0.25)";
+        return false;
+    }
+    w = v;
+    return true;
+}
+
+bool read_volts(const std::string& t, double& v, std::string& why) {
+    std::string s = t;
+    if (!s.empty() && (s.back() == 'V' || s.back() == 'v')) s.pop_back();
+    char* end = nullptr;
+    const double x = s.empty() ? 0 : std::strtod(s.c_str(), &end);
+    const bool plain = !s.empty() && end && *end == '\0' &&
+                       s.find_first_not_of("0123456789.eE+") == std::string::npos;
+    if (!plain || !std::isfinite(x) || !(x > 0)) {
+        why = "'" + t + "' is not a voltage above 0 (such as 200 or 200V)";
+        return false;
+    }
+    v = x;
+    return true;
+}
+
+bool read_preset(const std::string& t, std::string& preset, std::string& why) {
+    const std::string n = lower(t);
+    if (n.empty() || n == "none") {
+        preset.clear();
+        return true;
+    }
+    std::string names;
+    for (const parasitic_preset* p = parasitic_presets(); p->name; ++p) {
+        if (n == p->name) {
+            preset = p->name;
+            return true;
+        }
+        names += std::string(names.empty() ? "" : ", ") + p->name;
+    }
+    why = "'" + t + "' is no parasitic preset (" + names + ", none or empty)";
+    return false;
+}
+
+}  // namespace
+
+bool parse_package_csv(const std::string& text, const std::string& file,
+                       std::vector<package_rating>& table, std::string& error) {
+    std::vector<package_rating> own;
+    bool header = false, builtin = false, presets = false;
+    int line_no = 0;
+    std::size_t from = 0;
+    auto fault = [&](const std::string& field, const std::string& why) {
+        error = file + ": line " + std::to_string(line_no) + ": " +
+                (field.empty() ? "" : "field " + field + ": ") + why;
+        return false;
+    };
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = trimmed(text.substr(from, end - from));
+        from = end + 1;
+        ++line_no;
+        if (line.empty() || line[0] == '#') continue;
+        if (line.find('\0') != std::string::npos) return fault("", "a NUL byte: not a text file");
+        const std::vector<std::string> f = fields_of(line);
+        if (!header) {
+            std::vector<std::string> names;
+            for (const std::string& x : f)
+                names.push_back(lower(x));
+            const std::vector<std::string> four = {"name", "power", "voltage", "limit"};
+            presets = names.size() == 5 && names[4] == "parasitics";
+            if (!(names.size() == 4 || presets) ||
+                !std::equal(four.begin(), four.end(), names.begin()))
+                return fault("", "the header is not " + std::string(HEADER));
+            header = true;
+            continue;
+        }
+        if (f.size() == 1 && lower(f[0]) == "builtin") {
+            if (builtin) return fault("", "'builtin' is given twice");
+            builtin = true;
+            continue;
+        }
+        const std::size_t columns = presets ? 5 : 4;
+        if (f.size() < 4 || f.size() > columns)
+            return fault("", std::to_string(f.size()) + " fields where the header names " +
+                                 std::to_string(columns));
+        package_rating p{};
+        std::string why;
+        if (!read_name(f[0], why)) return fault("name", why);
+        p.name = f[0];
+        if (!read_power(f[1], p.power_w, why)) return fault("power", why);
+        if (!read_volts(f[2], p.limit_v, why)) return fault("voltage", why);
+        const std::string kind = lower(f[3]);
+        if (kind != "dc" && kind != "peak" && kind != "rms")
+            return fault("limit", "'" + f[3] + "' is none of dc, peak, rms");
+        p.rms = kind == "rms";
+        if (f.size() == 5 && !read_preset(f[4], p.parasitics, why)) return fault("parasitics", why);
+        if (find_package(own, p.name))
+            return fault("name", "'" + p.name + "' is listed on an earlier line");
+        if (own.size() >= static_cast<std::size_t>(MAX_PACKAGES))
+            return fault("", "more than " + std::to_string(MAX_PACKAGES) + " packages");
+        own.push_back(p);
+    }
+    if (!header) {
+        error = file + ": empty: no header and no packages (the first line is " + HEADER + ")";
+        return false;
+    }
+    if (own.empty() && !builtin) {
+        error = file + ": no packages below the header";
+        return false;
+    }
+    std::vector<package_rating> out;
+    if (builtin) {
+        for (const package_rating& p : package_table())
+            if (!find_package(own, p.name)) out.push_back(p);
+    }
+    out.insert(out.end(), own.begin(), own.end());
+    if (out.size() > static_cast<std::size_t>(MAX_PACKAGES)) {
+        error = file + ": more than " + std::to_string(MAX_PACKAGES) +
+                " packages with the built-in ones";
+        return false;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const package_rating& a, const package_rating& b) {
+        if (a.power_w != b.power_w) return a.power_w < b.power_w;
+        return a.peak_v() < b.peak_v();
+    });
+    table = out;
+    return true;
+}
