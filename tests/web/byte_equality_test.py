@@ -527,6 +527,43 @@ def difference(native, module):
     return ""
 
 
+def wanted_kinds():
+    # The draw must reach what it is meant to: a kind of run that is never good tests nothing.
+    return ["type " + t for t in TYPES] + ["optimize " + g for g in ("loss", "match", "balanced", "yield")] + [
+        "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "package", "ambient", "crest", "sparams",
+        "spice", "format json", "format csv", "touchstone v1", "touchstone v2", "touchstone-ref",
+        "mc-dump", "progress", "minloss", "minimum loss", "files written", "board", "smith", "temperature",
+        "analyse command", "cascade command", "cascade series", "cascade power", "cascade faults",
+        "cascade tolerance", "cascade mc", "cascade sparams", "cascade touchstone", "cascade spice",
+        "cascade format json", "cascade format csv", "split dissipation",
+        "stock file", "stock inline", "series joined", "exclude", "step command",
+        "step series", "step through", "step power", "step tolerance", "step sparams", "step state",
+        "step touchstone", "step spice",
+        "step format json", "step format csv", "packages", "faults csv", "parasitics package",
+        "cascade package", "cascade crest", "cascade packages", "step package", "step ambient",
+        "step packages"] + [
+        "step type " + t for t in ("t", "pi", "bt", "h", "o")] + [
+        "cascade type " + t for t in ("t", "pi", "bt", "h", "o")] + [
+        "parasitics " + p for p in PRESETS]
+
+
+def run_cases(node, args, cases, scratch):
+    """Every case in the module and natively: the cases go in slices to as many node processes,
+    each slice's native runs beside it."""
+    slices = [list(range(k, len(cases), args.jobs)) for k in range(args.jobs)]
+    results = [None] * len(cases)
+
+    def one_slice(indices):
+        answers = run_module(node, args.runner, args.module, [cases[i] for i in indices])
+        for i, answer in zip(indices, answers):
+            results[i] = (run_native(args.native, cases[i], scratch), answer)
+
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for f in [pool.submit(one_slice, s) for s in slices]:
+            f.result()
+    return results
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--native", required=True)
@@ -553,60 +590,48 @@ def main():
     print("byte equality: seed %d (--seed %d draws the same cases): %d random cases and %d fixed"
           % (seed, seed, len(drawn), len(FIXED)), flush=True)
 
-    # The cases go in slices to as many node processes, each slice's native runs beside it.
-    slices = [list(range(k, len(cases), args.jobs)) for k in range(args.jobs)]
+    wanted = wanted_kinds()
     scratch = tempfile.mkdtemp(prefix="velt-web-")
-    results = [None] * len(cases)
-
-    def one_slice(indices):
-        answers = run_module(node, args.runner, args.module, [cases[i] for i in indices])
-        for i, answer in zip(indices, answers):
-            results[i] = (run_native(args.native, cases[i], scratch), answer)
-
-    try:
-        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            for f in [pool.submit(one_slice, s) for s in slices]:
-                f.result()
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-
     covered = collections.Counter()
     statuses = collections.Counter()
     failures = 0
-    for i, (native, module) in enumerate(results):
-        statuses[native["status"]] += 1
-        if i < len(drawn) and native["status"] == 0:
-            covered.update(drawn[i][1])
-        if set(native["files"]) - set(INPUT_FILES):
-            covered["files written"] += 1
-        why = difference(native, module)
-        if why:
-            failures += 1
-            if failures <= 5:
-                print("FAIL velt %s\n  %s" % (" ".join(map(repr, cases[i])), why))
+    try:
+        batch, tags = cases, [t for _, t in drawn] + [set()] * len(FIXED)
+        for round_ in range(4):
+            for i, (native, module) in enumerate(run_cases(node, args, batch, scratch)):
+                statuses[native["status"]] += 1
+                if native["status"] == 0:
+                    covered.update(tags[i])
+                if set(native["files"]) - set(INPUT_FILES):
+                    covered["files written"] += 1
+                why = difference(native, module)
+                if why:
+                    failures += 1
+                    if failures <= 5:
+                        print("FAIL velt %s\n  %s" % (" ".join(map(repr, batch[i])), why))
+            # A kind the draw reached too seldom gets more cases of its own from the same stream,
+            # so that how thin a kind's share of 1000 happens to be never decides the verdict.
+            thin = {w for w in wanted if covered[w] < 3}
+            if not thin or round_ == 3:
+                break
+            extra = []
+            for _ in range(20000):
+                words, t = draw_case(rng)
+                if t & thin:
+                    extra.append((words, t))
+                    if len(extra) >= 12 * len(thin):
+                        break
+            batch, tags = [w for w, _ in extra], [t for _, t in extra]
+            print("more cases for %s: %d" % (", ".join(sorted(thin)), len(extra)), flush=True)
+            cases = cases + batch
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     print("exit statuses: " + ", ".join("%d: %d runs" % kv for kv in sorted(statuses.items())))
     print("good random runs of each kind: " + ", ".join("%s %d" % kv for kv in sorted(covered.items())))
     if failures:
         print("FAIL %d of %d runs differ between the native program and the module (seed %d)"
               % (failures, len(cases), seed))
         return 1
-    # The draw must reach what it is meant to: a kind of run that is never good tests nothing.
-    wanted = ["type " + t for t in TYPES] + ["optimize " + g for g in ("loss", "match", "balanced", "yield")] + [
-        "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "package", "ambient", "crest", "sparams",
-        "spice", "format json", "format csv", "touchstone v1", "touchstone v2", "touchstone-ref",
-        "mc-dump", "progress", "minloss", "minimum loss", "files written", "board", "smith", "temperature",
-        "analyse command", "cascade command", "cascade series", "cascade power", "cascade faults",
-        "cascade tolerance", "cascade mc", "cascade sparams", "cascade touchstone", "cascade spice",
-        "cascade format json", "cascade format csv", "split dissipation",
-        "stock file", "stock inline", "series joined", "exclude", "step command",
-        "step series", "step through", "step power", "step tolerance", "step sparams", "step state",
-        "step touchstone", "step spice",
-        "step format json", "step format csv", "packages", "faults csv", "parasitics package",
-        "cascade package", "cascade crest", "cascade packages", "step package", "step ambient",
-        "step packages"] + [
-        "step type " + t for t in ("t", "pi", "bt", "h", "o")] + [
-        "cascade type " + t for t in ("t", "pi", "bt", "h", "o")] + [
-        "parasitics " + p for p in PRESETS]
     thin = [w for w in wanted if covered[w] < 3]
     if statuses[2] < 10:
         thin.append("bad arguments (status 2)")
