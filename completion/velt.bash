@@ -3,7 +3,7 @@
 
 # A subcommand and the options it takes.
 _velt_subcommands='
-design   --type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --stock --exclude --power --source --faults --derate --ratings --package --ambient --derating-curve --crest --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --progress --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
+design   --type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --stock --exclude --power --source --faults --derate --ratings --package --ambient --derating-curve --crest --max-parts --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --progress --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
 analyse  --type --orient --temperature --loss --power --source --faults --derate --ratings --package --ambient --derating-curve --crest --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --progress --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
 cascade  --stages --type --split --temperature --series --optimize --neighbours --min-rl --max-loss-error --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --spec-loss --spec-rl --sparams --freq --log --parasitics --touchstone --touchstone-version --touchstone-ref --spice --format --help
 step     --steps --type --through --series --neighbours --min-rl --min-r --max-r --power --source --faults --derate --ratings --tolerance --mc --seed --dist --sparams --freq --parasitics --spice --format --help
@@ -45,6 +45,7 @@ cascade:--optimize  loss match balanced
 --ambient         -
 --derating-curve  -
 --crest           -
+--max-parts       -
 --tolerance       -
 --mc              -
 --seed            -

@@ -63,6 +63,8 @@ const option_row design_options[] = {
      "full rating to KNEE, none at MAX (default 70,155)"},
     {"crest", 0, OPT_CREST, "F", GROUP_POWER, NEEDS_POWER,
      "peak = F x RMS voltage (F >= 1; default sqrt 2)"},
+    {"max-parts", 0, OPT_MAX_PARTS, "N", GROUP_POWER, NEEDS_POWER,
+     "an arm no rating carries: up to N parts (1-16, 8)"},
     {"tolerance", 0, OPT_TOLERANCE, "PCT", GROUP_TOLERANCE, NEEDS_NONE,
      "every part within +-PCT %: the 2^n corners"},
     {"mc", 0, OPT_MC, "N", GROUP_TOLERANCE, NEEDS_NONE, "Monte Carlo run of N samples (1 to 10M)"},

@@ -46,6 +46,7 @@ enum option_code {
     OPT_AMBIENT,
     OPT_DERATING_CURVE,
     OPT_CREST,
+    OPT_MAX_PARTS,  // arrays of parts for power
     OPT_TOLERANCE,
     OPT_MC,
     OPT_SEED,
