@@ -23,15 +23,6 @@ int stock_left(const choice_options* offer, const std::vector<int>& left, double
     return 0;
 }
 
-// The greatest share of the array's parts, to twelve digits, so that equal arrays tie.
-double greatest_share(const part_array& a) {
-    double s = 0;
-    for (std::size_t k = 0; k < a.part_ohm.size(); ++k)
-        s = std::max(s, array_share(a, k));
-    const double scale = 1e12;
-    return std::round(s * scale) / scale;
-}
-
 }  // namespace
 
 double array_ohms(const part_array& a) {
@@ -84,77 +75,136 @@ void rounding_cell(double v, const choice_options* offer, double& lo, double& hi
     hi = above.size() > 1 && above[0] == v ? std::sqrt(above[1] * v) : INF;
 }
 
-std::vector<part_array> array_candidates(double v, int n, const choice_options* offer,
-                                         const std::vector<int>& left, double share_cap) {
-    std::vector<part_array> out;
+namespace {
+
+// An array of k parts of value a and n - k of value b (b > a; k = n: all equal), joined, with
+// what orders it.
+struct array_shape {
+    arm_join join;
+    int n, k;
+    double a, b;
+    double share, distance;
+    part_array array() const {
+        part_array out{join, std::vector<double>(std::size_t(k), a)};
+        out.part_ohm.insert(out.part_ohm.end(), std::size_t(n - k), b);
+        return out;
+    }
+};
+
+double shape_ohms(arm_join join, int n, int k, double a, double b) {
+    const double m = n - k;
+    return join == arm_join::series ? k * a + m * b : 1 / (k / a + m / b);
+}
+
+std::vector<array_shape> shapes_of(double v, int n, const choice_options* offer,
+                                   const std::vector<int>& left, double share_cap) {
+    std::vector<array_shape> out;
     if (!(v > 0) || !std::isfinite(v) || n < 2) return out;
     const double nd = n;
     if (!offer) {
         // Equal exact parts: in parallel, then in series.
-        out.push_back({arm_join::parallel, std::vector<double>(std::size_t(n), v * nd)});
-        out.push_back({arm_join::series, std::vector<double>(std::size_t(n), v / nd)});
+        out.push_back({arm_join::parallel, n, n, v * nd, v * nd, 1 / nd, 0});
+        out.push_back({arm_join::series, n, n, v / nd, v / nd, 1 / nd, 0});
         return out;
     }
-    struct ranked {
-        double share, distance;
-        part_array a;
-    };
-    // Keyed by the join and the parts ascending: an array found twice counts once.
-    std::map<std::pair<int, std::vector<double>>, ranked> found;
     double lo = 0, hi = INF;
     rounding_cell(v, offer, lo, hi);
+    // A little beyond the cell: the value offered nearest decides at its very bounds.
+    const double lo_near = lo * (1 - 1e-9), hi_near = hi * (1 + 1e-9);
     for (const arm_join join : {arm_join::parallel, arm_join::series}) {
         const bool parallel = join == arm_join::parallel;
-        // A parallel part exceeds the array's value and a series part is below it, which lies
-        // within the rounding cell of v (at most a factor of 2 away).
+        // Only offered values at least v in parallel, at most v in series, round to v (a value
+        // offered below v lies below the cell); the parts lie between v / (100 n) and 100 n v.
         // A part's share is at least lo / R in parallel and R / hi in series.
-        double least = parallel ? v / 2 : v / (ARRAY_SPAN * nd);
-        double most = parallel ? ARRAY_SPAN * nd * v : 2 * v;
+        double least = parallel ? v : v / (ARRAY_SPAN * nd);
+        double most = parallel ? ARRAY_SPAN * nd * v : v;
         if (parallel && share_cap < 1) least = std::max(least, lo / share_cap);
         if (!parallel && share_cap < 1 && std::isfinite(hi)) most = std::min(most, hi * share_cap);
         const std::vector<double> values = offered_values(*offer, least, most);
-        auto consider = [&](double a, int k, double b) {
-            part_array arr{join, {}};
-            for (int i = 0; i < k; ++i)
-                arr.part_ohm.push_back(a);
-            for (int i = k; i < n; ++i)
-                arr.part_ohm.push_back(b);
-            std::sort(arr.part_ohm.begin(), arr.part_ohm.end());
-            const double total = array_ohms(arr);
+        auto add = [&](int k, double a, double b) {
+            const double total = shape_ohms(join, n, k, a, b);
+            if (!(total >= lo_near && total <= hi_near)) return;
             if (!(offered_nearest(*offer, total) == v)) return;
             const int have_a = stock_left(offer, left, a);
-            if (have_a >= 0 && have_a < (a == b ? n : k)) return;
-            if (a != b) {
+            if (have_a >= 0 && have_a < k) return;
+            if (k < n) {
                 const int have_b = stock_left(offer, left, b);
                 if (have_b >= 0 && have_b < n - k) return;
             }
-            const auto key = std::make_pair(static_cast<int>(join), arr.part_ohm);
-            if (found.count(key)) return;
-            found[key] = {greatest_share(arr), std::fabs(std::log(total / v)), arr};
+            double share = 0;
+            for (const double r : {a, b})
+                share = std::max(share, parallel ? total / r : r / total);
+            const double scale = 1e12;  // to twelve digits, so that equal shares tie
+            out.push_back({join, n, k, a, b, std::round(share * scale) / scale,
+                           std::fabs(std::log(total / v))});
         };
-        for (const double a : values) {
-            consider(a, n, a);
+        for (std::size_t ia = 0; ia < values.size(); ++ia) {
+            const double a = values[ia];
+            add(n, a, a);
             for (int k = 1; k < n; ++k) {
-                const double m = n - k;
-                // The value the other n - k parts need for the array to be v.
-                const double need = parallel ? m / (1 / v - k / a) : (v - k * a) / m;
-                if (!(need > 0) || !std::isfinite(need)) continue;
-                const auto at = std::lower_bound(values.begin(), values.end(), need);
-                if (at != values.end() && *at != a) consider(a, k, *at);
-                if (at != values.begin() && *(at - 1) != a) consider(a, k, *(at - 1));
+                // The array's value rises with b: the b that put it within the cell.
+                const auto first = std::partition_point(
+                    values.begin() + static_cast<std::ptrdiff_t>(ia) + 1, values.end(),
+                    [&](double b) { return shape_ohms(join, n, k, a, b) < lo_near; });
+                for (auto at = first; at != values.end(); ++at) {
+                    if (shape_ohms(join, n, k, a, *at) > hi_near) break;
+                    add(k, a, *at);
+                }
             }
         }
     }
-    std::vector<ranked> list;
-    for (auto& f : found)
-        list.push_back(f.second);
-    std::sort(list.begin(), list.end(), [](const ranked& x, const ranked& y) {
-        return std::make_tuple(x.share, x.distance, static_cast<int>(x.a.join) == 1, x.a.part_ohm) <
-               std::make_tuple(y.share, y.distance, static_cast<int>(y.a.join) == 1, y.a.part_ohm);
+    std::sort(out.begin(), out.end(), [](const array_shape& x, const array_shape& y) {
+        const auto key = [](const array_shape& s) {
+            // The parts ascending: k of a, then n - k of b (more of the smaller value first).
+            return std::make_tuple(s.share, s.distance, s.join == arm_join::series, s.a, -s.k, s.b);
+        };
+        return key(x) < key(y);
     });
-    for (ranked& r : list)
-        out.push_back(std::move(r.a));
     return out;
+}
+
+}  // namespace
+
+std::vector<part_array> array_candidates(double v, int n, const choice_options* offer,
+                                         const std::vector<int>& left, double share_cap) {
+    std::vector<part_array> out;
+    for (const array_shape& s : shapes_of(v, n, offer, left, share_cap))
+        out.push_back(s.array());
+    return out;
+}
+
+part_array choose_array(double v, const choice_options* offer, const std::vector<int>& left,
+                        const array_limits& lim, const std::function<double(double)>& worst_w) {
+    // The share a part may take at most, at the least power the arm takes within the rounding
+    // cell; the fewest parts that can share the power that evenly come first.
+    //
+    // Seen from an arm, the rest of the pad in each case is a source of fixed EMF behind a
+    // resistance, so the arm's power changes by less than its value does (the logarithmic slope
+    // of R / (R + Rs)^2 lies within -1 and 1; so too for the two legs of a balanced arm): an
+    // array whose greatest share cannot be rated at that bound is left out unsolved.
+    double share_cap = 1, lo = v, hi = v;
+    int first = 2;
+    if (lim.worst_at_value_w > 0) {
+        rounding_cell(v, offer, lo, hi);
+        const double rho = std::min(lo / v, v / hi);
+        share_cap = lim.top_rating_w * lim.power_factor * lim.derate * (1 + 1e-9) /
+                    (lim.worst_at_value_w * rho);
+        while (first <= lim.max_parts && 1.0 / first > share_cap)
+            ++first;
+    }
+    for (int n = first; n <= lim.max_parts; ++n) {
+        for (const array_shape& s : shapes_of(v, n, offer, left, share_cap)) {
+            if (s.share > share_cap) continue;
+            const part_array a = s.array();
+            const double w = worst_w(array_ohms(a));
+            bool rated = true;
+            for (std::size_t k = 0; rated && k < a.part_ohm.size(); ++k)
+                rated =
+                    part_rating(lim, offer, a.part_ohm[k], array_share(a, k) * w / lim.derate) > 0;
+            if (rated) return a;
+        }
+    }
+    return {};
 }
 
 std::string array_stock_shortfall(const choice_options& opt, const pad_design& d,
@@ -306,7 +356,8 @@ bool build_arrays(pad_report& p, column& c, const design_request& req) {
                 left.push_back(have < 0 && item.count >= 0 ? 0 : have < 0 ? -1 : have / places[i]);
             }
         }
-        part_array chosen = choose_array(v, offer, left, lim, worst_w);
+        part_array chosen =
+            choose_array(v, offer, left, lim, std::function<double(double)>(worst_w));
         if (chosen.empty()) {
             std::string line = wrap_words(
                 "Note: " + c.title + " " + arm_name(i) + " (" + text_number(v) + " ohm) needs " +

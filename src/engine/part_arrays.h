@@ -20,7 +20,7 @@
 //     part that fails open leaves the arm standing), then the parts ascending, compared in order.
 #pragma once
 
-#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,48 +85,8 @@ double part_rating(const array_limits& lim, const choice_options* offer, double 
 // The chosen array for an arm of value v: the first of the candidates of 2, 3, ... max_parts parts
 // whose every part has a rating, `worst_w(v')` giving the arm's worst power at value v'. Empty
 // when none qualifies.
-template <class WorstPower>
 part_array choose_array(double v, const choice_options* offer, const std::vector<int>& left,
-                        const array_limits& lim, WorstPower worst_w) {
-    // The share a part may take at most, at the least power the arm takes within the rounding
-    // cell; the fewest parts that can share the power that evenly come first.
-    double share_cap = 1, lo = v, hi = v;
-    int first = 2;
-    if (lim.worst_at_value_w > 0) {
-        rounding_cell(v, offer, lo, hi);
-        const double rho = std::min(lo / v, v / hi);
-        share_cap = lim.top_rating_w * lim.power_factor * lim.derate * (1 + 1e-9) /
-                    (lim.worst_at_value_w * rho);
-        while (first <= lim.max_parts && 1.0 / first > share_cap)
-            ++first;
-    }
-    for (int n = first; n <= lim.max_parts; ++n) {
-        for (const part_array& a : array_candidates(v, n, offer, left, share_cap)) {
-            const double total = array_ohms(a);
-            // Seen from an arm, the rest of the pad in each case is a source of fixed EMF behind a
-            // resistance, so the arm's power changes by less than its value does (the logarithmic
-            // slope of R / (R + Rs)^2 lies within -1 and 1; so too for the two legs of a
-            // balanced arm): an array whose greatest share cannot be rated at that bound is left
-            // out unsolved.
-            if (lim.worst_at_value_w > 0) {
-                const double rho = std::min(total / v, v / total);
-                double most = 0;
-                for (std::size_t k = 0; k < a.part_ohm.size(); ++k)
-                    most = std::max(most, array_share(a, k));
-                if (most * lim.worst_at_value_w * rho / lim.derate >
-                    lim.top_rating_w * lim.power_factor * (1 + 1e-9))
-                    continue;
-            }
-            const double w = worst_w(total);
-            bool rated = true;
-            for (std::size_t k = 0; rated && k < a.part_ohm.size(); ++k)
-                rated =
-                    part_rating(lim, offer, a.part_ohm[k], array_share(a, k) * w / lim.derate) > 0;
-            if (rated) return a;
-        }
-    }
-    return {};
-}
+                        const array_limits& lim, const std::function<double(double)>& worst_w);
 
 // stock_shortfall of the arms as built, arrays included.
 std::string array_stock_shortfall(const choice_options& opt, const pad_design& d,
