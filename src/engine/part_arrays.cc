@@ -275,6 +275,37 @@ std::string block(const std::string& text, std::size_t lead, std::size_t more) {
 
 }  // namespace
 
+namespace {
+
+// What the stock has left for the legs of arm i beside the other arms of the column as built:
+// for each stock item, how many parts an array of the arm may use (-1 any number).
+std::vector<int> stock_left_for(const pad_report& p, const column& c, const choice_options* offer,
+                                int i) {
+    std::vector<int> left;
+    if (!offer || !offer->stock) return left;
+    const topology_row lay = topology_row_of(p.d.type);
+    int places[MAX_ARMS] = {};
+    for (int k = 0; k < lay.place_count; ++k)
+        ++places[lay.place[k].arm];
+    for (const stock_item& item : offer->stock->items) {
+        int have = item.count;
+        for (int k = 0; have >= 0 && k < p.d.arm_count; ++k) {
+            if (k == i || c.arm[k].kind != arm_kind::resistor) continue;
+            std::vector<double> used = c.array[k].part_ohm;
+            if (used.empty()) {
+                used.push_back(c.arm[k].parts.part[0]);
+                if (c.arm[k].parts.join != arm_join::single) used.push_back(c.arm[k].parts.part[1]);
+            }
+            for (double u : used)
+                if (u == item.ohms) have -= places[k];
+        }
+        left.push_back(item.count < 0 ? -1 : have < 0 ? 0 : have / places[i]);
+    }
+    return left;
+}
+
+}  // namespace
+
 bool build_arrays(pad_report& p, column& c, const design_request& req) {
     if (!arrays_asked(req) || !c.buildable) return false;
     if (c.key != "exact" && c.key != "nearest" && c.key != "chosen" && c.key != "two_part")
@@ -296,82 +327,74 @@ bool build_arrays(pad_report& p, column& c, const design_request& req) {
         cases.open = cases.shorted = cases.reverse = false;
         cases.vswr = 0;
     }
+    // Each arm is chosen with the others as built; an array changes the power of the other arms,
+    // so the arms are taken again in order until none changes (at most MAX_ARRAY_ROUNDS rounds).
     bool changed = false;
-    for (int i = 0; i < p.d.arm_count; ++i) {
-        const pad_arm& arm = c.arm[i];
-        if (arm.kind != arm_kind::resistor || arm.parts.join != arm_join::single) continue;
-        const double v = arm.parts.part[0];
-        if (!(v > 0) || !std::isfinite(v)) continue;
-        // The arm's greatest power over the cases with its value at w, the others as built.
-        auto worst_w = [&](double w) {
-            pad_arm arms[MAX_ARMS];
-            part_array arrays[MAX_ARMS];
-            for (int k = 0; k < p.d.arm_count; ++k) {
-                arms[k] = c.arm[k];
-                arrays[k] = c.array[k];
-            }
-            arms[i] = resistor_arm(single_arm(w));
-            arrays[i] = {};
-            const pad_network net = array_network(p.d, arms, arrays);
-            const fault_analysis fa = analyse_faults(net.c, req.z1, req.z2, cases);
-            if (!fa.error.empty()) return INF;
-            double most = 0;
-            for (const fault_case& fc : fa.cases) {
-                if (!fc.solved) continue;
-                for (std::size_t k : arm_part_indices(net, p.d, i))
-                    most = std::max(most, fc.power_w[k]);
-            }
-            return most;
-        };
-        const double at_value = worst_w(v);
-        const double need = at_value / lim.derate;
-        if (part_rating(lim, offer, v, need) > 0) continue;
-        if (cases.reference == drive_reference::available) {
-            lim.worst_at_value_w = at_value;
-            lim.top_rating_w = lim.ratings_w.empty() ? 0 : lim.ratings_w.back();
-            if (offer && offer->stock)
-                for (const stock_item& item : offer->stock->items)
-                    lim.top_rating_w = std::max(lim.top_rating_w, item.rating_w);
-        }
-        // What the stock has left for this arm's legs beside the other arms.
-        std::vector<int> left;
-        if (offer && offer->stock) {
-            const topology_row lay = topology_row_of(p.d.type);
-            int places[MAX_ARMS] = {};
-            for (int k = 0; k < lay.place_count; ++k)
-                ++places[lay.place[k].arm];
-            for (const stock_item& item : offer->stock->items) {
-                int have = item.count;
-                for (int k = 0; have >= 0 && k < p.d.arm_count; ++k) {
-                    if (k == i || c.arm[k].kind != arm_kind::resistor) continue;
-                    std::vector<double> used = c.array[k].part_ohm;
-                    if (used.empty()) {
-                        used.push_back(c.arm[k].parts.part[0]);
-                        if (c.arm[k].parts.join != arm_join::single)
-                            used.push_back(c.arm[k].parts.part[1]);
-                    }
-                    for (double u : used)
-                        if (u == item.ohms) have -= places[k];
+    std::vector<std::string> notes;
+    for (int round = 0; round < MAX_ARRAY_ROUNDS; ++round) {
+        notes.clear();
+        bool moved = false;
+        for (int i = 0; i < p.d.arm_count; ++i) {
+            const pad_arm& arm = c.arm[i];
+            if (arm.kind != arm_kind::resistor || arm.parts.join != arm_join::single) continue;
+            const double v = arm.parts.part[0];
+            if (!(v > 0) || !std::isfinite(v)) continue;
+            // The arm's greatest power over the cases with its value at w, the others as built.
+            auto worst_w = [&](double w) {
+                pad_arm arms[MAX_ARMS];
+                part_array arrays[MAX_ARMS];
+                for (int k = 0; k < p.d.arm_count; ++k) {
+                    arms[k] = c.arm[k];
+                    arrays[k] = c.array[k];
                 }
-                left.push_back(have < 0 && item.count >= 0 ? 0 : have < 0 ? -1 : have / places[i]);
+                arms[i] = resistor_arm(single_arm(w));
+                arrays[i] = {};
+                const pad_network net = array_network(p.d, arms, arrays);
+                const fault_analysis fa = analyse_faults(net.c, req.z1, req.z2, cases);
+                if (!fa.error.empty()) return INF;
+                double most = 0;
+                for (const fault_case& fc : fa.cases) {
+                    if (!fc.solved) continue;
+                    for (std::size_t k : arm_part_indices(net, p.d, i))
+                        most = std::max(most, fc.power_w[k]);
+                }
+                return most;
+            };
+            const double at_value = worst_w(v);
+            const double need = at_value / lim.derate;
+            part_array chosen;
+            if (!(part_rating(lim, offer, v, need) > 0)) {
+                lim.worst_at_value_w = lim.top_rating_w = 0;
+                if (cases.reference == drive_reference::available) {
+                    lim.worst_at_value_w = at_value;
+                    lim.top_rating_w = lim.ratings_w.empty() ? 0 : lim.ratings_w.back();
+                    if (offer && offer->stock)
+                        for (const stock_item& item : offer->stock->items)
+                            lim.top_rating_w = std::max(lim.top_rating_w, item.rating_w);
+                }
+                const std::vector<int> left = stock_left_for(p, c, offer, i);
+                chosen = choose_array(v, offer, left, lim, std::function<double(double)>(worst_w));
+                if (chosen.empty()) {
+                    std::string line = wrap_words(
+                        "Note: " + c.title + " " + arm_name(i) + " (" + text_number(v) +
+                            " ohm) needs " + text_number(need) + " W at " +
+                            text_number(lim.derate * 100) +
+                            " % derating, more than a rating offered carries, and no array of up "
+                            "to " +
+                            std::to_string(lim.max_parts) + " parts (--max-parts) carries it.",
+                        80, 2);
+                    line.pop_back();
+                    notes.push_back(line);
+                }
+            }
+            if (chosen.join != c.array[i].join || chosen.part_ohm != c.array[i].part_ohm) {
+                c.array[i] = std::move(chosen);
+                moved = changed = true;
             }
         }
-        part_array chosen =
-            choose_array(v, offer, left, lim, std::function<double(double)>(worst_w));
-        if (chosen.empty()) {
-            std::string line = wrap_words(
-                "Note: " + c.title + " " + arm_name(i) + " (" + text_number(v) + " ohm) needs " +
-                    text_number(need) + " W at " + text_number(lim.derate * 100) +
-                    " % derating, more than a rating offered carries, and no array of up to " +
-                    std::to_string(lim.max_parts) + " parts (--max-parts) carries it.",
-                80, 2);
-            line.pop_back();
-            p.notes.push_back(line);
-            continue;
-        }
-        c.array[i] = std::move(chosen);
-        changed = true;
+        if (!moved) break;
     }
+    p.notes.insert(p.notes.end(), notes.begin(), notes.end());
     return changed;
 }
 

@@ -31,6 +31,7 @@
 constexpr int MAX_ARRAY_PARTS = 16;     // the most --max-parts allows
 constexpr int DEFAULT_ARRAY_PARTS = 8;  // without --max-parts
 constexpr double ARRAY_SPAN = 100;      // the parts lie between V / (100 n) and 100 n V
+constexpr int MAX_ARRAY_ROUNDS = 4;     // the rounds over the arms until none changes
 
 // The parts of one arm (of each leg of a balanced arm); empty: the arm is not an array.
 struct part_array {
