@@ -73,6 +73,10 @@ void rounding_cell(double v, const choice_options* offer, double& lo, double& hi
     const std::vector<double> above = offered_values(*offer, v, 4 * v);
     lo = below.size() > 1 ? std::sqrt(below[below.size() - 2] * v) : 0;
     hi = above.size() > 1 && above[0] == v ? std::sqrt(above[1] * v) : INF;
+    // Where the values offered end (within a factor of 4), the cell is as wide by ratio on that
+    // side as on the other; a lone value is a cell of its own.
+    if (lo == 0) lo = std::isfinite(hi) ? v * v / hi : v;
+    if (!std::isfinite(hi)) hi = v * v / lo;
 }
 
 namespace {

@@ -5,7 +5,8 @@
 //
 // The choice, for an arm of value V (the value the column chose for it as one part):
 //   - the array's total value V' must round to V: the value offered nearest V' by ratio is V, so
-//     the array stands for the part it replaces as nearly as the values offered resolve; in the
+//     the array stands for the part it replaces as nearly as the values offered resolve (where
+//     the values end, the cell of V is as wide by ratio as on its other side); in the
 //     exact column the parts are n equal exact parts, n V in parallel or V / n in series;
 //   - the parts are of at most two values, k of one and n - k of the other, each between
 //     V / (100 n) and 100 n V; with a stock, no more of a value than the stock holds beside the
@@ -75,7 +76,8 @@ std::vector<part_array> array_candidates(double v, int n, const choice_options* 
                                          const std::vector<int>& left, double share_cap = 1);
 
 // The values that round to v: from the geometric mean of v and the value offered below it to that
-// of v and the one above (0 and infinity where there is none); v alone without an offer.
+// of v and the one above; where no value is offered within a factor of 4 on one side, as wide by
+// ratio as on the other (v alone when neither has one, and without an offer).
 void rounding_cell(double v, const choice_options* offer, double& lo, double& hi);
 
 // The rating a part of value `ohms` needing need_w has: the stock's own rating when the stock

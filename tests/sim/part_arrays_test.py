@@ -151,6 +151,23 @@ def nearest(values, x):
     return lo if x * x < lo * hi else hi
 
 
+def rounds_to(values, v, x):
+    """Whether x rounds to v: the nearest by ratio, within the cell of v, which where the values
+    end (none within a factor of 4) is as wide by ratio as on its other side."""
+    if nearest(values, x) != v:
+        return False
+    below = [u for u in values if v / 4 <= u < v]
+    above = [u for u in values if v < u <= 4 * v]
+    # Squares of the bounds, so that the geometric means stay exact.
+    lo2 = below[-1] * v if below else None
+    hi2 = above[0] * v if above else None
+    if lo2 is None:
+        lo2 = v ** 4 / hi2 if hi2 is not None else v * v
+    if hi2 is None:
+        hi2 = v ** 4 / lo2
+    return lo2 <= x * x <= hi2
+
+
 THEVENIN = {}
 
 
@@ -158,7 +175,8 @@ def arm_worst(kind, z1, z2, power, values_by_arm, arm):
     """The arm's worst power over the four cases, every arm one part of the value given. Seen
     from the arm, each case is a source behind a resistance (V_th, R_th), found exactly from the
     arm's voltage at two values: V(R) = V_th R / (R + R_th), so 1 / V is linear in 1 / R."""
-    key = (kind, arm, tuple(sorted((a, v) for a, v in values_by_arm.items() if a != arm)))
+    key = (kind, z1, z2, power, arm,
+           tuple(sorted((a, v) for a, v in values_by_arm.items() if a != arm)))
     if key not in THEVENIN:
         volts = []
         for r in (F(1), F(2)):
@@ -212,7 +230,7 @@ def enumerate_choice(kind, z1, z2, power, values, ratings, max_parts, nearest_ar
                         for join in ("parallel", "series"):
                             total = (1 / sum(1 / x for x in parts) if join == "parallel"
                                      else sum(parts))
-                            if nearest(values, total) != v:
+                            if not rounds_to(values, v, total):
                                 continue
                             shares = [total / x if join == "parallel" else x / total
                                       for x in parts]
@@ -318,7 +336,8 @@ def cards(spice):
 
 # The arrays cases: arguments, z1, z2, power, the columns with arrays, and how to enumerate.
 STOCK_SMALL = "12,15,18,22,27,33,39,47"  # only values below the arms: series arrays
-STOCK_WIDE = "47,56,68,82,100,120,150,180,220,270,330,390,470,560,680,820,1k"
+STOCK_TIE = "7.5,15,30,75,150,300"
+STOCK_WIDE = "10,12,15,18,22,27,33,39,47,56,68,82,100,120,150,180,220,270,330,390,470"
 CASES = [
     # The exact column: equal exact parts, the fewest that the default ratings carry.
     ("pi 50 50 10, exact", ["50", "50", "10", "--type", "pi", "--power", "5"], "pi", 50, 50, 5,
@@ -331,10 +350,19 @@ CASES = [
     ("t 50 75 10, small stock", ["50", "75", "10", "--type", "t", "--power", "4", "--stock",
                                  STOCK_SMALL, "--ratings", "1/4,1/2", "--max-parts", "8"],
      "t", 50, 75, 4, ("small", [F(1, 4), F(1, 2)], 8)),
-    ("t 50 75 6, wide stock", ["50", "75", "6", "--type", "t", "--power", "3", "--stock",
-                               STOCK_WIDE, "--ratings", "1/4,1/2", "--max-parts", "5"],
-     "t", 50, 75, 3, ("wide", [F(1, 4), F(1, 2)], 5)),
+    # Arrays of two values: 4 x 120 and 1 x 150 ohm for 27 ohm.
+    ("t 50 50 10, wide stock", ["50", "50", "10", "--type", "t", "--power", "2", "--stock",
+                                STOCK_WIDE, "--ratings", "1/4,1/2", "--max-parts", "5"],
+     "t", 50, 50, 2, ("wide", [F(1, 4), F(1, 2)], 5)),
     # A balanced pad: the legs of R3 each an array.
+    # Parallel and series arrays of the same value and share: parallel first.
+    ("t 50 50 2.844, a tie", ["50", "50", "2.844", "--type", "t", "--power", "1", "--stock",
+                              STOCK_TIE, "--ratings", "1", "--max-parts", "4"], "t", 50, 50, 1,
+     ("tie", [F(1)], 4)),
+    # The end of a stock: 7.5 is the least value, and no array goes far below it.
+    ("t 50 50 2.844, a stock's end", ["50", "50", "2.844", "--type", "t", "--power", "3",
+                                      "--stock", STOCK_TIE, "--ratings", "1", "--max-parts", "4"],
+     "t", 50, 50, 3, ("tie", [F(1)], 4)),
     ("o 50 50 6, exact", ["50", "50", "6", "--type", "o", "--power", "8", "--ratings",
                           "1/2,1"], "o", 50, 50, 8, None),
 ]
@@ -350,7 +378,7 @@ def stock_values(text):
 def main():
     velt = sys.argv[1]
     ngspice = find_ngspice()
-    seen_joins = set()
+    seen_joins, two_values = set(), False
     for where, args, kind, z1, z2, power, enum in CASES:
         z1, z2, power = F(z1), F(z2), F(power)
         full = args + ["--faults", "open,short,reverse", "--spice"]
@@ -369,6 +397,7 @@ def main():
                     continue
                 arrays_seen += 1
                 seen_joins.add(arm["join"])
+                two_values = two_values or len(set(arm["parts_ohm"])) == 2
                 n = len(arm["parts_ohm"])
                 # Every part within a rating offered, and one part fewer would not do.
                 names = [p for p in col["faults"]["parts"] if p.startswith(arm["name"].upper()
@@ -407,8 +436,8 @@ def main():
             fail("%s: no array was built" % where)
         if enum:
             offer, ratings, most = enum
-            values = (e6_values() if offer == "E6" else
-                      stock_values(STOCK_SMALL if offer == "small" else STOCK_WIDE))
+            values = e6_values() if offer == "E6" else stock_values(
+                {"small": STOCK_SMALL, "wide": STOCK_WIDE, "tie": STOCK_TIE}[offer])
             col = next(c for c in pad["columns"] if c["column"] == "nearest")
             near = {a["name"].upper(): nearest(values, F(a["exact_ohm"])) for a in col["arms"]}
             want = enumerate_choice(kind, z1, z2, power, values, ratings, most, near)
@@ -416,8 +445,8 @@ def main():
                    for a in col["arms"] if a.get("array")}
             if got != want:
                 fail("%s nearest: arrays %s, the enumeration %s" % (where, got, want))
-    if seen_joins != {"parallel", "series"}:
-        fail("the cases do not reach both joins: %s" % seen_joins)
+    if seen_joins != {"parallel", "series"} or not two_values:
+        fail("the cases do not reach both joins and two values: %s" % seen_joins)
 
     # A stock's counts: two 220s and four 470s, the rest plenty; the arrays use no more.
     scratch = tempfile.mkdtemp()
