@@ -432,6 +432,6 @@ std::string arrays_text(const pad_report& p, const design_request& req) {
         }
     }
     if (s.empty()) return s;
-    return "  # arrays of parts, where no rating offered carries the arm in one part (up to " +
+    return "  # arrays of parts, no rating offered carrying the arm in one (up to " +
            std::to_string(array_max_parts(req)) + " parts):\n" + s;
 }
