@@ -518,6 +518,23 @@ def main():
     os.remove(stock)
     os.rmdir(scratch)
 
+    # The sweep of the chosen column is of its arrays: |S21| at DC from the algebra of the
+    # arrays as built, with the load as a part of its own.
+    report = design_json(velt, ["50", "50", "10", "--type", "pi", "--power", "30", "--series",
+                                "E12", "--max-parts", "16", "--sparams", "--freq", "0:1MHz:2"])
+    col = next(c for c in report["pads"][0]["columns"] if c["column"] == "chosen")
+    if not any(a.get("array") for a in col["arms"]):
+        fail("the swept column has no array: %s" % col["arms"])
+    elems = elements("pi", col["arms"]) + [("LOAD", "p2", "com", F(50))]
+    v = solve_case("pi", elems, 0, F(1), F(50), None)["LOAD"]
+    s21_sq = (2 * v) ** 2  # 2 V2 / E sqrt(Z1 / Z2), Z1 = Z2, E = 1
+    got = report["sweeps"][0]["points"][0]["s21_db"]
+    if not math.isclose(got, 10 * math.log10(s21_sq), rel_tol=1e-9):
+        fail("sweep at DC: S21 %r dB, algebra %r dB" % (got, 10 * math.log10(s21_sq)))
+    load = v * v / 50 * 4 * 30 * 50  # the load's power at the EMF of 30 W available
+    if not close(col["load_power_w"], load):
+        fail("power into Z2 %r W, algebra %s" % (col["load_power_w"], float(load)))
+
     # Bad --max-parts: one line on standard error, status 2, nothing on standard output.
     for value in ("0", "-1", "2.5", "17", "x", ""):
         p = run(velt, ["design", "50", "50", "10", "--power", "5", "--max-parts", value], 2)
