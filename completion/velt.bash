@@ -3,7 +3,7 @@
 
 # A subcommand and the options it takes.
 _velt_subcommands='
-design   --type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --stock --exclude --power --source --faults --derate --ratings --package --ambient --derating-curve --crest --packages --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --progress --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
+design   --type --orient --temperature --series --optimize --neighbours --min-rl --max-loss-error --combine --min-r --max-r --stock --exclude --power --source --faults --derate --ratings --package --ambient --derating-curve --crest --packages --max-parts --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --progress --analyse --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
 analyse  --type --orient --temperature --loss --power --source --faults --derate --ratings --package --ambient --derating-curve --crest --packages --tolerance --mc --seed --dist --spec-loss --spec-rl --mc-dump --progress --sparams --freq --log --parasitics --board --touchstone --touchstone-version --touchstone-ref --plot --smith --spice --format --help
 cascade  --stages --type --split --temperature --series --optimize --neighbours --min-rl --max-loss-error --min-r --max-r --power --source --faults --derate --ratings --package --ambient --derating-curve --crest --packages --tolerance --mc --seed --dist --spec-loss --spec-rl --sparams --freq --log --parasitics --touchstone --touchstone-version --touchstone-ref --spice --format --help
 step     --steps --type --through --series --neighbours --min-rl --min-r --max-r --power --source --faults --derate --ratings --package --ambient --derating-curve --crest --packages --tolerance --mc --seed --dist --sparams --freq --parasitics --state --touchstone --touchstone-version --touchstone-ref --spice --format --help
@@ -47,6 +47,7 @@ cascade:--optimize  loss match balanced
 --derating-curve  -
 --crest           -
 --packages        FILE
+--max-parts       -
 --tolerance       -
 --mc              -
 --seed            -

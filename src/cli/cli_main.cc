@@ -20,6 +20,7 @@
 #include "engine/given_arms.h"
 #include "engine/number_format.h"
 #include "engine/pad_analysis.h"
+#include "engine/part_arrays.h"
 #include "engine/rf_sweep.h"
 #include "engine/shown.h"
 #include "engine/step_attenuator.h"
@@ -254,6 +255,9 @@ void set_option(design_request& req, int code, const char* name, const char* val
         case OPT_COMBINE:
             one_of("--combine", value, "1|2");
             req.two_parts = value[0] == '2';
+            return;
+        case OPT_MAX_PARTS:
+            req.max_parts = static_cast<int>(whole_number(what, value, 1, MAX_ARRAY_PARTS));
             return;
         case OPT_MIN_R:
             req.choice.min_r_ohm = ohms_value(what, value);

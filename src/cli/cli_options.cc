@@ -162,6 +162,8 @@ const option_row design_options[] = {
     ROW_DERATING_CURVE,
     ROW_CREST,
     ROW_PACKAGES,
+    {"max-parts", 0, OPT_MAX_PARTS, "N", GROUP_POWER, NEEDS_POWER,
+     "an arm no rating carries: up to N parts (1-16, 8)"},
     ROW_TOLERANCE,
     ROW_MC,
     ROW_SEED,
@@ -427,7 +429,9 @@ const char DESIGN_MORE[] =
     "packages with --package, --packages, --ambient, --derating-curve or --crest.\n"
     "A file of --packages: a header name,power,voltage,limit[,parasitics], then a\n"
     "package a line (2010,3/4,200,dc or axial-2W,2W,350,rms,axial; limit dc, peak\n"
-    "or rms); a line 'builtin' adds the packages built in.\n"
+    "or rms); a line 'builtin' adds the packages built in. An arm that no rating\n"
+    "offered carries in one part is built from up to --max-parts parts (8),\n"
+    "in parallel or in series, the fewest sharing most evenly; marked # in the table.\n"
     "--format csv writes tables one after another, each with its header line: the\n"
     "design table (every column of every pad), the fault cases of every analysed\n"
     "column, every point of each sweep, then the corners and the samples; every\n"

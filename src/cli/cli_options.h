@@ -47,6 +47,7 @@ enum option_code {
     OPT_DERATING_CURVE,
     OPT_CREST,
     OPT_PACKAGES,
+    OPT_MAX_PARTS,  // arrays of parts for power
     OPT_TOLERANCE,
     OPT_MC,
     OPT_SEED,

@@ -34,6 +34,13 @@ column_analysis analyse_column(const design_request& req, const circuit& c,
     a.has_corners = opt.corners;
     if (a.has_corners)
         a.corners = tolerance_corners(c, a.tolerance, req.z1, req.z2, matched_port, search_loss);
+    // Arrays of parts can take the varied parts past what the corners take: the other analyses
+    // still run, and the report says why there are no corners.
+    if (a.has_corners && a.corners.varied.size() > std::size_t(MAX_CORNER_PARTS)) {
+        a.corners_skipped = static_cast<int>(a.corners.varied.size());
+        a.corners = corner_analysis{};
+        a.has_corners = false;
+    }
     a.has_mc = opt.mc.samples > 0;
     a.mc_settings = opt.mc;
     a.mc_settings.matched_port = matched_port;

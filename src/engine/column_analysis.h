@@ -16,6 +16,8 @@ struct column_analysis {
     std::vector<std::string> names;  // of the parts, in the order of the circuit
     std::vector<double> tolerance;   // of each part, as a fraction
     bool has_corners = false, has_mc = false, has_faults = false;
+    // The varied parts when there are more than the corners take (arrays of parts): no corners.
+    int corners_skipped = 0;
     mc_options mc_settings;  // those of the request, with the pad's matched port
     corner_analysis corners;
     mc_result mc;

@@ -45,8 +45,13 @@ std::string arm_cells(const column& c, const pad_report& p, int i) {
     const pad_arm& a = c.arm[i];
     std::string s = kind_name(a.kind);
     if (a.kind == arm_kind::none) return s + ",,,,,";
-    s += "," + number_cell(pad_arm_ohms(a));
+    const part_array& arr = c.array[i];
+    s += "," + number_cell(arr.empty() ? pad_arm_ohms(a) : array_ohms(arr));
     if (a.kind != arm_kind::resistor) return s + ",,,,";
+    // An array's parts are in the table of arrays.
+    if (!arr.empty())
+        return s + "," + JOIN_NAMES[static_cast<int>(arr.join)] + ",,," +
+               number_cell(deviation_pct(c, p, i));
     s += std::string(",") + JOIN_NAMES[static_cast<int>(a.parts.join)];
     s += "," + number_cell(a.parts.part[0]) + ",";
     if (a.parts.join != arm_join::single) s += number_cell(a.parts.part[1]);
@@ -58,6 +63,7 @@ std::string power_cells(const column& c, const pad_report& p, int i) {
     if (i >= p.d.arm_count || !c.buildable) return ",,";
     const std::size_t first = static_cast<std::size_t>(first_part(c, p, i));
     std::string s = number_cell(arm_power(c, p, i));
+    if (!c.array[i].empty()) return s + ",,";
     s += "," + number_cell(c.power.part_w[first]) + ",";
     if (c.arm[i].kind == arm_kind::resistor && c.arm[i].parts.join != arm_join::single)
         s += number_cell(c.power.part_w[first + 1]);
@@ -95,6 +101,30 @@ std::string row(const column& c, const pad_report& p, int arms, const design_req
     return s + "\n";
 }
 
+// The parts of every array, one a row, after an empty line: its value, its share of the arm's
+// power and its power in one leg.
+std::string arrays_csv(const std::vector<pad_report>& pads) {
+    std::string s;
+    for (const pad_report& p : pads) {
+        for (const column& c : p.columns) {
+            for (int i = 0; i < p.d.arm_count; ++i) {
+                const part_array& a = c.array[i];
+                const std::size_t first = static_cast<std::size_t>(first_part(c, p, i));
+                for (std::size_t k = 0; k < a.part_ohm.size(); ++k) {
+                    s += "array," + p.key + "," + c.key + "," + arm_name(i) + "," +
+                         JOIN_NAMES[static_cast<int>(a.join)] + "," + std::to_string(k + 1) + "," +
+                         number_cell(a.part_ohm[k]) + "," + number_cell(array_share(a, k)) + "," +
+                         (c.power.part_w.empty() ? std::string()
+                                                 : number_cell(c.power.part_w[first + k])) +
+                         "\n";
+                }
+            }
+        }
+    }
+    if (s.empty()) return s;
+    return "\ntable,type,column,arm,join,part,ohm,share,power_w\n" + s;
+}
+
 }  // namespace
 
 std::string design_csv(const design_request& req, const std::vector<pad_report>& pads) {
@@ -108,5 +138,5 @@ std::string design_csv(const design_request& req, const std::vector<pad_report>&
         for (const column& c : p.next_sets)
             s += row(c, p, arms, req);
     }
-    return s;
+    return s + arrays_csv(pads);
 }

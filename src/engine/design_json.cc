@@ -15,16 +15,23 @@ json arm_json(const column& c, const pad_report& p, int i, const design_request&
     const pad_arm& arm = c.arm[i];
     a["kind"] = kind_name(arm.kind);
     if (arm.kind == arm_kind::none) return a;
-    a["ohm"] = json_value<json>(pad_arm_ohms(arm));
+    const part_array& arr = c.array[i];
+    a["ohm"] = json_value<json>(arr.empty() ? pad_arm_ohms(arm) : array_ohms(arr));
     a["deviation_pct"] =
         arm.kind == arm_kind::resistor ? json_value<json>(deviation_pct(c, p, i)) : json(nullptr);
     if (arm.kind == arm_kind::resistor) {
         const char* joins[] = {"single", "series", "parallel"};
-        a["join"] = joins[static_cast<int>(arm.parts.join)];
+        a["join"] = joins[static_cast<int>(arr.empty() ? arm.parts.join : arr.join)];
         json parts = json::array();
-        for (int k = 0; k < part_count(arm); ++k)
-            parts.push_back(json_value<json>(arm.parts.part[k]));
+        if (arr.empty()) {
+            for (int k = 0; k < part_count(arm); ++k)
+                parts.push_back(json_value<json>(arm.parts.part[k]));
+        } else {
+            for (double v : arr.part_ohm)
+                parts.push_back(json_value<json>(v));
+        }
         a["parts_ohm"] = parts;
+        a["array"] = !arr.empty();
     }
     if (req.power_w > 0 && c.buildable) {
         a["power_w"] = json_value<json>(arm_power(c, p, i));
@@ -163,6 +170,9 @@ json design_json(const design_request& req, const std::vector<pad_report>& pads,
         j["standard"] = nullptr;
     }
     j["power_in_w"] = req.power_w > 0 ? json(req.power_w) : json(nullptr);
+    j["max_parts"] = arrays_asked(req)
+                         ? json(req.max_parts > 0 ? req.max_parts : DEFAULT_ARRAY_PARTS)
+                         : json(nullptr);
     analysis_settings_json(j, req);
     json list = json::array();
     for (const pad_report& p : pads)

@@ -122,6 +122,16 @@ design_output run_design(const design_request& req) {
                         ": the column cannot be built, no table";
             return out;
         }
+        const column& dumped = out.pads[static_cast<std::size_t>(out.dump_pad)]
+                                   .columns[static_cast<std::size_t>(out.dump_column)];
+        if (req.csv && dumped.analysis[0].corners_skipped > 0) {
+            out.status = 2;
+            out.error = "--format csv: the " + dumped.title + " column has " +
+                        std::to_string(dumped.analysis[0].corners_skipped) +
+                        " varied parts, more than the " + std::to_string(MAX_CORNER_PARTS) +
+                        " of the corner table; lower --max-parts";
+            return out;
+        }
     }
     out.sweeps = make_sweeps(req, out.pads);
     return out;

@@ -180,8 +180,8 @@ std::string design_text(const design_request& req, const std::vector<pad_report>
                         double min_loss, const std::vector<pad_sweep>& sweeps) {
     std::string s = heading_text(req, min_loss) + left_out_text(req);
     for (const pad_report& p : pads) {
-        s +=
-            pad_table_text(p, req) + two_part_text(p, req) + next_sets_text(p, req) + notes_text(p);
+        s += pad_table_text(p, req) + two_part_text(p, req) + arrays_text(p, req) +
+             next_sets_text(p, req) + notes_text(p);
         s += analyses_text(p, req);
     }
     s += sweeps_text(sweeps);

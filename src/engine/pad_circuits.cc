@@ -1,8 +1,29 @@
 #include "engine/pad_circuits.h"
 
+#include "engine/part_arrays.h"
+
 namespace {
 
-pad_network build(const pad_design& d, const arm_parts* arms, const board_parasitics& board) {
+// The parts of an array between a and b: all across them, or one after another through nodes of
+// their own.
+void add_array(pad_network& n, int a, int b, const part_array& arr, const std::string& base) {
+    const std::size_t count = arr.part_ohm.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        int from = a, to = b;
+        if (arr.join == arm_join::series) {
+            from = k == 0 ? a : n.c.node_count - 1;
+            if (k + 1 < count) {
+                to = n.c.node_count++;
+                n.node_name.push_back(base + "_m" + std::to_string(k + 1));
+            }
+        }
+        n.c.parts.push_back({from, to, arr.part_ohm[k]});
+        n.part_name.push_back(base + "_" + std::to_string(k + 1));
+    }
+}
+
+pad_network build(const pad_design& d, const arm_parts* arms, const board_parasitics& board,
+                  const part_array* arrays) {
     topology_row lay = topology_row_of(d.type);
     // The L-pad's shunt arm across port 1 when the design says so.
     if (d.type == pad_topology::l && d.l_shunt_port == 1) lay.place[1].a = NODE_P1;
@@ -31,6 +52,10 @@ pad_network build(const pad_design& d, const arm_parts* arms, const board_parasi
             (a == NODE_COM ? a : b) = via;
         }
         const int nodes_before = n.c.node_count;
+        if (arrays && !arrays[p.arm].empty()) {
+            add_array(n, a, b, arrays[p.arm], base);
+            continue;
+        }
         add_arm(n.c, a, b, arm);
         if (arm.join == arm_join::single) {
             n.part_name.push_back(base);
@@ -60,7 +85,7 @@ circuit circuit_of(pad_topology type, const arm_parts* arms, int shunt_port = 0)
     pad_design d{};
     d.type = type;
     d.l_shunt_port = shunt_port;
-    return build(d, arms, {}).c;
+    return build(d, arms, {}, nullptr).c;
 }
 
 }  // namespace
@@ -74,6 +99,6 @@ circuit pi_pad_circuit(const arm_parts (&arm)[3]) {
 }
 
 pad_network pad_network_of(const pad_design& d, const arm_parts* arms,
-                           const board_parasitics& board) {
-    return build(d, arms, board);
+                           const board_parasitics& board, const part_array* arrays) {
+    return build(d, arms, board, arrays);
 }

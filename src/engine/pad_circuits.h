@@ -13,6 +13,8 @@
 circuit t_pad_circuit(const arm_parts (&arm)[3]);
 circuit pi_pad_circuit(const arm_parts (&arm)[3]);
 
+struct part_array;
+
 // A designed pad as a circuit, with the names a SPICE card gives its parts and nodes.
 struct pad_network {
     circuit c;
@@ -32,5 +34,8 @@ struct pad_network {
 // board.cn_farad to com. The balanced pads have no common terminal: their ground is a plane under
 // both legs, node "plane", connected to neither port, with board.cn_farad from every node to it;
 // their shunt arms go from leg to leg, so they have no vias.
+//
+// arrays, when given, holds d.arm_count arrays of parts (part_arrays.h): a non-empty one takes the
+// place of its arm in every leg.
 pad_network pad_network_of(const pad_design& d, const arm_parts* arms,
-                           const board_parasitics& board = {});
+                           const board_parasitics& board = {}, const part_array* arrays = nullptr);

@@ -44,7 +44,12 @@ int part_count(const pad_arm& a) {
 // The parts of arm i in the pad's circuit: both legs of a balanced arm, each of one or two
 // parts (the arms are added in order, the legs of an arm one after the other).
 int arm_part_count(const column& c, const pad_report& p, int i) {
+    if (!c.array[i].empty()) return arm_legs(p.d, i) * static_cast<int>(c.array[i].part_ohm.size());
     return arm_legs(p.d, i) * part_count(c.arm[i]);
+}
+
+pad_network column_network(const pad_report& p, const column& c, const board_parasitics& board) {
+    return array_network(p.d, c.arm, c.array, board);
 }
 
 int first_part(const column& c, const pad_report& p, int i) {
@@ -82,6 +87,7 @@ const char* kind_name(arm_kind k) {
 
 std::string arm_cell(const column& c, int i) {
     if (c.arm[i].kind != arm_kind::resistor) return kind_name(c.arm[i].kind);
+    if (!c.array[i].empty()) return text_number(array_ohms(c.array[i])) + "#";
     return text_number(arm_ohms(c.arm[i].parts)) +
            (c.arm[i].parts.join == arm_join::single ? "" : "*");
 }
@@ -91,7 +97,8 @@ std::string arm_cell(const column& c, int i) {
 double deviation_pct(const column& c, const pad_report& p, int i) {
     if (c.key == "exact") return 0;
     if (c.arm[i].kind != arm_kind::resistor) return std::nan("");
-    return (pad_arm_ohms(c.arm[i]) / p.d.arm[i] - 1) * 100;
+    const double ohms = c.array[i].empty() ? pad_arm_ohms(c.arm[i]) : array_ohms(c.array[i]);
+    return (ohms / p.d.arm[i] - 1) * 100;
 }
 
 std::string warning_text(const design_request& req, double min_loss) {
@@ -120,7 +127,7 @@ double entering_w(const column& c, const design_request& req) {
 
 void analyse(column& c, const pad_report& p, const design_request& req) {
     if (!c.buildable) return;
-    const circuit circ = built_network(p.d, c.arm).c;
+    const circuit circ = column_network(p, c).c;
     c.perf = analyse_circuit(circ, req.z1, req.z2);
     c.loss_error_db = design_loss_db(p.d, c.perf) - p.level_db;
     c.noise_figure_db =
@@ -422,7 +429,7 @@ void analyse_columns(pad_report& p, const design_request& req) {
         }
         // The circuit as built, its parts named as the network names them: both legs of a
         // balanced arm, both parts of a pair.
-        const pad_network net = built_network(p.d, c.arm);
+        const pad_network net = column_network(p, c);
         std::string about = p.name + ", " + title + ":";
         for (int i = 0; i < p.d.arm_count; ++i)
             about += (i ? ", " : " ") + arm_name(i) + " " + arm_cell(c, i);
@@ -437,6 +444,17 @@ void analyse_columns(pad_report& p, const design_request& req) {
             p.notes.push_back("Note: the " + title +
                               " column has no tolerance or fault analysis: " + why + ".");
             continue;
+        }
+        if (ca.corners_skipped > 0) {
+            std::string line = wrap_words(
+                "Note: the " + title + " column has " + std::to_string(ca.corners_skipped) +
+                    " varied parts, more than the " + std::to_string(MAX_CORNER_PARTS) +
+                    " of the tolerance corners (2^" + std::to_string(MAX_CORNER_PARTS) +
+                    " corners): it has no corners; the Monte Carlo run and the fault cases vary "
+                    "and load every part; lower --max-parts for the corners.",
+                80, 2);
+            line.pop_back();
+            p.notes.push_back(line);
         }
         c.analysis.push_back(std::move(ca));
     }
@@ -465,11 +483,15 @@ void verdicts(pad_report& p, const design_request& req) {
             continue;
         }
         if (opt.stock && offered) {
-            const std::string short_of = stock_shortfall(opt, p.d, c.arm);
+            bool arrays = false;
+            for (const part_array& arr : c.array)
+                arrays = arrays || !arr.empty();
+            const std::string short_of = arrays ? array_stock_shortfall(opt, p.d, c.arm, c.array)
+                                                : stock_shortfall(opt, p.d, c.arm);
             c.in_stock = short_of.empty();
             said.push_back(short_of.empty() ? "in stock" : "not in stock (" + short_of + ")");
         }
-        const pad_network net = built_network(p.d, c.arm);
+        const pad_network net = column_network(p, c);
         const column_analysis* a = c.analysis.empty() ? nullptr : &c.analysis[0];
         if (req.power_w > 0 && (!c.power.part_w.empty() || (a && a->has_faults))) {
             const double derate = req.analysis.faults.derate;
@@ -619,6 +641,10 @@ std::vector<pad_report> make_pads(const design_request& req) {
             analyse(c, p, req);
         for (column& c : p.next_sets)
             analyse(c, p, req);
+        // Arms that no rating carries in one part become arrays, and their columns are analysed
+        // again as built.
+        for (column& c : p.columns)
+            if (build_arrays(p, c, req)) analyse(c, p, req);
         // The exact pad is matched by construction (rounding leaves some 300 dB of return loss)
         // and loses the loss it is made for; rounding leaves a few 1e-15 dB.
         if (finite) {
@@ -648,9 +674,12 @@ std::string subcircuit(const pad_report& p, const column& c, const design_reques
     // The other types, and every type with the parasitic model of --parasitics or the board of
     // --board, as the card of its circuit; the ideal T and Pi keep their own layout.
     const bool t_or_pi = p.d.type == pad_topology::t || p.d.type == pad_topology::pi;
-    if (!t_or_pi || req.model.cp_farad > 0 || req.model.ls_henry > 0 || req.board.cn_farad > 0 ||
-        req.board.lv_henry > 0)
-        return spice_card(built_network(p.d, c.arm, req.board), c.spice, about, req.model);
+    bool arrays = false;
+    for (const part_array& a : c.array)
+        arrays = arrays || !a.empty();
+    if (!t_or_pi || arrays || req.model.cp_farad > 0 || req.model.ls_henry > 0 ||
+        req.board.cn_farad > 0 || req.board.lv_henry > 0)
+        return spice_card(column_network(p, c, req.board), c.spice, about, req.model);
     for (const pad_arm& a : c.arm) {
         // No simulator reads "inf" or "nan" as a resistance.
         if (a.kind == arm_kind::resistor &&
@@ -708,7 +737,7 @@ std::vector<pad_sweep> make_sweeps(const design_request& req, const std::vector<
             if (c.key == "chosen" && c.buildable) swept = &c;
         const std::string heading = column_heading(p, *swept, req);
         sweeps.push_back(
-            sweep_pad(req, p.key, swept->key, heading, built_network(p.d, swept->arm, req.board)));
+            sweep_pad(req, p.key, swept->key, heading, column_network(p, *swept, req.board)));
     }
     return sweeps;
 }

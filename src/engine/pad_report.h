@@ -11,6 +11,7 @@
 #include "engine/pad_analysis.h"
 #include "engine/pad_circuits.h"
 #include "engine/pad_sweeps.h"
+#include "engine/part_arrays.h"
 #include "engine/request.h"
 #include "engine/topologies.h"
 
@@ -22,6 +23,8 @@ struct column {
     int rank = 0;       // place under the objective (chosen 1, alternatives 2, 3)
     bool buildable = true;
     pad_arm arm[MAX_ARMS];  // the first arm_count of the pad's design
+    // The arms built as arrays of parts for power (part_arrays.h); empty for the others.
+    part_array array[MAX_ARMS];
     pad_performance perf{};
     double loss_error_db = 0;
     double noise_figure_db = 0;  // at DC, at the temperature of the request
@@ -67,7 +70,7 @@ std::string arm_name(int i);
 std::string lower_ascii(std::string s);
 
 // The parts of arm i in the pad's circuit: both legs of a balanced arm, each of one or two
-// parts; the index of its first part, and the power its parts take with --power.
+// parts or an array; the index of its first part, and the power its parts take with --power.
 int part_count(const pad_arm& a);
 int arm_part_count(const column& c, const pad_report& p, int i);
 int first_part(const column& c, const pad_report& p, int i);
@@ -78,6 +81,10 @@ double arm_power(const column& c, const pad_report& p, int i);
 const char* kind_name(arm_kind k);
 std::string arm_cell(const column& c, int i);
 double deviation_pct(const column& c, const pad_report& p, int i);
+
+// The circuit of a column as built, its arrays included.
+pad_network column_network(const pad_report& p, const column& c,
+                           const board_parasitics& board = {});
 
 // "T-pad, E24 chosen values, 50 ohm to 75 ohm, 10 dB": what a column's subcircuit and sweep are
 // of (the loss left out when there is none to meet).

@@ -23,6 +23,7 @@ struct design_request {
     bool optimize_yield = false;
     bool min_r_given = false;  // --min-r; else choice.min_r_ohm is default_min_r_ohm
     bool two_parts = false;    // --combine 2
+    int max_parts = 0;         // --max-parts: the most parts of an arm's array; 0 not given
     double power_w = 0;        // 0 without --power
     bool spice = false;
     bool json = false;

@@ -63,6 +63,12 @@ CASES = [
      "--dist", "normal", "--mc", "100", "--power", "10dBm", "--source", "entering", "--faults",
      "open"],
     ["design", "50", "75", "10", "--tolerance", "1", "--power", "1", "--ratings", "0.1"],
+    # Arrays of parts: the legs of a balanced arm, a stock's series arrays, --max-parts alone.
+    ["design", "50", "50", "6", "--type", "o", "--power", "8", "--ratings", "1/2,1", "--faults",
+     "open", "--tolerance", "1"],
+    ["design", "50", "75", "10", "--type", "t", "--power", "4", "--stock", "12,15,18,22,27,33",
+     "--ratings", "1/4,1/2", "--faults", "open,short,reverse", "--spice"],
+    ["design", "50", "50", "10", "--power", "30", "--series", "E12", "--max-parts", "16"],
     ["design", "50", "75", "3", "--series", "E24", "--tolerance", "5", "--power", "1",
      "--faults", "short"],
     # The choice by yield: the yield of every set shown, two-part arms too.

@@ -144,8 +144,8 @@ def main():
     if {d for d, _ in seen} != {"power", "voltage"} or len({p for _, p in seen}) < 4:
         failures.append("the cases do not change the deciding limit: %s" % sorted(seen, key=str))
 
-    # A stock's packages give each part its limits: 100 ohm in 0402 rated 1/4 W, 68 ohm in axial-1W
-    # of the package's rating, both derated by the ambient.
+    # A stock's packages give each part its limits (one part an arm, --max-parts 1): 100 ohm in 0402
+    # rated 1/4 W, 68 ohm in axial-1W of the package's rating, both derated by the ambient.
     scratch = tempfile.mkdtemp()
     stock = os.path.join(scratch, "stock.csv")
     with open(stock, "w") as f:
@@ -154,7 +154,7 @@ def main():
     for power, crest, ambient in ((F(1, 20), 25, 25), (F(1, 20), 40, 25), (F(1, 5), 2, 140)):
         args = [velt, "design", "50", "50", "10", "--type", "pi", "--stock", stock, "--power",
                 str(float(power)), "--faults", "open,short,reverse", "--crest", str(crest),
-                "--ambient", str(ambient), "--format", "json"]
+                "--ambient", str(ambient), "--max-parts", "1", "--format", "json"]
         col = json.loads(subprocess.run(args, check=True, capture_output=True,
                                         text=True).stdout)["pads"][0]["columns"][1]
         arms = [F(a["ohm"]) for a in col["arms"]]

@@ -202,8 +202,12 @@ def draw_design(d):
         draw_limits(d, "", 0.4)
         if d.chance(0.3):
             d.add("source", "--source", d.pick(["available", "entering"]))
+        if d.chance(0.3):
+            d.add("max-parts", "--max-parts", d.pick(["1", "2", "4", "16"]))
     elif d.chance(0.1):
-        d.add("power", "--power", d.pick(["1", "100mW"]))
+        d.add("power", "--power", d.pick(["1", "100mW", "20W"]))
+        if d.chance(0.5):
+            d.add("max-parts", "--max-parts", d.pick(["3", "8"]))
     if d.chance(0.35):
         start = d.pick(["0", "1MHz", "10k", "100MHz"])
         stop = d.pick(["1GHz", "6GHz", "3G"])
@@ -530,7 +534,7 @@ def difference(native, module):
 def wanted_kinds():
     # The draw must reach what it is meant to: a kind of run that is never good tests nothing.
     return ["type " + t for t in TYPES] + ["optimize " + g for g in ("loss", "match", "balanced", "yield")] + [
-        "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "package", "ambient", "crest", "sparams",
+        "series", "combine 2", "tolerance", "mc", "seed", "dist normal", "faults", "ratings", "package", "ambient", "crest", "max-parts", "sparams",
         "spice", "format json", "format csv", "touchstone v1", "touchstone v2", "touchstone-ref",
         "mc-dump", "progress", "minloss", "minimum loss", "files written", "board", "smith", "temperature",
         "analyse command", "cascade command", "cascade series", "cascade power", "cascade faults",
