@@ -4,15 +4,15 @@
 // formatter (src/common/g6_chars.h, integer arithmetic only: the cheapest exact one known), and is
 // linked statically.
 
-#include <charconv>
 #include <cmath>
 
+#include "common/dec_chars.h"
 #include "floor_common.h"
 
 namespace {
 
 const char* number(const char* p, const char* end, double& v) {
-    return std::from_chars(p, end, v).ptr;
+    return dec::from_chars(p, end, v).ptr;
 }
 
 // Both pads from one power ratio, step for step as Velt's synthesis, in extended precision

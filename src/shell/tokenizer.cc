@@ -1,8 +1,8 @@
 #include "shell/tokenizer.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 
 #include "common/hot.h"
 #include "common/numconv.h"
@@ -117,7 +117,7 @@ VELT_HOT bool value_token(line_scan& scan, double& v) {
     // The common case, a plain number right after the "[" that converts within the range: only
     // the conversion is needed. Anything else takes the whole reading of a number.
     if (is_digit(*p) && scan.end != nullptr) {
-        const auto r = std::from_chars(p, scan.end, v, std::chars_format::general);
+        const auto r = read_decimal(p, scan.end, v);
         if (r.ec == std::errc() && *r.ptr == ']') {
             scan.ch = r.ptr + 1;
             return true;
