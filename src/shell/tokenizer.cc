@@ -1,7 +1,9 @@
 #include "shell/tokenizer.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "common/hot.h"
@@ -51,18 +53,30 @@ cmd_token option_group(line_scan& scan) {
 
 // A run of letters; the whole run is consumed even when it is too long to be a word. Setting bit
 // 0x20 turns an ASCII capital into its small letter and leaves a small letter as it is; no other
-// byte becomes a small letter by it. The one token is returned, built where the caller wants it.
+// byte becomes a small letter by it. The letters are gathered in a register and stored at once:
+// the command table reads the word as one eight-byte array, and a read of bytes stored one by
+// one a moment before would wait for them. The one token is returned, built where the caller
+// wants it.
 cmd_token word(line_scan& scan) {
     cmd_token tok = of_kind(token_kind::word);
     const char* p = scan.ch;
+    std::uint64_t letters = 0;  // the first letter in the lowest byte
     int len = 0;
     for (;; ++p, ++len) {
         const char lower = static_cast<char>(*p | 0x20);
         if (lower < 'a' || lower > 'z') break;
-        if (len < MAX_WORD_LETTERS) tok.word[len] = lower;
+        if (len < MAX_WORD_LETTERS)
+            letters |= std::uint64_t{static_cast<unsigned char>(lower)} << (8 * len);
     }
     scan.ch = p;
-    if (len > MAX_WORD_LETTERS) tok = of_kind(token_kind::error);
+    if (len > MAX_WORD_LETTERS) return of_kind(token_kind::error);
+    static_assert(sizeof tok.word == sizeof letters, "a word is eight bytes");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(tok.word, &letters, sizeof letters);
+#else
+    for (std::size_t i = 0; i < sizeof letters; ++i)
+        tok.word[i] = static_cast<char>(letters >> (8 * i));
+#endif
     return tok;
 }
 
