@@ -4,10 +4,9 @@
 #     main (the start-up section) and _start (the first of the ordinary code), in one 64 KiB
 #     stretch, so that a run maps few pages of code;
 #   - the design step is compiled as one piece (flatten): it calls none of the steps it is meant
-#     to hold (the synthesis, the report, the store, the reading of a value);
+#     to hold (the synthesis, the report, the store, the reading of a value and of its number);
 #   - what must stay out of it stays a call (noinline: the tokenizer's next token, the number
-#     formatter, the number reader), and it stays small enough to leave room for the rest of the
-#     hot code.
+#     formatter), and it stays small enough to leave room for the rest of the hot code.
 # Usage: hot_layout_test.sh VELT_BINARY
 set -euo pipefail
 velt=$1
@@ -36,7 +35,7 @@ echo "hot stretch: $((hi - lo)) bytes from main to _start"
 
 # Every out-of-line copy (clones of a .cold part aside) of the batch path's procedures. The
 # first group always has one; the second may be inlined wherever it is called.
-required=(cmd_design cmd_reset cmd_bye next_token read_line put_g_finite read_decimal out_flush)
+required=(cmd_design cmd_reset cmd_bye next_token read_line put_g_finite out_flush)
 optional=(velt_quit velt_exit g6::scale dec_to_double read_runs fill take_used peek_pipe wait_readable detect_mode
     "(anonymous namespace)::console_write" "(anonymous namespace)::write_all" out_write out_str
     put_unsigned put_utf8 convert ascii_end sjis_to_utf8 value_token end_or_options
@@ -70,10 +69,10 @@ calls=$(objdump -d --no-show-raw-insn -C \
 [[ -n $calls ]] || { echo "no calls found in the design step"; exit 1; }
 calls_of() { grep -q -E "(^|[ :])$1[(<]" <<<"$calls"; }
 for inner in t_design_n pi_design_n power_ratio outdesign inpmem value_token put_unsigned \
-    out_room out_took narrow_fp; do
+    out_room out_took narrow_fp from_chars; do
     if calls_of "$inner"; then fail "the design step calls $inner instead of holding it"; fi
 done
-for outer in next_token put_g_finite read_decimal; do
+for outer in next_token put_g_finite; do
     calls_of "$outer" || fail "the design step no longer calls $outer"
 done
 

@@ -35,6 +35,13 @@ inline constexpr long DIGITS_MAX = 19;
 // overflow of the sum with the count of fraction digits.
 inline constexpr long EXPONENT_CAP = 100000;
 
+// The texts off the exact path. Out of line, so that a reader inlined at several places stays
+// small.
+[[gnu::noinline, gnu::cold]] inline std::from_chars_result library(const char* first,
+                                                                   const char* last, double& v) {
+    return std::from_chars(first, last, v, std::chars_format::general);
+}
+
 inline bool digit_at(const char* p, const char* last, unsigned& d) {
     if (p == last) return false;
     d = static_cast<unsigned>(static_cast<unsigned char>(*p)) - unsigned{'0'};
@@ -76,7 +83,7 @@ inline std::from_chars_result from_chars(const char* first, const char* last, do
         power = -(p - frac_begin);
         any_digit = any_digit || p != frac_begin;
     }
-    if (!any_digit) return std::from_chars(first, last, v, std::chars_format::general);
+    if (!any_digit) return library(first, last, v);
 
     // The exponent belongs to the number only when it has digits.
     if (p != last && (*p == 'e' || *p == 'E')) {
@@ -95,7 +102,7 @@ inline std::from_chars_result from_chars(const char* first, const char* last, do
     }
 
     if (digits > DIGITS_MAX || w > SIGNIFICAND_MAX || power < -POW10_LAST || power > POW10_LAST)
-        return std::from_chars(first, last, v, std::chars_format::general);
+        return library(first, last, v);
     double r = static_cast<double>(w);
     if (power < 0) {
         r /= POW10[-power];

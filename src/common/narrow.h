@@ -7,9 +7,10 @@
 #include <cmath>
 #include <limits>
 
-// Values beyond the target's range, and NaNs.
+// Values beyond the target's range, and NaNs. Out of line: seldom needed, and kept out of the
+// code that inlines every narrowing.
 template <class To, class From>
-To narrow_fp_outside(From x) {
+[[gnu::noinline, gnu::cold]] To narrow_fp_outside(From x) {
     using lim = std::numeric_limits<To>;
     if (std::isnan(x)) return std::signbit(x) ? -lim::quiet_NaN() : lim::quiet_NaN();
     // Values from the largest finite value up to the midpoint between it and the next power of

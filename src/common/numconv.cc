@@ -29,11 +29,6 @@ namespace {
 
 }  // namespace
 
-[[gnu::noinline]] VELT_HOT std::from_chars_result read_decimal(const char* first, const char* last,
-                                                               double& v) {
-    return dec::from_chars(first, last, v);
-}
-
 VELT_HOT double dec_to_double(const char* text, const char** end, const char* last) {
     const char* p = text;
     while (is_space(*p))
@@ -55,7 +50,7 @@ VELT_HOT double dec_to_double(const char* text, const char** end, const char* la
     const char* first = *start == '+' ? start + 1 : start;
     double v = 0.0;
     if (last == nullptr) last = p + std::strlen(p);
-    auto r = read_decimal(first, last, v);
+    auto r = dec::from_chars(first, last, v);
     if (r.ec == std::errc::invalid_argument) {
         *end = text;
         return 0.0;

@@ -1,8 +1,6 @@
 // The decimal number conversion shared by bracketed values and answers.
 #pragma once
 
-#include <charconv>
-
 // Reads a decimal number at text: white space (space, tab, LF, VT, FF, CR), an optional sign,
 // digits with an optional decimal point and fraction (at least one digit), an optional exponent.
 // Returns the value rounded to a double (an infinity of the number's sign beyond the range, 0
@@ -11,11 +9,6 @@
 // The text ends at its terminating zero; when the caller knows where that is, it gives it as
 // last.
 double dec_to_double(const char* text, const char** end, const char* last = nullptr);
-
-// The number at [first, last) exactly as std::from_chars(first, last, v,
-// std::chars_format::general) reads it (common/dec_chars.h). Out of line: a design line reads
-// three values, and one copy of the reader serves them all.
-std::from_chars_result read_decimal(const char* first, const char* last, double& v);
 
 // The white space of the command language, independent of any locale.
 inline bool is_space(char c) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "common/dec_chars.h"
 #include "common/hot.h"
 #include "common/numconv.h"
 
@@ -69,7 +70,11 @@ cmd_token word(line_scan& scan) {
             letters |= std::uint64_t{static_cast<unsigned char>(lower)} << (8 * len);
     }
     scan.ch = p;
-    if (len > MAX_WORD_LETTERS) return of_kind(token_kind::error);
+    // One token object on every path, so that it is built in place.
+    if (len > MAX_WORD_LETTERS) {
+        tok.kind = token_kind::error;
+        return tok;
+    }
     static_assert(sizeof tok.word == sizeof letters, "a word is eight bytes");
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::memcpy(tok.word, &letters, sizeof letters);
@@ -131,7 +136,7 @@ VELT_HOT bool value_token(line_scan& scan, double& v) {
     // The common case, a plain number right after the "[" that converts within the range: only
     // the conversion is needed. Anything else takes the whole reading of a number.
     if (is_digit(*p) && scan.end != nullptr) {
-        const auto r = read_decimal(p, scan.end, v);
+        const auto r = dec::from_chars(p, scan.end, v);
         if (r.ec == std::errc() && *r.ptr == ']') {
             scan.ch = r.ptr + 1;
             return true;
