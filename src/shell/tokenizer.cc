@@ -61,20 +61,23 @@ cmd_token option_group(line_scan& scan) {
 cmd_token word(line_scan& scan) {
     cmd_token tok = of_kind(token_kind::word);
     const char* p = scan.ch;
-    std::uint64_t letters = 0;  // the first letter in the lowest byte
-    int len = 0;
-    for (;; ++p, ++len) {
+    // Each letter comes in at the top and moves down a byte with the next one: the last eight
+    // letters read, the latest in the highest byte.
+    std::uint64_t letters = 0;
+    for (;; ++p) {
         const char lower = static_cast<char>(*p | 0x20);
         if (lower < 'a' || lower > 'z') break;
-        if (len < MAX_WORD_LETTERS)
-            letters |= std::uint64_t{static_cast<unsigned char>(lower)} << (8 * len);
+        letters = letters >> 8 | std::uint64_t{static_cast<unsigned char>(lower)} << 56;
     }
+    const long len = p - scan.ch;
     scan.ch = p;
     // One token object on every path, so that it is built in place.
     if (len > MAX_WORD_LETTERS) {
         tok.kind = token_kind::error;
         return tok;
     }
+    // The first letter to the lowest byte, zeros after the last.
+    if (len > 0) letters >>= 64 - 8 * len;
     static_assert(sizeof tok.word == sizeof letters, "a word is eight bytes");
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::memcpy(tok.word, &letters, sizeof letters);
