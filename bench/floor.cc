@@ -1,18 +1,20 @@
 // The yardstick of the batch run: the cheapest program that does Velt's work on the batch script
-// (see floor_common.h). It converts the numbers with std::from_chars, computes the power ratio
+// (see floor_common.h). It converts the numbers with Velt's exact decimal reader
+// (src/common/dec_chars.h: byte by byte, one IEEE multiplication or division for the common
+// numbers, std::from_chars for the rest; the cheapest exact one known), computes the power ratio
 // N = 10^(-level/10) once per design and both pads from it, formats with Velt's exact six-digit
 // formatter (src/common/g6_chars.h, integer arithmetic only: the cheapest exact one known), and is
 // linked statically.
 
-#include <charconv>
 #include <cmath>
 
+#include "common/dec_chars.h"
 #include "floor_common.h"
 
 namespace {
 
 const char* number(const char* p, const char* end, double& v) {
-    return std::from_chars(p, end, v).ptr;
+    return dec::from_chars(p, end, v).ptr;
 }
 
 // Both pads from one power ratio, step for step as Velt's synthesis, in extended precision

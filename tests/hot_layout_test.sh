@@ -4,7 +4,7 @@
 #     main (the start-up section) and _start (the first of the ordinary code), in one 64 KiB
 #     stretch, so that a run maps few pages of code;
 #   - the design step is compiled as one piece (flatten): it calls none of the steps it is meant
-#     to hold (the synthesis, the report, the store, the reading of a value);
+#     to hold (the synthesis, the report, the store, the reading of a value and of its number);
 #   - what must stay out of it stays a call (noinline: the tokenizer's next token, the number
 #     formatter), and it stays small enough to leave room for the rest of the hot code.
 # Usage: hot_layout_test.sh VELT_BINARY
@@ -69,7 +69,7 @@ calls=$(objdump -d --no-show-raw-insn -C \
 [[ -n $calls ]] || { echo "no calls found in the design step"; exit 1; }
 calls_of() { grep -q -E "(^|[ :])$1[(<]" <<<"$calls"; }
 for inner in t_design_n pi_design_n power_ratio outdesign inpmem value_token put_unsigned \
-    out_room out_took narrow_fp; do
+    out_room out_took narrow_fp from_chars; do
     if calls_of "$inner"; then fail "the design step calls $inner instead of holding it"; fi
 done
 for outer in next_token put_g_finite; do

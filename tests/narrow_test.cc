@@ -40,6 +40,16 @@ TEST(NarrowFp, ExtendedToDouble) {
     EXPECT_EQ(narrow_fp<double>(-big), -HUGE_VAL);
     EXPECT_EQ(narrow_fp<double>(static_cast<long double>(DBL_MAX)), DBL_MAX);
     EXPECT_EQ(narrow_fp<double>(0.1L), 0.1);
+    // The midpoint between DBL_MAX and 2^1024, where an extended value has the bits to tell.
+    if (LDBL_MANT_DIG > DBL_MANT_DIG && LDBL_MAX_EXP > DBL_MAX_EXP) {
+        const long double midpoint = std::ldexp(1.0L, 1024) - std::ldexp(1.0L, 970);
+        EXPECT_EQ(narrow_fp<double>(std::nextafter(midpoint, 0.0L)), DBL_MAX);
+        EXPECT_EQ(narrow_fp<double>(-std::nextafter(midpoint, 0.0L)), -DBL_MAX);
+        EXPECT_EQ(narrow_fp<double>(midpoint), HUGE_VAL);
+        EXPECT_EQ(narrow_fp<double>(-midpoint), -HUGE_VAL);
+    }
+    EXPECT_TRUE(std::isnan(narrow_fp<double>(std::nanl(""))));
+    EXPECT_TRUE(std::signbit(narrow_fp<double>(-0.0L)));
 }
 
 }  // namespace

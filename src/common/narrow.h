@@ -1,15 +1,19 @@
-// Narrowing of floating-point values with IEEE 754 round-to-nearest, defined for every input.
-// A plain cast of a value beyond the target's range is undefined behaviour in C++; here such a
-// value becomes the largest finite value or an infinity of its sign, exactly as IEEE rounding
-// would give.
+// Narrowing of floating-point values with IEEE 754 round-to-nearest, defined for every input: a
+// value beyond the target's range becomes the largest finite value or an infinity of its sign,
+// exactly as IEEE rounding gives. Between IEC 559 types that is the plain conversion: the target
+// holds the infinities, so every value is one of its values or lies between two adjacent ones
+// (the largest finite value and the infinity at the top of the range), where the language lets
+// the implementation choose either, and it rounds as IEEE 754 does, to nearest. Elsewhere, where
+// a value beyond the range would be undefined behaviour, the range is tested first.
 #pragma once
 
 #include <cmath>
 #include <limits>
 
-// Values beyond the target's range, and NaNs.
+// Values beyond the target's range, and NaNs. Out of line: seldom needed, and kept out of the
+// code that inlines every narrowing.
 template <class To, class From>
-To narrow_fp_outside(From x) {
+[[gnu::noinline, gnu::cold]] To narrow_fp_outside(From x) {
     using lim = std::numeric_limits<To>;
     if (std::isnan(x)) return std::signbit(x) ? -lim::quiet_NaN() : lim::quiet_NaN();
     // Values from the largest finite value up to the midpoint between it and the next power of
@@ -22,8 +26,14 @@ To narrow_fp_outside(From x) {
 
 template <class To, class From>
 inline To narrow_fp(From x) {
-    // The common case, a value within the range, first; a NaN fails the comparison.
-    if (std::fabs(x) <= static_cast<From>(std::numeric_limits<To>::max()))
+    if constexpr (std::numeric_limits<To>::is_iec559 && std::numeric_limits<From>::is_iec559) {
+        // One conversion, without a test of the range: on x87 the comparison of an extended
+        // value cost more than the conversion itself.
         return static_cast<To>(x);
-    return narrow_fp_outside<To>(x);
+    } else {
+        // The common case, a value within the range, first; a NaN fails the comparison.
+        if (std::fabs(x) <= static_cast<From>(std::numeric_limits<To>::max()))
+            return static_cast<To>(x);
+        return narrow_fp_outside<To>(x);
+    }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/dec_chars.h"
 #include "common/hot.h"
 
 namespace {
@@ -49,7 +50,7 @@ VELT_HOT double dec_to_double(const char* text, const char** end, const char* la
     const char* first = *start == '+' ? start + 1 : start;
     double v = 0.0;
     if (last == nullptr) last = p + std::strlen(p);
-    auto r = std::from_chars(first, last, v, std::chars_format::general);
+    auto r = dec::from_chars(first, last, v);
     if (r.ec == std::errc::invalid_argument) {
         *end = text;
         return 0.0;

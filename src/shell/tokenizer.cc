@@ -1,9 +1,12 @@
 #include "shell/tokenizer.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <system_error>
 
+#include "common/dec_chars.h"
 #include "common/hot.h"
 #include "common/numconv.h"
 
@@ -51,18 +54,37 @@ cmd_token option_group(line_scan& scan) {
 
 // A run of letters; the whole run is consumed even when it is too long to be a word. Setting bit
 // 0x20 turns an ASCII capital into its small letter and leaves a small letter as it is; no other
-// byte becomes a small letter by it. The one token is returned, built where the caller wants it.
+// byte becomes a small letter by it. The letters are gathered in a register and stored at once:
+// the command table reads the word as one eight-byte array, and a read of bytes stored one by
+// one a moment before would wait for them. The one token is returned, built where the caller
+// wants it.
 cmd_token word(line_scan& scan) {
     cmd_token tok = of_kind(token_kind::word);
     const char* p = scan.ch;
-    int len = 0;
-    for (;; ++p, ++len) {
+    // Each letter comes in at the top and moves down a byte with the next one: the last eight
+    // letters read, the latest in the highest byte.
+    std::uint64_t letters = 0;
+    for (;; ++p) {
         const char lower = static_cast<char>(*p | 0x20);
         if (lower < 'a' || lower > 'z') break;
-        if (len < MAX_WORD_LETTERS) tok.word[len] = lower;
+        letters = letters >> 8 | std::uint64_t{static_cast<unsigned char>(lower)} << 56;
     }
+    const long len = p - scan.ch;
     scan.ch = p;
-    if (len > MAX_WORD_LETTERS) tok = of_kind(token_kind::error);
+    // One token object on every path, so that it is built in place.
+    if (len > MAX_WORD_LETTERS) {
+        tok.kind = token_kind::error;
+        return tok;
+    }
+    // The first letter to the lowest byte, zeros after the last.
+    if (len > 0) letters >>= 64 - 8 * len;
+    static_assert(sizeof tok.word == sizeof letters, "a word is eight bytes");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(tok.word, &letters, sizeof letters);
+#else
+    for (std::size_t i = 0; i < sizeof letters; ++i)
+        tok.word[i] = static_cast<char>(letters >> (8 * i));
+#endif
     return tok;
 }
 
@@ -117,7 +139,7 @@ VELT_HOT bool value_token(line_scan& scan, double& v) {
     // The common case, a plain number right after the "[" that converts within the range: only
     // the conversion is needed. Anything else takes the whole reading of a number.
     if (is_digit(*p) && scan.end != nullptr) {
-        const auto r = std::from_chars(p, scan.end, v, std::chars_format::general);
+        const auto r = dec::from_chars(p, scan.end, v);
         if (r.ec == std::errc() && *r.ptr == ']') {
             scan.ch = r.ptr + 1;
             return true;
