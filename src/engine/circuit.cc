@@ -39,7 +39,7 @@ struct mna {
             m.da.assign(size * size, 0);
             m.a0.assign(size * size, 0);
             m.rows.assign(2 * size, nullptr);
-            m.vec.assign(8 * size, 0);
+            m.vec.assign(10 * size, 0);
             m.perm.assign(size, 0);
             m.scaled.reserve(size);
         } else {
@@ -57,7 +57,8 @@ struct mna {
     }
 
     // Buffers of n values each, after the right-hand side: the solution, its derivative and
-    // scratch (the last two together hold the halves of the solution's parts).
+    // scratch (6 and 7 together hold the halves of the solution's parts), then a second
+    // right-hand side (8) and its solution (9) for a second drive of the same matrix.
     cplx* vec(int k) {
         return m.vec.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
     }
@@ -106,7 +107,12 @@ struct mna {
     // residual summed without rounding error, so that the solution is as accurate as a double
     // holds it, as far as the system's condition allows; false when the system is singular.
     // The solution is left in x.
-    bool solve(cplx* x) {
+    bool solve(cplx* x) { return factor() && refined_solve(rhs, x); }
+
+    // The factors of the matrix (with the rows that nothing or only capacitors touch made
+    // solvable), kept with a copy of the matrix for the residuals; false when it is singular.
+    // Every right-hand side solved with them must be 0 in the rows that nothing touches.
+    bool factor() {
         // A node that nothing touches (the far port of an open arm, left open) is held at 0 V.
         // One that only capacitors touch (a floating ground plane at DC) takes the voltage it
         // tends to as the frequency falls to 0: its row divided by w, which is d a / d omega.
@@ -130,8 +136,6 @@ struct mna {
         cplx* a0 = m.a0.data();
         for (int row = 0; row < n; ++row)
             std::copy(a[row], a[row] + n, a0 + static_cast<std::size_t>(row) * size);
-        cplx* b0 = vec(5);
-        std::copy(rhs, rhs + n, b0);
         int* perm = m.perm.data();
         for (int i = 0; i < n; ++i)
             perm[i] = i;
@@ -151,7 +155,15 @@ struct mna {
                     at(row, k) -= f * at(col, k);
             }
         }
-        lu_solve(b0, x);
+        return true;
+    }
+
+    // The solution x of the factored system for the right-hand side b, refined once against
+    // the residual b - A x summed exactly; false when it is not finite.
+    bool refined_solve(const cplx* b, cplx* x) {
+        const std::size_t size = static_cast<std::size_t>(n);
+        const cplx* a0 = m.a0.data();
+        lu_solve(b, x);
         cplx* r = vec(3);
         cplx* xh = vec(6);  // and vec(7)
         for (int k = 0; k < n; ++k) {
@@ -160,7 +172,7 @@ struct mna {
         }
         bool refinable = true;
         for (int row = 0; row < n && refinable; ++row) {
-            r[row] = residual(a0 + static_cast<std::size_t>(row) * size, b0[row], x, xh, n);
+            r[row] = residual(a0 + static_cast<std::size_t>(row) * size, b[row], x, xh, n);
             refinable = std::isfinite(r[row].real()) && std::isfinite(r[row].imag());
         }
         if (refinable) {
@@ -329,6 +341,52 @@ void part_admittances(mna_buffers& m, const circuit& c, double freq_hz, const pa
     m.parts_model = model;
 }
 
+// The unknowns of the circuit itself: a voltage for each node but the reference, a current for
+// each part below 1 ohm and each inductor.
+int circuit_unknowns(const circuit& c) {
+    int unknowns = c.node_count - 1;
+    for (const circuit_part& p : c.parts)
+        unknowns += std::fabs(p.ohms) < 1;
+    for (const circuit_reactance& r : c.reactances)
+        unknowns += r.kind == reactance_kind::inductor;
+    return unknowns;
+}
+
+// The parts and the board's elements into the system, their branches first after the node
+// voltages, in the order of the parts and then of the reactances.
+void stamp_circuit(mna& m, const circuit& c, double freq_hz, const parasitics& model) {
+    // Links are wires: a branch of their own, and so is every part below 1 ohm: a branch
+    // current with v(a) - v(b) = Z I keeps the system well conditioned where an admittance of
+    // 1e15 siemens beside one of 0.01 would swamp it. (The parallel capacitance of such a part
+    // is stamped as an admittance beside its branch.) An open part without parasitics adds
+    // nothing.
+    const double w = TWO_PI * freq_hz;
+    part_admittances(m.m, c, freq_hz, model);
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+        const circuit_part& p = c.parts[i];
+        if (std::fabs(p.ohms) < 1) {
+            const int k = m.voltage_branch(p.a, p.b, 0);
+            m.at(k, k) -= cplx(p.ohms, w * model.ls_henry);
+            m.d_at(k, k) -= cplx(0, model.ls_henry);
+            m.admittance(p.a, p.b, cplx(0, w * model.cp_farad), cplx(0, model.cp_farad));
+        } else {
+            m.admittance(p.a, p.b, m.m.parts_y[i], m.m.parts_dy[i]);
+        }
+    }
+
+    // A capacitor is an admittance jwC; an inductor a branch of its own, v(a) - v(b) = jwL I, which
+    // is a wire at DC.
+    for (const circuit_reactance& r : c.reactances) {
+        if (r.kind == reactance_kind::capacitor) {
+            m.admittance(r.a, r.b, cplx(0, w * r.value), cplx(0, r.value));
+        } else {
+            const int k = m.voltage_branch(r.a, r.b, 0);
+            m.at(k, k) -= cplx(0, w * r.value);
+            m.d_at(k, k) -= cplx(0, r.value);
+        }
+    }
+}
+
 }  // namespace
 
 cplx part_impedance(double ohms, double freq_hz, const parasitics& model) {
@@ -350,45 +408,12 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
     circuit_state st;
     // The unknowns: a voltage for each node but the reference, a current for each part below
     // 1 ohm, each inductor, an ideal source and a shorted load.
-    int unknowns = c.node_count - 1;
-    for (const circuit_part& p : c.parts)
-        unknowns += std::fabs(p.ohms) < 1;
-    for (const circuit_reactance& r : c.reactances)
-        unknowns += r.kind == reactance_kind::inductor;
+    int unknowns = circuit_unknowns(c);
     unknowns += drive.zs == cplx(0);
     unknowns += drive.zl == cplx(0);
     mna m(c.node_count, unknowns, buffers);
-
-    // Links are wires: a branch of their own, and so is every part below 1 ohm: a branch
-    // current with v(a) - v(b) = Z I keeps the system well conditioned where an admittance of
-    // 1e15 siemens beside one of 0.01 would swamp it. (The parallel capacitance of such a part
-    // is stamped as an admittance beside its branch.) An open part without parasitics adds
-    // nothing.
     const double w = TWO_PI * freq_hz;
-    part_admittances(buffers, c, freq_hz, model);
-    for (std::size_t i = 0; i < c.parts.size(); ++i) {
-        const circuit_part& p = c.parts[i];
-        if (std::fabs(p.ohms) < 1) {
-            const int k = m.voltage_branch(p.a, p.b, 0);
-            m.at(k, k) -= cplx(p.ohms, w * model.ls_henry);
-            m.d_at(k, k) -= cplx(0, model.ls_henry);
-            m.admittance(p.a, p.b, cplx(0, w * model.cp_farad), cplx(0, model.cp_farad));
-        } else {
-            m.admittance(p.a, p.b, buffers.parts_y[i], buffers.parts_dy[i]);
-        }
-    }
-
-    // A capacitor is an admittance jwC; an inductor a branch of its own, v(a) - v(b) = jwL I, which
-    // is a wire at DC.
-    for (const circuit_reactance& r : c.reactances) {
-        if (r.kind == reactance_kind::capacitor) {
-            m.admittance(r.a, r.b, cplx(0, w * r.value), cplx(0, r.value));
-        } else {
-            const int k = m.voltage_branch(r.a, r.b, 0);
-            m.at(k, k) -= cplx(0, w * r.value);
-            m.d_at(k, k) -= cplx(0, r.value);
-        }
-    }
+    stamp_circuit(m, c, freq_hz, model);
 
     const port_nodes src = c.port[drive.port];
     const port_nodes ld = c.port[1 - drive.port];
@@ -486,27 +511,98 @@ s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
     return scattering(c, z1, z2, freq_hz, model, buffers);
 }
 
+namespace {
+
+// The two drives of the S-parameters, port 1 by a unit EMF behind z[0] with port 2 loaded by
+// z[1], and port 2 behind z[1] with port 1 loaded by z[0], load the circuit alike: one matrix,
+// factored once, serves both right-hand sides and the derivative of the first drive's solution.
+// The drive of each port sees the source's and the load's admittances stamped as a solve of
+// that one drive stamps them, so the solutions are those of solving each drive alone. False
+// when the matrix is singular; st[j] is then not solved.
+void both_drives(const circuit& c, const double z[2], double freq_hz, const parasitics& model,
+                 mna_buffers& buffers, circuit_state st[2]) {
+    mna m(c.node_count, circuit_unknowns(c), buffers);
+    stamp_circuit(m, c, freq_hz, model);
+    cplx* rhs2 = m.vec(8);
+    for (int j = 0; j < 2; ++j) {
+        const port_nodes p = c.port[j];
+        const cplx y = quotient(buffers, 1, z[j]);
+        m.admittance(p.pos, p.neg, y);
+        // The Norton current of the unit EMF behind z[j] is the same quotient 1 / z[j].
+        cplx* b = j == 0 ? m.rhs : rhs2;
+        if (p.pos > 0) b[p.pos - 1] += y;
+        if (p.neg > 0) b[p.neg - 1] -= y;
+    }
+    if (!m.factor()) return;
+    cplx* x[2] = {m.vec(1), m.vec(9)};
+    for (int j = 0; j < 2; ++j) {
+        if (!m.refined_solve(j == 0 ? m.rhs : rhs2, x[j])) continue;
+        st[j].solved = true;
+        const port_nodes src = c.port[j], ld = c.port[1 - j];
+        auto v = [&](const cplx* sol, int node) { return node > 0 ? sol[node - 1] : cplx(0); };
+        cplx& vs = st[j].port_voltage[j];
+        cplx& vl = st[j].port_voltage[1 - j];
+        vs = v(x[j], src.pos) - v(x[j], src.neg);
+        vl = v(x[j], ld.pos) - v(x[j], ld.neg);
+        if (j == 0) {
+            cplx* dx = m.vec(2);
+            m.derivative(x[0], dx);
+            st[0].port_voltage_dw[0] = v(dx, src.pos) - v(dx, src.neg);
+            st[0].port_voltage_dw[1] = v(dx, ld.pos) - v(dx, ld.neg);
+        }
+        st[j].port_current[j] = fp_cdiv(cplx(1) - vs, z[j]);
+        st[j].port_current[1 - j] = fp_cdiv(-vl, z[1 - j]);
+    }
+}
+
+}  // namespace
+
 s_params scattering(const circuit& c, double z1, double z2, double freq_hz, const parasitics& model,
                     mna_buffers& buffers) {
+    cplx z_port[2];
+    return scattering(c, z1, z2, freq_hz, model, buffers, z_port, false);
+}
+
+s_params scattering(const circuit& c, double z1, double z2, double freq_hz, const parasitics& model,
+                    mna_buffers& buffers, cplx (&z_port)[2], bool with_ports) {
     const double z[2] = {z1, z2};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    circuit_state st[2];
+    const bool shared = z1 > 0 && z2 > 0 && std::isfinite(z1) && std::isfinite(z2);
+    if (shared) {
+        both_drives(c, z, freq_hz, model, buffers, st);
+    } else {
+        for (int j = 0; j < 2; ++j)
+            st[j] =
+                solve_circuit(c, {j, 1, z[j], z[1 - j]}, freq_hz, model, j == 0, buffers, false);
+    }
     s_params sp;
     for (int j = 0; j < 2; ++j) {
         // a_j = emf / (2 sqrt(z_j)) with a source of impedance z_j; b_i = (V_i - z_i I_i) / (2
         // sqrt(z_i)).
-        circuit_state st =
-            solve_circuit(c, {j, 1, z[j], z[1 - j]}, freq_hz, model, j == 0, buffers, false);
-        const double nan = std::numeric_limits<double>::quiet_NaN();
         for (int i = 0; i < 2; ++i) {
-            sp.s[i][j] = st.solved ? (st.port_voltage[i] - z[i] * st.port_current[i]) *
-                                         std::sqrt(z[j] / z[i])
-                                   : cplx(nan, nan);
+            sp.s[i][j] = st[j].solved ? (st[j].port_voltage[i] - z[i] * st[j].port_current[i]) *
+                                            std::sqrt(z[j] / z[i])
+                                      : cplx(nan, nan);
         }
-        // S21 is 2 V2 sqrt(Z1 / Z2) for the unit EMF: its phase is V2's, and the group delay
-        // -d phase / d omega = -Im((dV2 / d omega) / V2).
-        if (j == 0) {
-            sp.group_delay21_s = st.solved && st.port_voltage[1] != cplx(0)
-                                     ? -fp_cdiv(st.port_voltage_dw[1], st.port_voltage[1]).imag()
-                                     : nan;
+    }
+    // S21 is 2 V2 sqrt(Z1 / Z2) for the unit EMF: its phase is V2's, and the group delay
+    // -d phase / d omega = -Im((dV2 / d omega) / V2).
+    sp.group_delay21_s = st[0].solved && st[0].port_voltage[1] != cplx(0)
+                             ? -fp_cdiv(st[0].port_voltage_dw[1], st[0].port_voltage[1]).imag()
+                             : nan;
+    if (!with_ports) return sp;
+    for (int j = 0; j < 2; ++j) {
+        // With port j driven by the unit EMF behind z_j, its voltage is Zin / (Zin + z_j) and
+        // its current 1 / (Zin + z_j): their quotient is Zin, as accurate as the two are where
+        // neither the voltage nor 1 minus it is small (Zin within a few times z_j, and not
+        // near -z_j). Elsewhere, and when the drives have no solution, the port is driven by a
+        // current of its own.
+        const cplx vs = st[j].port_voltage[j];
+        if (shared && st[j].solved && norm2(vs) >= 1.0 / 16 && norm2(cplx(1) - vs) >= 1.0 / 16) {
+            z_port[j] = fp_cdiv(vs, st[j].port_current[j]);
+        } else {
+            z_port[j] = port_impedance(c, j, z[1 - j], freq_hz, model, buffers);
         }
     }
     return sp;

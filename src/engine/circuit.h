@@ -143,6 +143,12 @@ s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
                     const parasitics& model);
 s_params scattering(const circuit& c, double z1, double z2, double freq_hz, const parasitics& model,
                     mna_buffers& buffers);
+// The same, with_ports adding the impedance at each port with the other terminated in its
+// reference (port_impedance(c, 0, z2, ...) and port_impedance(c, 1, z1, ...)) in z_port. With
+// real references above 0, one factorisation of the circuit's matrix serves both drives, the
+// group delay and, where that is as accurate, the port impedances.
+s_params scattering(const circuit& c, double z1, double z2, double freq_hz, const parasitics& model,
+                    mna_buffers& buffers, cplx (&z_port)[2], bool with_ports);
 
 // Builders of the common topologies from their arm values in ohms. An arm may be given as two
 // parts joined in series or in parallel: add_arm adds its parts between a and b (a series pair

@@ -240,8 +240,8 @@ namespace {
 rf_point sweep_point(const circuit& c, double z1, double z2, double f, const parasitics& model,
                      double temperature_k, mna_buffers& buffers) {
     constexpr double DEGREES = 57.295779513082320876798154814105;  // per radian
-    const s_params sp = scattering(c, z1, z2, f, model, buffers);
     rf_point p;
+    const s_params sp = scattering(c, z1, z2, f, model, buffers, p.z_port, true);
     p.freq_hz = f;
     for (int i = 0; i < 2; ++i) {
         // The raw S-parameters are data, as computed; the reflections' figures follow the
@@ -253,15 +253,14 @@ rf_point sweep_point(const circuit& c, double z1, double z2, double f, const par
             // A reflection below the resolution has no phase to speak of.
             p.phase_deg[i][j] =
                 mag == 0 ? 0 : fp_atan2(sp.s[i][j].imag(), sp.s[i][j].real()) * DEGREES;
+            if (i != j) continue;
+            // -20 log10 |Sii| is the negated decibels, but for the ends return_loss_db names.
+            p.return_loss_db[i] = mag == 0 || mag == 1 ? return_loss_db(mag) : -p.s_db[i][i];
+            p.vswr[i] = vswr_of(mag);
         }
-        const double mag = resolved_magnitude(sp.s[i][i]);
-        p.return_loss_db[i] = return_loss_db(mag);
-        p.vswr[i] = vswr_of(mag);
     }
     p.group_delay_s = sp.group_delay21_s;
     p.noise_figure_db = noise_figure_db(c, sp, temperature_k);
-    p.z_port[0] = port_impedance(c, 0, z2, f, model, buffers);
-    p.z_port[1] = port_impedance(c, 1, z1, f, model, buffers);
     return p;
 }
 
