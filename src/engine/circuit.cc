@@ -15,7 +15,7 @@ bool is_open(cplx z) {
 
 double magnitude_order(cplx z);
 cplx halves(double v);
-cplx residual(const cplx* row, cplx b, const cplx* x, const cplx* xh, int n);
+cplx residual(const cplx* row, const cplx* rowh, cplx b, const cplx* x, const cplx* xh, int n);
 
 // The linear system of modified nodal analysis: node voltages 1 .. n-1, then one current for each
 // branch of zero impedance (links, an ideal source, a shorted port). Its matrices live in the
@@ -38,6 +38,7 @@ struct mna {
             m.a.assign(size * size, 0);
             m.da.assign(size * size, 0);
             m.a0.assign(size * size, 0);
+            m.a0h.assign(2 * size * size, 0);
             m.rows.assign(2 * size, nullptr);
             m.vec.assign(10 * size, 0);
             m.perm.assign(size, 0);
@@ -136,6 +137,12 @@ struct mna {
         cplx* a0 = m.a0.data();
         for (int row = 0; row < n; ++row)
             std::copy(a[row], a[row] + n, a0 + static_cast<std::size_t>(row) * size);
+        // The halves of the matrix's parts for the residuals (see residual).
+        cplx* a0h = m.a0h.data();
+        for (std::size_t k = 0; k < size * size; ++k) {
+            a0h[2 * k] = halves(a0[k].real());
+            a0h[2 * k + 1] = halves(a0[k].imag());
+        }
         int* perm = m.perm.data();
         for (int i = 0; i < n; ++i)
             perm[i] = i;
@@ -163,6 +170,7 @@ struct mna {
     bool refined_solve(const cplx* b, cplx* x) {
         const std::size_t size = static_cast<std::size_t>(n);
         const cplx* a0 = m.a0.data();
+        const cplx* a0h = m.a0h.data();
         lu_solve(b, x);
         cplx* r = vec(3);
         cplx* xh = vec(6);  // and vec(7)
@@ -172,7 +180,8 @@ struct mna {
         }
         bool refinable = true;
         for (int row = 0; row < n && refinable; ++row) {
-            r[row] = residual(a0 + static_cast<std::size_t>(row) * size, b[row], x, xh, n);
+            const std::size_t at_row = static_cast<std::size_t>(row) * size;
+            r[row] = residual(a0 + at_row, a0h + 2 * at_row, b[row], x, xh, n);
             refinable = std::isfinite(r[row].real()) && std::isfinite(r[row].imag());
         }
         if (refinable) {
@@ -255,16 +264,16 @@ cplx halves(double v) {
     return {h, v - h};
 }
 
-// b - A x of one row, rounded once; xh holds the halves of x's parts (halves(x.real()) at 2k,
-// halves(x.imag()) at 2k + 1).
-cplx residual(const cplx* row, cplx b, const cplx* x, const cplx* xh, int n) {
+// b - A x of one row, rounded once; rowh and xh hold the halves of the row's and x's parts
+// (halves of the real part at 2k, of the imaginary part at 2k + 1).
+cplx residual(const cplx* row, const cplx* rowh, cplx b, const cplx* x, const cplx* xh, int n) {
     exact_sum re, im;
     re.add(b.real());
     im.add(b.imag());
     for (int k = 0; k < n; ++k) {
         const cplx a = row[k];
         if (a == cplx(0)) continue;
-        const cplx ar = halves(a.real()), ai = halves(a.imag());
+        const cplx ar = rowh[2 * k], ai = rowh[2 * k + 1];
         const cplx xr = xh[2 * k], xi = xh[2 * k + 1];
         re.add_product(-a.real(), -ar.real(), -ar.imag(), x[k].real(), xr.real(), xr.imag());
         re.add_product(a.imag(), ai.real(), ai.imag(), x[k].imag(), xi.real(), xi.imag());
