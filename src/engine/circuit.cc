@@ -162,6 +162,12 @@ struct mna {
                     at(row, k) -= f * at(col, k);
             }
         }
+        m.inv_pivot.resize(size);
+        for (int k = 0; k < n; ++k) {
+            const cplx inv = fp_cdiv(1, at(k, k));
+            const double mo = magnitude_order(inv);
+            m.inv_pivot[static_cast<std::size_t>(k)] = mo > 0x1p-900 && mo < 0x1p900 ? inv : 0;
+        }
         return true;
     }
 
@@ -171,7 +177,7 @@ struct mna {
         const std::size_t size = static_cast<std::size_t>(n);
         const cplx* a0 = m.a0.data();
         const cplx* a0h = m.a0h.data();
-        lu_solve(b, x);
+        lu_solve_fast(b, x);
         cplx* r = vec(3);
         cplx* xh = vec(6);  // and vec(7)
         for (int k = 0; k < n; ++k) {
@@ -186,7 +192,7 @@ struct mna {
         }
         if (refinable) {
             cplx* d = vec(4);
-            lu_solve(r, d);
+            lu_solve_fast(r, d);
             for (int k = 0; k < n; ++k)
                 x[k] += d[k];
         }
@@ -226,6 +232,25 @@ struct mna {
             for (int k = row + 1; k < n; ++k)
                 sum -= at(row, k) * y[k];
             y[row] = fp_cdiv(sum, at(row, row));
+        }
+    }
+
+    // lu_solve with the reciprocals of the pivots that reciprocal_pivots found safe to multiply
+    // by, the others divided by.
+    void lu_solve_fast(const cplx* b, cplx* y) {
+        const int* perm = m.perm.data();
+        for (int row = 0; row < n; ++row) {
+            cplx sum = b[perm[row]];
+            for (int k = 0; k < row; ++k)
+                sum -= at(row, k) * y[k];
+            y[row] = sum;
+        }
+        for (int row = n - 1; row >= 0; --row) {
+            cplx sum = y[row];
+            for (int k = row + 1; k < n; ++k)
+                sum -= at(row, k) * y[k];
+            const cplx inv = m.inv_pivot[static_cast<std::size_t>(row)];
+            y[row] = inv == cplx(0) ? fp_cdiv(sum, at(row, row)) : sum * inv;
         }
     }
 };

@@ -94,7 +94,7 @@ struct circuit_state {
 // Each solve sets them up afresh (the row pointers included), so a copy is as good as new.
 struct mna_buffers {
     int size = -1;  // the unknowns they are sized for
-    std::vector<cplx> a, da, a0, a0h, vec;
+    std::vector<cplx> a, da, a0, a0h, vec, inv_pivot;
     std::vector<cplx*> rows;
     std::vector<int> perm, scaled;
     // With remember, the buffers also keep the values below, which the solves of one point of a

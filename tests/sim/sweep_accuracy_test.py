@@ -93,6 +93,10 @@ CASES = [
      "0:3e9:4", "--parasitics", "chip0603", "--board", "Cn=0.2p"],
     ["50", "50", "10", "--type", "t", "--freq", "1e5:1e11:4", "--log", "--parasitics",
      "axial", "--temperature", "400"],
+    # Above 1e14 Hz this one's S21 comes out 0 (its exact magnitude is below 1e-20, beside
+    # port impedances of 1e15 ohm) in both builds; its other columns and points still count.
+    ["50", "75", "10", "--type", "h", "--freq", "1e-3:1e15:31", "--log", "--parasitics", "Ls=2n",
+     "--board", "fr4-0.2mm"],
 ]
 
 
