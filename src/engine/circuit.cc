@@ -16,6 +16,8 @@ bool is_open(cplx z) {
 double magnitude_order(cplx z);
 cplx halves(double v);
 cplx residual(const cplx* row, const cplx* rowh, cplx b, const cplx* x, const cplx* xh, int n);
+bool fused_residuals();
+cplx fused_residual(const cplx* row, cplx b, const cplx* x, int n);
 
 // The linear system of modified nodal analysis: node voltages 1 .. n-1, then one current for each
 // branch of zero impedance (links, an ideal source, a shorted port). Its matrices live in the
@@ -71,16 +73,26 @@ struct mna {
 
     // Node k is unknown k - 1; node 0 is the reference and has no unknown. dy is the
     // admittance's derivative by the angular frequency.
+    // (Stamped before the factors swap rows, so the rows are in their places in m.a.)
     void admittance(int n1, int n2, cplx y, cplx dy = 0) {
-        auto stamp = [&](int r, int c, cplx v, cplx dv) {
-            at(r, c) += v;
-            d_at(r, c) += dv;
-        };
-        if (n1 > 0) stamp(n1 - 1, n1 - 1, y, dy);
-        if (n2 > 0) stamp(n2 - 1, n2 - 1, y, dy);
+        cplx* const ya = m.a.data();
+        cplx* const yd = m.da.data();
+        const std::size_t size = static_cast<std::size_t>(n);
+        const std::size_t i = static_cast<std::size_t>(n1 - 1),
+                          j = static_cast<std::size_t>(n2 - 1);
+        if (n1 > 0) {
+            ya[i * size + i] += y;
+            yd[i * size + i] += dy;
+        }
+        if (n2 > 0) {
+            ya[j * size + j] += y;
+            yd[j * size + j] += dy;
+        }
         if (n1 > 0 && n2 > 0) {
-            stamp(n1 - 1, n2 - 1, -y, -dy);
-            stamp(n2 - 1, n1 - 1, -y, -dy);
+            ya[i * size + j] -= y;
+            yd[i * size + j] -= dy;
+            ya[j * size + i] -= y;
+            yd[j * size + i] -= dy;
         }
     }
 
@@ -139,9 +151,11 @@ struct mna {
             std::copy(a[row], a[row] + n, a0 + static_cast<std::size_t>(row) * size);
         // The halves of the matrix's parts for the residuals (see residual).
         cplx* a0h = m.a0h.data();
-        for (std::size_t k = 0; k < size * size; ++k) {
-            a0h[2 * k] = halves(a0[k].real());
-            a0h[2 * k + 1] = halves(a0[k].imag());
+        if (!fused_residuals()) {
+            for (std::size_t k = 0; k < size * size; ++k) {
+                a0h[2 * k] = halves(a0[k].real());
+                a0h[2 * k + 1] = halves(a0[k].imag());
+            }
         }
         int* perm = m.perm.data();
         for (int i = 0; i < n; ++i)
@@ -179,16 +193,23 @@ struct mna {
         const cplx* a0h = m.a0h.data();
         lu_solve_fast(b, x);
         cplx* r = vec(3);
-        cplx* xh = vec(6);  // and vec(7)
-        for (int k = 0; k < n; ++k) {
-            xh[2 * k] = halves(x[k].real());
-            xh[2 * k + 1] = halves(x[k].imag());
-        }
         bool refinable = true;
-        for (int row = 0; row < n && refinable; ++row) {
-            const std::size_t at_row = static_cast<std::size_t>(row) * size;
-            r[row] = residual(a0 + at_row, a0h + 2 * at_row, b[row], x, xh, n);
-            refinable = std::isfinite(r[row].real()) && std::isfinite(r[row].imag());
+        if (fused_residuals()) {
+            for (int row = 0; row < n && refinable; ++row) {
+                r[row] = fused_residual(a0 + static_cast<std::size_t>(row) * size, b[row], x, n);
+                refinable = std::isfinite(r[row].real()) && std::isfinite(r[row].imag());
+            }
+        } else {
+            cplx* xh = vec(6);  // and vec(7)
+            for (int k = 0; k < n; ++k) {
+                xh[2 * k] = halves(x[k].real());
+                xh[2 * k + 1] = halves(x[k].imag());
+            }
+            for (int row = 0; row < n && refinable; ++row) {
+                const std::size_t at_row = static_cast<std::size_t>(row) * size;
+                r[row] = residual(a0 + at_row, a0h + 2 * at_row, b[row], x, xh, n);
+                refinable = std::isfinite(r[row].real()) && std::isfinite(r[row].imag());
+            }
         }
         if (refinable) {
             cplx* d = vec(4);
@@ -278,6 +299,11 @@ struct exact_sum {
         add(h);
         lo += e;
     }
+    // The same with e given (p q - h, from a fused multiply-add).
+    void add_product(double h, double e) {
+        add(h);
+        lo += e;
+    }
     double value() const { return hi + lo; }
 };
 
@@ -307,6 +333,44 @@ cplx residual(const cplx* row, const cplx* rowh, cplx b, const cplx* x, const cp
     }
     return {re.value(), im.value()};
 }
+
+// The same residual with the error of each product from a fused multiply-add, where the
+// processor has one (-ffp-contract=off keeps every other operation as written): p q - h is the
+// exact value that Dekker's product of the halves gives too, while neither overflows nor falls
+// below 2^-969, so the residual is the same, sooner.
+#if defined(__x86_64__) && defined(__GNUC__)
+bool fused_residuals() {
+    static const bool fma = __builtin_cpu_supports("fma");
+    return fma;
+}
+
+__attribute__((target("fma"))) cplx fused_residual(const cplx* row, cplx b, const cplx* x, int n) {
+    exact_sum re, im;
+    re.add(b.real());
+    im.add(b.imag());
+    auto product = [](exact_sum& sum, double p, double q) {
+        const double h = p * q;
+        sum.add_product(h, __builtin_fma(p, q, -h));
+    };
+    for (int k = 0; k < n; ++k) {
+        const cplx a = row[k];
+        if (a == cplx(0)) continue;
+        product(re, -a.real(), x[k].real());
+        product(re, a.imag(), x[k].imag());
+        product(im, -a.real(), x[k].imag());
+        product(im, -a.imag(), x[k].real());
+    }
+    return {re.value(), im.value()};
+}
+#else
+bool fused_residuals() {
+    return false;
+}
+
+cplx fused_residual(const cplx*, cplx, const cplx*, int) {
+    return 0;
+}
+#endif
 
 // Admittance of one part: 1 / (R + jwL) + jwC.
 cplx part_admittance(double ohms, double freq_hz, const parasitics& model) {
