@@ -227,9 +227,12 @@ struct mna {
     void derivative(const cplx* x, cplx* dx) {
         cplx* r = vec(3);
         for (int row = 0; row < n; ++row) {
+            // (A zero of d a / d omega adds a zero to a sum that is never -0: it is left out.)
             cplx sum = 0;
-            for (int k = 0; k < n; ++k)
-                sum -= d_at(row, k) * x[k];
+            for (int k = 0; k < n; ++k) {
+                const cplx d = d_at(row, k);
+                if (d != cplx(0)) sum -= d * x[k];
+            }
             r[row] = sum;
         }
         // A row of capacitors alone, divided by w, does not depend on the frequency: its
@@ -624,7 +627,11 @@ void both_drives(const circuit& c, const double z[2], double freq_hz, const para
     cplx* rhs2 = m.vec(8);
     for (int j = 0; j < 2; ++j) {
         const port_nodes p = c.port[j];
-        const cplx y = quotient(buffers, 1, z[j]);
+        if (!same_bits(buffers.drive_z[j], z[j])) {
+            buffers.drive_z[j] = z[j];
+            buffers.drive_y[j] = fp_cdiv(1, z[j]);
+        }
+        const cplx y = buffers.drive_y[j];
         m.admittance(p.pos, p.neg, y);
         // The Norton current of the unit EMF behind z[j] is the same quotient 1 / z[j].
         cplx* b = j == 0 ? m.rhs : rhs2;

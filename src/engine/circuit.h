@@ -114,6 +114,11 @@ struct mna_buffers {
         cplx num, den, value;
     };
     std::vector<quotient> quotients;
+    // 1 / z of the references z of the S-parameters' drives (drive_z), kept whatever remember
+    // says: they depend on nothing else.
+    double drive_z[2] = {std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::quiet_NaN()};
+    cplx drive_y[2];
 };
 
 // The impedance of one part at freq_hz (0 for DC) under the parasitic model.
