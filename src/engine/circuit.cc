@@ -432,6 +432,16 @@ void part_admittances(mna_buffers& m, const circuit& c, double freq_hz, const pa
         m.parts_ohms[i] = ohms;
         if (std::fabs(ohms) < 1) {
             m.parts_y[i] = m.parts_dy[i] = 0;  // a branch of its own, not an admittance
+            continue;
+        }
+        // Parts of the same value (the two series arms of a symmetric T, the legs of an H)
+        // have the same admittance, bit for bit.
+        std::size_t same = 0;
+        while (same < i && !same_bits(m.parts_ohms[same], ohms))
+            ++same;
+        if (same < i) {
+            m.parts_y[i] = m.parts_y[same];
+            m.parts_dy[i] = m.parts_dy[same];
         } else {
             m.parts_y[i] = part_admittance(ohms, freq_hz, model);
             m.parts_dy[i] = part_admittance_derivative(ohms, freq_hz, model);
