@@ -48,9 +48,10 @@ micro=$build/bench/velt_micro_bench
 tolerance=$build/bench/velt_tolerance_bench
 mc_floor=$build/bench/velt_mc_floor
 mc_dump_floor=$build/bench/velt_mc_dump_floor
+sweep_compute=$build/bench/velt_sweep_compute
 mc_numpy=$root/bench/mc_numpy.py
 for b in "$velt" "$floor" "$floor_plain" "$startup_floor" "$proc_stat" "$micro" "$tolerance" \
-    "$mc_floor" "$mc_dump_floor"; do
+    "$mc_floor" "$mc_dump_floor" "$sweep_compute"; do
     if [[ ! -x $b ]]; then
         echo "run.sh: $b is missing; build with VELT_BENCH=ON (the default)" >&2
         exit 1
@@ -496,21 +497,46 @@ figure "sweep 2x10^5 points, CSV, vs velt_sweep_floor" 1.5 "velt (CSV)" 0 \
 read -r _ velt_sweep_med <<<"$(stats "$work/0.runs")"
 
 # The same computation in scikit-rf (Debian's python3-scikit-rf), timed inside Python with the
-# import left out; Velt's time is that of the whole run above, its CSV written.
+# import left out, against the same computation in Velt's engine inside one process
+# (velt_sweep_compute: every column of every point into memory, nothing formatted, its own
+# steady clock), each a round at a time in turn; and against Velt's whole run above, its CSV
+# written. velt_sweep_compute must compute what velt writes: its tables, formatted, are checked
+# against velt's first.
+"$sweep_compute" --csv "$sweep_points" >"$work/b.out"
+"$velt" "${sweep_args[@]}" | awk '/^table,type,column,freq_hz/ { on = 1 } on' >"$work/a.out"
+if ! cmp -s <(grep -v '^$' "$work/a.out") <(grep -v '^$' "$work/b.out"); then
+    echo "run.sh: velt_sweep_compute no longer computes velt's sweep tables" >&2
+    exit 1
+fi
+rm -f "$work"/[ab].out
 if /usr/bin/python3 -c 'import skrf' >/dev/null 2>&1; then
-    read -r skrf_min skrf_med <<<"$("${pin[@]}" /usr/bin/python3 "$root/bench/sweep_skrf.py" 5 50 50 \
-        1e6 6e9 "$sweep_points" 5e-14 4e-10 "${sweep_arms[@]}" 2>/dev/null | tail -n 1)"
-    skrf_ratio=$(awk -v s="$skrf_med" -v v="$velt_sweep_med" 'BEGIN { printf "%.2f", s * 1e9 / v }')
-    if awk -v r="$skrf_ratio" 'BEGIN { exit !(r >= 10) }'; then verdict="within target"
-    else verdict="NOT within target"; fi
-    echo "  scikit-rf, the same sweeps computed (import excluded): median ${skrf_med} s," \
-        "min ${skrf_min} s: $skrf_ratio x Velt's median run   target >= 10: $verdict"
-    table+=("sweep vs scikit-rf (import excluded)|$(ms "$velt_sweep_med")|${skrf_med} s (scikit-rf)|${skrf_ratio}x faster||>= 10x faster|$verdict")
+    skrf_args=(50 50 1e6 6e9 "$sweep_points" 5e-14 4e-10 "${sweep_arms[@]}")
+    echo "S-parameter sweep computed in process: velt_sweep_compute against scikit-rf" \
+        "(both timed inside their process, import excluded; $sweep_rounds rounds)"
+    : >"$work/0.runs"
+    : >"$work/1.runs"
+    "${pin[@]}" /usr/bin/python3 "$root/bench/sweep_skrf.py" 1 "${skrf_args[@]}" >/dev/null 2>&1
+    for ((r = 0; r < sweep_rounds; r++)); do
+        "${pin[@]}" "$sweep_compute" 1 "$sweep_points" | awk '{ print $1, 0 }' >>"$work/0.runs"
+        "${pin[@]}" /usr/bin/python3 "$root/bench/sweep_skrf.py" 1 "${skrf_args[@]}" 2>/dev/null |
+            tail -n 1 | awk '{ printf "%.0f 0\n", $2 * 1e9 }' >>"$work/1.runs"
+    done
+    figure "sweep computed in process vs scikit-rf (import excluded)" 0.1 \
+        "velt_sweep_compute (engine, in process)" 0 "scikit-rf script (computation only)" 1
+    r_pair=$(paired "$work/0.runs" "$work/1.runs")
+    read -r _ skrf_med_ns <<<"$(stats "$work/1.runs")"
+    echo "  in process, Velt is $(awk -v r="$r_pair" 'BEGIN { printf "%.1f", 1 / r }') x faster" \
+        "than scikit-rf (median of the rounds; target >= 10 x)"
+    skrf_ratio=$(awk -v s="$skrf_med_ns" -v v="$velt_sweep_med" 'BEGIN { printf "%.2f", s / v }')
+    echo "  Velt's whole run with its CSV written (median $(ms "$velt_sweep_med")) against" \
+        "scikit-rf's computation (median $(ms "$skrf_med_ns")): $skrf_ratio x faster (no target)"
+    table+=("sweep, whole CSV run vs scikit-rf computation|$(ms "$velt_sweep_med")|$(ms "$skrf_med_ns") (scikit-rf)|${skrf_ratio}x faster|||(no target)")
+    echo
 else
     echo "  scikit-rf: skipped (/usr/bin/python3 has no skrf; Debian: python3-scikit-rf)"
-    table+=("sweep vs scikit-rf (import excluded)|skipped (no scikit-rf)||||>= 10x faster|-")
+    table+=("sweep in process vs scikit-rf (import excluded)|skipped (no scikit-rf)||||<= 0.1|-")
+    echo
 fi
-echo
 
 # Peak memory of the CSV sweep at 10^3 and 10^5 points: the sweep streams, so it should not grow.
 echo "Peak resident memory of the CSV sweep (VmHWM, 5 runs each)"

@@ -15,7 +15,9 @@ bool is_open(cplx z) {
 
 double magnitude_order(cplx z);
 cplx halves(double v);
-cplx residual(const cplx* row, cplx b, const cplx* x, const cplx* xh, int n);
+cplx residual(const cplx* row, const cplx* rowh, cplx b, const cplx* x, const cplx* xh, int n);
+bool fused_residuals();
+cplx fused_residual(const cplx* row, cplx b, const cplx* x, int n);
 
 // The linear system of modified nodal analysis: node voltages 1 .. n-1, then one current for each
 // branch of zero impedance (links, an ideal source, a shorted port). Its matrices live in the
@@ -38,8 +40,9 @@ struct mna {
             m.a.assign(size * size, 0);
             m.da.assign(size * size, 0);
             m.a0.assign(size * size, 0);
+            m.a0h.assign(2 * size * size, 0);
             m.rows.assign(2 * size, nullptr);
-            m.vec.assign(8 * size, 0);
+            m.vec.assign(10 * size, 0);
             m.perm.assign(size, 0);
             m.scaled.reserve(size);
         } else {
@@ -57,7 +60,8 @@ struct mna {
     }
 
     // Buffers of n values each, after the right-hand side: the solution, its derivative and
-    // scratch (the last two together hold the halves of the solution's parts).
+    // scratch (6 and 7 together hold the halves of the solution's parts), then a second
+    // right-hand side (8) and its solution (9) for a second drive of the same matrix.
     cplx* vec(int k) {
         return m.vec.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
     }
@@ -69,16 +73,26 @@ struct mna {
 
     // Node k is unknown k - 1; node 0 is the reference and has no unknown. dy is the
     // admittance's derivative by the angular frequency.
+    // (Stamped before the factors swap rows, so the rows are in their places in m.a.)
     void admittance(int n1, int n2, cplx y, cplx dy = 0) {
-        auto stamp = [&](int r, int c, cplx v, cplx dv) {
-            at(r, c) += v;
-            d_at(r, c) += dv;
-        };
-        if (n1 > 0) stamp(n1 - 1, n1 - 1, y, dy);
-        if (n2 > 0) stamp(n2 - 1, n2 - 1, y, dy);
+        cplx* const ya = m.a.data();
+        cplx* const yd = m.da.data();
+        const std::size_t size = static_cast<std::size_t>(n);
+        const std::size_t i = static_cast<std::size_t>(n1 - 1),
+                          j = static_cast<std::size_t>(n2 - 1);
+        if (n1 > 0) {
+            ya[i * size + i] += y;
+            yd[i * size + i] += dy;
+        }
+        if (n2 > 0) {
+            ya[j * size + j] += y;
+            yd[j * size + j] += dy;
+        }
         if (n1 > 0 && n2 > 0) {
-            stamp(n1 - 1, n2 - 1, -y, -dy);
-            stamp(n2 - 1, n1 - 1, -y, -dy);
+            ya[i * size + j] -= y;
+            yd[i * size + j] -= dy;
+            ya[j * size + i] -= y;
+            yd[j * size + i] -= dy;
         }
     }
 
@@ -106,7 +120,12 @@ struct mna {
     // residual summed without rounding error, so that the solution is as accurate as a double
     // holds it, as far as the system's condition allows; false when the system is singular.
     // The solution is left in x.
-    bool solve(cplx* x) {
+    bool solve(cplx* x) { return factor() && refined_solve(rhs, x); }
+
+    // The factors of the matrix (with the rows that nothing or only capacitors touch made
+    // solvable), kept with a copy of the matrix for the residuals; false when it is singular.
+    // Every right-hand side solved with them must be 0 in the rows that nothing touches.
+    bool factor() {
         // A node that nothing touches (the far port of an open arm, left open) is held at 0 V.
         // One that only capacitors touch (a floating ground plane at DC) takes the voltage it
         // tends to as the frequency falls to 0: its row divided by w, which is d a / d omega.
@@ -130,8 +149,14 @@ struct mna {
         cplx* a0 = m.a0.data();
         for (int row = 0; row < n; ++row)
             std::copy(a[row], a[row] + n, a0 + static_cast<std::size_t>(row) * size);
-        cplx* b0 = vec(5);
-        std::copy(rhs, rhs + n, b0);
+        // The halves of the matrix's parts for the residuals (see residual).
+        cplx* a0h = m.a0h.data();
+        if (!fused_residuals()) {
+            for (std::size_t k = 0; k < size * size; ++k) {
+                a0h[2 * k] = halves(a0[k].real());
+                a0h[2 * k + 1] = halves(a0[k].imag());
+            }
+        }
         int* perm = m.perm.data();
         for (int i = 0; i < n; ++i)
             perm[i] = i;
@@ -151,21 +176,44 @@ struct mna {
                     at(row, k) -= f * at(col, k);
             }
         }
-        lu_solve(b0, x);
-        cplx* r = vec(3);
-        cplx* xh = vec(6);  // and vec(7)
+        m.inv_pivot.resize(size);
         for (int k = 0; k < n; ++k) {
-            xh[2 * k] = halves(x[k].real());
-            xh[2 * k + 1] = halves(x[k].imag());
+            const cplx inv = fp_cdiv(1, at(k, k));
+            const double mo = magnitude_order(inv);
+            m.inv_pivot[static_cast<std::size_t>(k)] = mo > 0x1p-900 && mo < 0x1p900 ? inv : 0;
         }
+        return true;
+    }
+
+    // The solution x of the factored system for the right-hand side b, refined once against
+    // the residual b - A x summed exactly; false when it is not finite.
+    bool refined_solve(const cplx* b, cplx* x) {
+        const std::size_t size = static_cast<std::size_t>(n);
+        const cplx* a0 = m.a0.data();
+        const cplx* a0h = m.a0h.data();
+        lu_solve_fast(b, x);
+        cplx* r = vec(3);
         bool refinable = true;
-        for (int row = 0; row < n && refinable; ++row) {
-            r[row] = residual(a0 + static_cast<std::size_t>(row) * size, b0[row], x, xh, n);
-            refinable = std::isfinite(r[row].real()) && std::isfinite(r[row].imag());
+        if (fused_residuals()) {
+            for (int row = 0; row < n && refinable; ++row) {
+                r[row] = fused_residual(a0 + static_cast<std::size_t>(row) * size, b[row], x, n);
+                refinable = std::isfinite(r[row].real()) && std::isfinite(r[row].imag());
+            }
+        } else {
+            cplx* xh = vec(6);  // and vec(7)
+            for (int k = 0; k < n; ++k) {
+                xh[2 * k] = halves(x[k].real());
+                xh[2 * k + 1] = halves(x[k].imag());
+            }
+            for (int row = 0; row < n && refinable; ++row) {
+                const std::size_t at_row = static_cast<std::size_t>(row) * size;
+                r[row] = residual(a0 + at_row, a0h + 2 * at_row, b[row], x, xh, n);
+                refinable = std::isfinite(r[row].real()) && std::isfinite(r[row].imag());
+            }
         }
         if (refinable) {
             cplx* d = vec(4);
-            lu_solve(r, d);
+            lu_solve_fast(r, d);
             for (int k = 0; k < n; ++k)
                 x[k] += d[k];
         }
@@ -179,9 +227,12 @@ struct mna {
     void derivative(const cplx* x, cplx* dx) {
         cplx* r = vec(3);
         for (int row = 0; row < n; ++row) {
+            // (A zero of d a / d omega adds a zero to a sum that is never -0: it is left out.)
             cplx sum = 0;
-            for (int k = 0; k < n; ++k)
-                sum -= d_at(row, k) * x[k];
+            for (int k = 0; k < n; ++k) {
+                const cplx d = d_at(row, k);
+                if (d != cplx(0)) sum -= d * x[k];
+            }
             r[row] = sum;
         }
         // A row of capacitors alone, divided by w, does not depend on the frequency: its
@@ -205,6 +256,25 @@ struct mna {
             for (int k = row + 1; k < n; ++k)
                 sum -= at(row, k) * y[k];
             y[row] = fp_cdiv(sum, at(row, row));
+        }
+    }
+
+    // lu_solve with the reciprocals of the pivots that reciprocal_pivots found safe to multiply
+    // by, the others divided by.
+    void lu_solve_fast(const cplx* b, cplx* y) {
+        const int* perm = m.perm.data();
+        for (int row = 0; row < n; ++row) {
+            cplx sum = b[perm[row]];
+            for (int k = 0; k < row; ++k)
+                sum -= at(row, k) * y[k];
+            y[row] = sum;
+        }
+        for (int row = n - 1; row >= 0; --row) {
+            cplx sum = y[row];
+            for (int k = row + 1; k < n; ++k)
+                sum -= at(row, k) * y[k];
+            const cplx inv = m.inv_pivot[static_cast<std::size_t>(row)];
+            y[row] = inv == cplx(0) ? fp_cdiv(sum, at(row, row)) : sum * inv;
         }
     }
 };
@@ -232,6 +302,11 @@ struct exact_sum {
         add(h);
         lo += e;
     }
+    // The same with e given (p q - h, from a fused multiply-add).
+    void add_product(double h, double e) {
+        add(h);
+        lo += e;
+    }
     double value() const { return hi + lo; }
 };
 
@@ -243,16 +318,16 @@ cplx halves(double v) {
     return {h, v - h};
 }
 
-// b - A x of one row, rounded once; xh holds the halves of x's parts (halves(x.real()) at 2k,
-// halves(x.imag()) at 2k + 1).
-cplx residual(const cplx* row, cplx b, const cplx* x, const cplx* xh, int n) {
+// b - A x of one row, rounded once; rowh and xh hold the halves of the row's and x's parts
+// (halves of the real part at 2k, of the imaginary part at 2k + 1).
+cplx residual(const cplx* row, const cplx* rowh, cplx b, const cplx* x, const cplx* xh, int n) {
     exact_sum re, im;
     re.add(b.real());
     im.add(b.imag());
     for (int k = 0; k < n; ++k) {
         const cplx a = row[k];
         if (a == cplx(0)) continue;
-        const cplx ar = halves(a.real()), ai = halves(a.imag());
+        const cplx ar = rowh[2 * k], ai = rowh[2 * k + 1];
         const cplx xr = xh[2 * k], xi = xh[2 * k + 1];
         re.add_product(-a.real(), -ar.real(), -ar.imag(), x[k].real(), xr.real(), xr.imag());
         re.add_product(a.imag(), ai.real(), ai.imag(), x[k].imag(), xi.real(), xi.imag());
@@ -261,6 +336,44 @@ cplx residual(const cplx* row, cplx b, const cplx* x, const cplx* xh, int n) {
     }
     return {re.value(), im.value()};
 }
+
+// The same residual with the error of each product from a fused multiply-add, where the
+// processor has one (-ffp-contract=off keeps every other operation as written): p q - h is the
+// exact value that Dekker's product of the halves gives too, while neither overflows nor falls
+// below 2^-969, so the residual is the same, sooner.
+#if defined(__x86_64__) && defined(__GNUC__)
+bool fused_residuals() {
+    static const bool fma = __builtin_cpu_supports("fma");
+    return fma;
+}
+
+__attribute__((target("fma"))) cplx fused_residual(const cplx* row, cplx b, const cplx* x, int n) {
+    exact_sum re, im;
+    re.add(b.real());
+    im.add(b.imag());
+    auto product = [](exact_sum& sum, double p, double q) {
+        const double h = p * q;
+        sum.add_product(h, __builtin_fma(p, q, -h));
+    };
+    for (int k = 0; k < n; ++k) {
+        const cplx a = row[k];
+        if (a == cplx(0)) continue;
+        product(re, -a.real(), x[k].real());
+        product(re, a.imag(), x[k].imag());
+        product(im, -a.real(), x[k].imag());
+        product(im, -a.imag(), x[k].real());
+    }
+    return {re.value(), im.value()};
+}
+#else
+bool fused_residuals() {
+    return false;
+}
+
+cplx fused_residual(const cplx*, cplx, const cplx*, int) {
+    return 0;
+}
+#endif
 
 // Admittance of one part: 1 / (R + jwL) + jwC.
 cplx part_admittance(double ohms, double freq_hz, const parasitics& model) {
@@ -319,6 +432,16 @@ void part_admittances(mna_buffers& m, const circuit& c, double freq_hz, const pa
         m.parts_ohms[i] = ohms;
         if (std::fabs(ohms) < 1) {
             m.parts_y[i] = m.parts_dy[i] = 0;  // a branch of its own, not an admittance
+            continue;
+        }
+        // Parts of the same value (the two series arms of a symmetric T, the legs of an H)
+        // have the same admittance, bit for bit.
+        std::size_t same = 0;
+        while (same < i && !same_bits(m.parts_ohms[same], ohms))
+            ++same;
+        if (same < i) {
+            m.parts_y[i] = m.parts_y[same];
+            m.parts_dy[i] = m.parts_dy[same];
         } else {
             m.parts_y[i] = part_admittance(ohms, freq_hz, model);
             m.parts_dy[i] = part_admittance_derivative(ohms, freq_hz, model);
@@ -327,6 +450,52 @@ void part_admittances(mna_buffers& m, const circuit& c, double freq_hz, const pa
     m.parts_valid = true;
     m.parts_freq = freq_hz;
     m.parts_model = model;
+}
+
+// The unknowns of the circuit itself: a voltage for each node but the reference, a current for
+// each part below 1 ohm and each inductor.
+int circuit_unknowns(const circuit& c) {
+    int unknowns = c.node_count - 1;
+    for (const circuit_part& p : c.parts)
+        unknowns += std::fabs(p.ohms) < 1;
+    for (const circuit_reactance& r : c.reactances)
+        unknowns += r.kind == reactance_kind::inductor;
+    return unknowns;
+}
+
+// The parts and the board's elements into the system, their branches first after the node
+// voltages, in the order of the parts and then of the reactances.
+void stamp_circuit(mna& m, const circuit& c, double freq_hz, const parasitics& model) {
+    // Links are wires: a branch of their own, and so is every part below 1 ohm: a branch
+    // current with v(a) - v(b) = Z I keeps the system well conditioned where an admittance of
+    // 1e15 siemens beside one of 0.01 would swamp it. (The parallel capacitance of such a part
+    // is stamped as an admittance beside its branch.) An open part without parasitics adds
+    // nothing.
+    const double w = TWO_PI * freq_hz;
+    part_admittances(m.m, c, freq_hz, model);
+    for (std::size_t i = 0; i < c.parts.size(); ++i) {
+        const circuit_part& p = c.parts[i];
+        if (std::fabs(p.ohms) < 1) {
+            const int k = m.voltage_branch(p.a, p.b, 0);
+            m.at(k, k) -= cplx(p.ohms, w * model.ls_henry);
+            m.d_at(k, k) -= cplx(0, model.ls_henry);
+            m.admittance(p.a, p.b, cplx(0, w * model.cp_farad), cplx(0, model.cp_farad));
+        } else {
+            m.admittance(p.a, p.b, m.m.parts_y[i], m.m.parts_dy[i]);
+        }
+    }
+
+    // A capacitor is an admittance jwC; an inductor a branch of its own, v(a) - v(b) = jwL I, which
+    // is a wire at DC.
+    for (const circuit_reactance& r : c.reactances) {
+        if (r.kind == reactance_kind::capacitor) {
+            m.admittance(r.a, r.b, cplx(0, w * r.value), cplx(0, r.value));
+        } else {
+            const int k = m.voltage_branch(r.a, r.b, 0);
+            m.at(k, k) -= cplx(0, w * r.value);
+            m.d_at(k, k) -= cplx(0, r.value);
+        }
+    }
 }
 
 }  // namespace
@@ -350,45 +519,12 @@ circuit_state solve_circuit(const circuit& c, const circuit_drive& drive, double
     circuit_state st;
     // The unknowns: a voltage for each node but the reference, a current for each part below
     // 1 ohm, each inductor, an ideal source and a shorted load.
-    int unknowns = c.node_count - 1;
-    for (const circuit_part& p : c.parts)
-        unknowns += std::fabs(p.ohms) < 1;
-    for (const circuit_reactance& r : c.reactances)
-        unknowns += r.kind == reactance_kind::inductor;
+    int unknowns = circuit_unknowns(c);
     unknowns += drive.zs == cplx(0);
     unknowns += drive.zl == cplx(0);
     mna m(c.node_count, unknowns, buffers);
-
-    // Links are wires: a branch of their own, and so is every part below 1 ohm: a branch
-    // current with v(a) - v(b) = Z I keeps the system well conditioned where an admittance of
-    // 1e15 siemens beside one of 0.01 would swamp it. (The parallel capacitance of such a part
-    // is stamped as an admittance beside its branch.) An open part without parasitics adds
-    // nothing.
     const double w = TWO_PI * freq_hz;
-    part_admittances(buffers, c, freq_hz, model);
-    for (std::size_t i = 0; i < c.parts.size(); ++i) {
-        const circuit_part& p = c.parts[i];
-        if (std::fabs(p.ohms) < 1) {
-            const int k = m.voltage_branch(p.a, p.b, 0);
-            m.at(k, k) -= cplx(p.ohms, w * model.ls_henry);
-            m.d_at(k, k) -= cplx(0, model.ls_henry);
-            m.admittance(p.a, p.b, cplx(0, w * model.cp_farad), cplx(0, model.cp_farad));
-        } else {
-            m.admittance(p.a, p.b, buffers.parts_y[i], buffers.parts_dy[i]);
-        }
-    }
-
-    // A capacitor is an admittance jwC; an inductor a branch of its own, v(a) - v(b) = jwL I, which
-    // is a wire at DC.
-    for (const circuit_reactance& r : c.reactances) {
-        if (r.kind == reactance_kind::capacitor) {
-            m.admittance(r.a, r.b, cplx(0, w * r.value), cplx(0, r.value));
-        } else {
-            const int k = m.voltage_branch(r.a, r.b, 0);
-            m.at(k, k) -= cplx(0, w * r.value);
-            m.d_at(k, k) -= cplx(0, r.value);
-        }
-    }
+    stamp_circuit(m, c, freq_hz, model);
 
     const port_nodes src = c.port[drive.port];
     const port_nodes ld = c.port[1 - drive.port];
@@ -486,27 +622,102 @@ s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
     return scattering(c, z1, z2, freq_hz, model, buffers);
 }
 
+namespace {
+
+// The two drives of the S-parameters, port 1 by a unit EMF behind z[0] with port 2 loaded by
+// z[1], and port 2 behind z[1] with port 1 loaded by z[0], load the circuit alike: one matrix,
+// factored once, serves both right-hand sides and the derivative of the first drive's solution.
+// The drive of each port sees the source's and the load's admittances stamped as a solve of
+// that one drive stamps them, so the solutions are those of solving each drive alone. False
+// when the matrix is singular; st[j] is then not solved.
+void both_drives(const circuit& c, const double z[2], double freq_hz, const parasitics& model,
+                 mna_buffers& buffers, circuit_state st[2]) {
+    mna m(c.node_count, circuit_unknowns(c), buffers);
+    stamp_circuit(m, c, freq_hz, model);
+    cplx* rhs2 = m.vec(8);
+    for (int j = 0; j < 2; ++j) {
+        const port_nodes p = c.port[j];
+        if (!same_bits(buffers.drive_z[j], z[j])) {
+            buffers.drive_z[j] = z[j];
+            buffers.drive_y[j] = fp_cdiv(1, z[j]);
+        }
+        const cplx y = buffers.drive_y[j];
+        m.admittance(p.pos, p.neg, y);
+        // The Norton current of the unit EMF behind z[j] is the same quotient 1 / z[j].
+        cplx* b = j == 0 ? m.rhs : rhs2;
+        if (p.pos > 0) b[p.pos - 1] += y;
+        if (p.neg > 0) b[p.neg - 1] -= y;
+    }
+    if (!m.factor()) return;
+    cplx* x[2] = {m.vec(1), m.vec(9)};
+    for (int j = 0; j < 2; ++j) {
+        if (!m.refined_solve(j == 0 ? m.rhs : rhs2, x[j])) continue;
+        st[j].solved = true;
+        const port_nodes src = c.port[j], ld = c.port[1 - j];
+        auto v = [&](const cplx* sol, int node) { return node > 0 ? sol[node - 1] : cplx(0); };
+        cplx& vs = st[j].port_voltage[j];
+        cplx& vl = st[j].port_voltage[1 - j];
+        vs = v(x[j], src.pos) - v(x[j], src.neg);
+        vl = v(x[j], ld.pos) - v(x[j], ld.neg);
+        if (j == 0) {
+            cplx* dx = m.vec(2);
+            m.derivative(x[0], dx);
+            st[0].port_voltage_dw[0] = v(dx, src.pos) - v(dx, src.neg);
+            st[0].port_voltage_dw[1] = v(dx, ld.pos) - v(dx, ld.neg);
+        }
+        st[j].port_current[j] = fp_cdiv(cplx(1) - vs, z[j]);
+        st[j].port_current[1 - j] = fp_cdiv(-vl, z[1 - j]);
+    }
+}
+
+}  // namespace
+
 s_params scattering(const circuit& c, double z1, double z2, double freq_hz, const parasitics& model,
                     mna_buffers& buffers) {
+    cplx z_port[2];
+    return scattering(c, z1, z2, freq_hz, model, buffers, z_port, false);
+}
+
+s_params scattering(const circuit& c, double z1, double z2, double freq_hz, const parasitics& model,
+                    mna_buffers& buffers, cplx (&z_port)[2], bool with_ports) {
     const double z[2] = {z1, z2};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    circuit_state st[2];
+    const bool shared = z1 > 0 && z2 > 0 && std::isfinite(z1) && std::isfinite(z2);
+    if (shared) {
+        both_drives(c, z, freq_hz, model, buffers, st);
+    } else {
+        for (int j = 0; j < 2; ++j)
+            st[j] =
+                solve_circuit(c, {j, 1, z[j], z[1 - j]}, freq_hz, model, j == 0, buffers, false);
+    }
     s_params sp;
     for (int j = 0; j < 2; ++j) {
         // a_j = emf / (2 sqrt(z_j)) with a source of impedance z_j; b_i = (V_i - z_i I_i) / (2
         // sqrt(z_i)).
-        circuit_state st =
-            solve_circuit(c, {j, 1, z[j], z[1 - j]}, freq_hz, model, j == 0, buffers, false);
-        const double nan = std::numeric_limits<double>::quiet_NaN();
         for (int i = 0; i < 2; ++i) {
-            sp.s[i][j] = st.solved ? (st.port_voltage[i] - z[i] * st.port_current[i]) *
-                                         std::sqrt(z[j] / z[i])
-                                   : cplx(nan, nan);
+            sp.s[i][j] = st[j].solved ? (st[j].port_voltage[i] - z[i] * st[j].port_current[i]) *
+                                            std::sqrt(z[j] / z[i])
+                                      : cplx(nan, nan);
         }
-        // S21 is 2 V2 sqrt(Z1 / Z2) for the unit EMF: its phase is V2's, and the group delay
-        // -d phase / d omega = -Im((dV2 / d omega) / V2).
-        if (j == 0) {
-            sp.group_delay21_s = st.solved && st.port_voltage[1] != cplx(0)
-                                     ? -fp_cdiv(st.port_voltage_dw[1], st.port_voltage[1]).imag()
-                                     : nan;
+    }
+    // S21 is 2 V2 sqrt(Z1 / Z2) for the unit EMF: its phase is V2's, and the group delay
+    // -d phase / d omega = -Im((dV2 / d omega) / V2).
+    sp.group_delay21_s = st[0].solved && st[0].port_voltage[1] != cplx(0)
+                             ? -fp_cdiv(st[0].port_voltage_dw[1], st[0].port_voltage[1]).imag()
+                             : nan;
+    if (!with_ports) return sp;
+    for (int j = 0; j < 2; ++j) {
+        // With port j driven by the unit EMF behind z_j, its voltage is Zin / (Zin + z_j) and
+        // its current 1 / (Zin + z_j): their quotient is Zin, as accurate as the two are where
+        // neither the voltage nor 1 minus it is small (Zin within a few times z_j, and not
+        // near -z_j). Elsewhere, and when the drives have no solution, the port is driven by a
+        // current of its own.
+        const cplx vs = st[j].port_voltage[j];
+        if (shared && st[j].solved && norm2(vs) >= 1.0 / 16 && norm2(cplx(1) - vs) >= 1.0 / 16) {
+            z_port[j] = fp_cdiv(vs, st[j].port_current[j]);
+        } else {
+            z_port[j] = port_impedance(c, j, z[1 - j], freq_hz, model, buffers);
         }
     }
     return sp;

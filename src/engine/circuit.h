@@ -94,7 +94,7 @@ struct circuit_state {
 // Each solve sets them up afresh (the row pointers included), so a copy is as good as new.
 struct mna_buffers {
     int size = -1;  // the unknowns they are sized for
-    std::vector<cplx> a, da, a0, vec;
+    std::vector<cplx> a, da, a0, a0h, vec, inv_pivot;
     std::vector<cplx*> rows;
     std::vector<int> perm, scaled;
     // With remember, the buffers also keep the values below, which the solves of one point of a
@@ -114,6 +114,11 @@ struct mna_buffers {
         cplx num, den, value;
     };
     std::vector<quotient> quotients;
+    // 1 / z of the references z of the S-parameters' drives (drive_z), kept whatever remember
+    // says: they depend on nothing else.
+    double drive_z[2] = {std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::quiet_NaN()};
+    cplx drive_y[2];
 };
 
 // The impedance of one part at freq_hz (0 for DC) under the parasitic model.
@@ -143,6 +148,12 @@ s_params scattering(const circuit& c, double z1, double z2, double freq_hz,
                     const parasitics& model);
 s_params scattering(const circuit& c, double z1, double z2, double freq_hz, const parasitics& model,
                     mna_buffers& buffers);
+// The same, with_ports adding the impedance at each port with the other terminated in its
+// reference (port_impedance(c, 0, z2, ...) and port_impedance(c, 1, z1, ...)) in z_port. With
+// real references above 0, one factorisation of the circuit's matrix serves both drives, the
+// group delay and, where that is as accurate, the port impedances.
+s_params scattering(const circuit& c, double z1, double z2, double freq_hz, const parasitics& model,
+                    mna_buffers& buffers, cplx (&z_port)[2], bool with_ports);
 
 // Builders of the common topologies from their arm values in ohms. An arm may be given as two
 // parts joined in series or in parallel: add_arm adds its parts between a and b (a series pair

@@ -207,7 +207,7 @@ bool read_report(const design_request& req, const design_output& out, report_rea
     while (r.stage <= sweeps) {
         const pad_sweep& sw = out.sweeps[static_cast<std::size_t>(r.stage - 1)];
         if (r.row == 0) piece = "\n";
-        piece += sweep_csv(sw, r.row, r.row + sweep_rows);
+        append_sweep_csv(sw, r.row, r.row + sweep_rows, piece);
         r.row += sweep_rows;
         if (r.row >= sweep_size(sw.sweep)) {
             ++r.stage;

@@ -48,9 +48,14 @@ nlohmann::json sweeps_json(const std::vector<pad_sweep>& sweeps) {
 }
 
 std::string sweep_csv(const pad_sweep& sw, std::size_t from, std::size_t to) {
-    const std::string rows =
-        rf_csv_rows(sw.sweep, from, to, "sweep," + sw.type + "," + sw.column + ",");
-    return from == 0 ? "table,type,column," + rf_csv_header() + rows : rows;
+    std::string s;
+    append_sweep_csv(sw, from, to, s);
+    return s;
+}
+
+void append_sweep_csv(const pad_sweep& sw, std::size_t from, std::size_t to, std::string& out) {
+    if (from == 0) out += "table,type,column," + rf_csv_header();
+    rf_csv_append_rows(sw.sweep, from, to, "sweep," + sw.type + "," + sw.column + ",", out);
 }
 
 std::string sweeps_csv(const std::vector<pad_sweep>& sweeps) {

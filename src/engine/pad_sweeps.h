@@ -38,3 +38,5 @@ std::string sweeps_csv(const std::vector<pad_sweep>& sweeps);
 
 // The rows of points [from, to) of one sweep's table, with its header line when from is 0.
 std::string sweep_csv(const pad_sweep& sweep, std::size_t from, std::size_t to);
+// The same appended to `out`.
+void append_sweep_csv(const pad_sweep& sweep, std::size_t from, std::size_t to, std::string& out);

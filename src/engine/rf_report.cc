@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "engine/number_format.h"
@@ -155,19 +156,54 @@ std::string rf_csv_header() {
 
 namespace {
 
-// "," and the number as shortest_number writes it, appended without a string of its own.
-void add_number(std::string& s, double v) {
+// The number as shortest_number writes it, at p; the end of what was written.
+char* put_number(char* p, double v) {
     if (v == 0) v = 0;
     if (std::isnan(v)) {
-        s += ",nan";
-    } else if (std::isinf(v)) {
-        s += v > 0 ? ",inf" : ",-inf";
-    } else {
-        char buf[32];
-        buf[0] = ',';
-        const auto r = std::to_chars(buf + 1, buf + sizeof buf, v);
-        s.append(buf, static_cast<std::size_t>(r.ptr - buf));
+        std::memcpy(p, "nan", 3);
+        return p + 3;
     }
+    if (std::isinf(v)) {
+        if (v < 0) *p++ = '-';
+        std::memcpy(p, "inf", 3);
+        return p + 3;
+    }
+    return std::to_chars(p, p + 32, v).ptr;
+}
+
+// One row of the table, after `lead`, at p (room for the lead and 30 numbers of at most 24
+// characters); the end of the row, its newline included.
+char* put_row(char* p, const rf_point& pt, const std::string& lead) {
+    std::memcpy(p, lead.data(), lead.size());
+    p += lead.size();
+    p = put_number(p, pt.freq_hz);
+    auto add = [&p](double v) {
+        *p++ = ',';
+        p = put_number(p, v);
+    };
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k) {
+            add(pt.s[i][k].real());
+            add(pt.s[i][k].imag());
+        }
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k)
+            add(pt.s_db[i][k]);
+    add(pt.return_loss_db[0]);
+    add(pt.return_loss_db[1]);
+    add(pt.vswr[0]);
+    add(pt.vswr[1]);
+    for (int i = 0; i < 2; ++i) {
+        add(pt.z_port[i].real());
+        add(pt.z_port[i].imag());
+    }
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k)
+            add(pt.phase_deg[i][k]);
+    add(pt.group_delay_s);
+    add(pt.noise_figure_db);
+    *p++ = '\n';
+    return p;
 }
 
 }  // namespace
@@ -175,41 +211,24 @@ void add_number(std::string& s, double v) {
 std::string rf_csv_rows(const rf_sweep& sw, std::size_t from, std::size_t to,
                         const std::string& lead) {
     std::string s;
+    rf_csv_append_rows(sw, from, to, lead, s);
+    return s;
+}
+
+void rf_csv_append_rows(const rf_sweep& sw, std::size_t from, std::size_t to,
+                        const std::string& lead, std::string& out) {
     to = std::min(to, sweep_size(sw));
-    if (from >= to) return s;
+    if (from >= to) return;
     std::vector<rf_point> points;
     sweep_points(sw, from, to, points);
-    // About 30 numbers of up to 24 characters a row.
-    s.reserve(points.size() * (720 + lead.size()));
+    // 30 numbers of at most 24 characters and their commas a row.
+    const std::size_t most = lead.size() + 30 * 25 + 1;
+    std::vector<char> row(most);
+    out.reserve(out.size() + points.size() * (lead.size() + 560));
     for (const rf_point& p : points) {
-        s += lead;
-        const std::size_t start = s.size();
-        add_number(s, p.freq_hz);
-        s.erase(start, 1);  // the row's first number has no comma before it
-        for (int i = 0; i < 2; ++i)
-            for (int k = 0; k < 2; ++k) {
-                add_number(s, p.s[i][k].real());
-                add_number(s, p.s[i][k].imag());
-            }
-        for (int i = 0; i < 2; ++i)
-            for (int k = 0; k < 2; ++k)
-                add_number(s, p.s_db[i][k]);
-        add_number(s, p.return_loss_db[0]);
-        add_number(s, p.return_loss_db[1]);
-        add_number(s, p.vswr[0]);
-        add_number(s, p.vswr[1]);
-        for (int i = 0; i < 2; ++i) {
-            add_number(s, p.z_port[i].real());
-            add_number(s, p.z_port[i].imag());
-        }
-        for (int i = 0; i < 2; ++i)
-            for (int k = 0; k < 2; ++k)
-                add_number(s, p.phase_deg[i][k]);
-        add_number(s, p.group_delay_s);
-        add_number(s, p.noise_figure_db);
-        s += '\n';
+        const char* end = put_row(row.data(), p, lead);
+        out.append(row.data(), static_cast<std::size_t>(end - row.data()));
     }
-    return s;
 }
 
 std::string plot_title(const std::string& heading, const pad_network& network,

@@ -29,6 +29,9 @@ std::string rf_csv_section(const rf_sweep& sweep, std::size_t from = 0, std::siz
 // The rows of points [from, to) alone, without the header line, each after `lead`.
 std::string rf_csv_rows(const rf_sweep& sweep, std::size_t from, std::size_t to,
                         const std::string& lead = "");
+// The same rows appended to `out`.
+void rf_csv_append_rows(const rf_sweep& sweep, std::size_t from, std::size_t to,
+                        const std::string& lead, std::string& out);
 // The header line alone.
 std::string rf_csv_header();
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "engine/fp_math.h"
@@ -237,31 +238,44 @@ std::string parasitics_text(const parasitics& m) {
 
 namespace {
 
+bool same_bits(cplx x, cplx y) {
+    return std::memcmp(&x, &y, sizeof x) == 0;
+}
+
 rf_point sweep_point(const circuit& c, double z1, double z2, double f, const parasitics& model,
                      double temperature_k, mna_buffers& buffers) {
     constexpr double DEGREES = 57.295779513082320876798154814105;  // per radian
-    const s_params sp = scattering(c, z1, z2, f, model, buffers);
     rf_point p;
+    const s_params sp = scattering(c, z1, z2, f, model, buffers, p.z_port, true);
     p.freq_hz = f;
+    double gamma[2];
     for (int i = 0; i < 2; ++i) {
         // The raw S-parameters are data, as computed; the reflections' figures follow the
         // resolution of reflection.h.
         for (int j = 0; j < 2; ++j) {
             p.s[i][j] = sp.s[i][j];
+            // S21 and S22 of a symmetric pad are often S12 and S11 bit for bit, and so are
+            // their figures.
+            if (i == 1 && same_bits(sp.s[1][j], sp.s[0][1 - j])) {
+                p.s_db[1][j] = p.s_db[0][1 - j];
+                p.phase_deg[1][j] = p.phase_deg[0][1 - j];
+                if (i == j) gamma[i] = gamma[0];
+                continue;
+            }
             const double mag = i == j ? resolved_magnitude(sp.s[i][j]) : fp_cabs(sp.s[i][j]);
+            if (i == j) gamma[i] = mag;
             p.s_db[i][j] = 20 * fp_log10(mag);
             // A reflection below the resolution has no phase to speak of.
             p.phase_deg[i][j] =
                 mag == 0 ? 0 : fp_atan2(sp.s[i][j].imag(), sp.s[i][j].real()) * DEGREES;
         }
-        const double mag = resolved_magnitude(sp.s[i][i]);
-        p.return_loss_db[i] = return_loss_db(mag);
+        // -20 log10 |Sii| is the negated decibels, but for the ends return_loss_db names.
+        const double mag = gamma[i];
+        p.return_loss_db[i] = mag == 0 || mag == 1 ? return_loss_db(mag) : -p.s_db[i][i];
         p.vswr[i] = vswr_of(mag);
     }
     p.group_delay_s = sp.group_delay21_s;
     p.noise_figure_db = noise_figure_db(c, sp, temperature_k);
-    p.z_port[0] = port_impedance(c, 0, z2, f, model, buffers);
-    p.z_port[1] = port_impedance(c, 1, z1, f, model, buffers);
     return p;
 }
 
