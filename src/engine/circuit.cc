@@ -340,7 +340,8 @@ cplx residual(const cplx* row, const cplx* rowh, cplx b, const cplx* x, const cp
 // The same residual with the error of each product from a fused multiply-add, where the
 // processor has one (-ffp-contract=off keeps every other operation as written): p q - h is the
 // exact value that Dekker's product of the halves gives too, while neither overflows nor falls
-// below 2^-969, so the residual is the same, sooner.
+// below 2^-969, so the residual is the same, sooner. A product outside that range takes
+// Dekker's way here as well, so that the residual never depends on the processor.
 #if defined(__x86_64__) && defined(__GNUC__)
 bool fused_residuals() {
     static const bool fma = __builtin_cpu_supports("fma");
@@ -352,8 +353,15 @@ __attribute__((target("fma"))) cplx fused_residual(const cplx* row, cplx b, cons
     re.add(b.real());
     im.add(b.imag());
     auto product = [](exact_sum& sum, double p, double q) {
-        const double h = p * q;
-        sum.add_product(h, __builtin_fma(p, q, -h));
+        const double h = p * q, size = std::fabs(h);
+        if (p == 0 || q == 0 ||
+            (size >= 0x1p-969 && size < 0x1p996 && std::fabs(p) < 0x1p996 &&
+             std::fabs(q) < 0x1p996)) {
+            sum.add_product(h, __builtin_fma(p, q, -h));
+        } else {
+            const cplx ps = halves(p), qs = halves(q);
+            sum.add_product(p, ps.real(), ps.imag(), q, qs.real(), qs.imag());
+        }
     };
     for (int k = 0; k < n; ++k) {
         const cplx a = row[k];
