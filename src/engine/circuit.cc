@@ -343,8 +343,20 @@ cplx residual(const cplx* row, const cplx* rowh, cplx b, const cplx* x, const cp
 // below 2^-969, so the residual is the same, sooner. A product outside that range takes
 // Dekker's way here as well, so that the residual never depends on the processor.
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+
+// Asked of the processor itself on the first sweep, rather than through the compiler's feature
+// table, whose start-up constructor would touch pages before every first prompt.
 bool fused_residuals() {
-    static const bool fma = __builtin_cpu_supports("fma");
+    static const bool fma = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+        if (!(c & bit_FMA) || !(c & bit_AVX) || !(c & bit_OSXSAVE)) return false;
+        // The system saves the vector registers' upper halves (XCR0 bits 1 and 2).
+        unsigned lo = 0, hi = 0;
+        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        return (lo & 6u) == 6u;
+    }();
     return fma;
 }
 
