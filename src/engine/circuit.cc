@@ -242,8 +242,8 @@ struct mna {
         lu_solve(r, dx);
     }
 
-    // The solution y of the factored system for the right-hand side b (distinct buffers).
-    void lu_solve(const cplx* b, cplx* y) {
+    // The forward half of a solve: y = L^-1 P b (distinct buffers).
+    void forward_solve(const cplx* b, cplx* y) {
         const int* perm = m.perm.data();
         for (int row = 0; row < n; ++row) {
             cplx sum = b[perm[row]];
@@ -251,6 +251,11 @@ struct mna {
                 sum -= at(row, k) * y[k];
             y[row] = sum;
         }
+    }
+
+    // The solution y of the factored system for the right-hand side b (distinct buffers).
+    void lu_solve(const cplx* b, cplx* y) {
+        forward_solve(b, y);
         for (int row = n - 1; row >= 0; --row) {
             cplx sum = y[row];
             for (int k = row + 1; k < n; ++k)
@@ -262,13 +267,7 @@ struct mna {
     // lu_solve with the reciprocals of the pivots that reciprocal_pivots found safe to multiply
     // by, the others divided by.
     void lu_solve_fast(const cplx* b, cplx* y) {
-        const int* perm = m.perm.data();
-        for (int row = 0; row < n; ++row) {
-            cplx sum = b[perm[row]];
-            for (int k = 0; k < row; ++k)
-                sum -= at(row, k) * y[k];
-            y[row] = sum;
-        }
+        forward_solve(b, y);
         for (int row = n - 1; row >= 0; --row) {
             cplx sum = y[row];
             for (int k = row + 1; k < n; ++k)

@@ -7,39 +7,13 @@
 #include <cstring>
 
 #include "engine/rf_sweep.h"
+#include "engine/table_text.h"
 #include "engine/units.h"
 
 namespace {
 
 constexpr std::size_t MAX_NAME = 10;  // the cell of a package in the text tables
 const char HEADER[] = "name,power,voltage,limit[,parasitics]";
-
-std::string trimmed(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
-        ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
-        --b;
-    return s.substr(a, b - a);
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> f;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = line.find(',', from);
-        f.push_back(trimmed(line.substr(from, comma - from)));
-        if (comma == std::string::npos) break;
-        from = comma + 1;
-    }
-    return f;
-}
 
 bool read_name(const std::string& t, std::string& why) {
     if (t.empty()) {
@@ -114,13 +88,8 @@ bool parse_package_csv(const std::string& text, const std::string& file,
                 (field.empty() ? "" : "field " + field + ": ") + why;
         return false;
     };
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = trimmed(text.substr(from, end - from));
-        from = end + 1;
-        ++line_no;
-        if (line.empty() || line[0] == '#') continue;
+    std::string line;
+    while (next_table_line(text, from, line_no, line)) {
         if (line.find('\0') != std::string::npos) return fault("", "a NUL byte: not a text file");
         const std::vector<std::string> f = fields_of(line);
         if (!header) {

@@ -3,36 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/table_text.h"
 #include "engine/units.h"
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r'))
-        ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r'))
-        --b;
-    return s.substr(a, b - a);
-}
-
-std::vector<std::string> fields_of(const std::string& line) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = line.find(',', from);
-        out.push_back(
-            trimmed(line.substr(from, comma == std::string::npos ? comma : comma - from)));
-        if (comma == std::string::npos) return out;
-        from = comma + 1;
-    }
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 enum column_kind { COL_VALUE, COL_COUNT, COL_RATING, COL_TOLERANCE, COL_PACKAGE, COL_KINDS };
 const char* const column_names[COL_KINDS] = {"value", "count", "rating", "tolerance", "package"};
@@ -134,13 +108,8 @@ bool parse_stock_csv(const std::string& text, const std::string& file, part_stoc
                 (field.empty() ? "" : "field " + field + ": ") + why;
         return false;
     };
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = trimmed(text.substr(from, end - from));
-        from = end + 1;
-        ++line_no;
-        if (line.empty() || line[0] == '#') continue;
+    std::string line;
+    while (next_table_line(text, from, line_no, line)) {
         const std::vector<std::string> f = fields_of(line);
         if (!header) {
             for (std::size_t i = 0; i < f.size(); ++i) {
