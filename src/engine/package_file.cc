@@ -31,17 +31,6 @@ bool read_name(const std::string& t, std::string& why) {
     return true;
 }
 
-bool read_power(const std::string& t, double& w, std::string& why) {
-    double v = 0;
-    if (parse_power(t.c_str(), v) != unit_error::none || !std::isfinite(v) || !(v > 0) ||
-        lower(t).find("db") != std::string::npos) {
-        why = "'" + t + "' is not a power rating above 0 (such as 1/4, 250mW or 0.25)";
-        return false;
-    }
-    w = v;
-    return true;
-}
-
 bool read_volts(const std::string& t, double& v, std::string& why) {
     std::string s = t;
     if (!s.empty() && (s.back() == 'V' || s.back() == 'v')) s.pop_back();
@@ -117,7 +106,7 @@ bool parse_package_csv(const std::string& text, const std::string& file,
         std::string why;
         if (!read_name(f[0], why)) return fault("name", why);
         p.name = f[0];
-        if (!read_power(f[1], p.power_w, why)) return fault("power", why);
+        if (!read_power_rating(f[1], p.power_w, why)) return fault("power", why);
         if (!read_volts(f[2], p.limit_v, why)) return fault("voltage", why);
         const std::string kind = lower(f[3]);
         if (kind != "dc" && kind != "peak" && kind != "rms")

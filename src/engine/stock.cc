@@ -45,18 +45,6 @@ bool read_count(const std::string& text, int& count, std::string& why) {
     return true;
 }
 
-bool read_rating(const std::string& text, double& w, std::string& why) {
-    double v = 0;
-    if (parse_power(text.c_str(), v) != unit_error::none || !std::isfinite(v) || !(v > 0) ||
-        text.find("dB") != std::string::npos || text.find("db") != std::string::npos ||
-        text.find("DB") != std::string::npos) {
-        why = "'" + text + "' is not a power rating above 0 (such as 1/4, 250mW or 0.25)";
-        return false;
-    }
-    w = v;
-    return true;
-}
-
 bool read_tolerance(const std::string& text, double& pct, std::string& why) {
     std::string t = text;
     if (!t.empty() && t.back() == '%') t.pop_back();
@@ -147,7 +135,7 @@ bool parse_stock_csv(const std::string& text, const std::string& file, part_stoc
         if (!read_value(field(COL_VALUE), item.ohms, why)) return fault("value", why);
         if (!field(COL_COUNT).empty() && !read_count(field(COL_COUNT), item.count, why))
             return fault("count", why);
-        if (!field(COL_RATING).empty() && !read_rating(field(COL_RATING), item.rating_w, why))
+        if (!field(COL_RATING).empty() && !read_power_rating(field(COL_RATING), item.rating_w, why))
             return fault("rating", why);
         if (!field(COL_TOLERANCE).empty() &&
             !read_tolerance(field(COL_TOLERANCE), item.tolerance_pct, why))

@@ -1,5 +1,9 @@
 #include "engine/table_text.h"
 
+#include <cmath>
+
+#include "engine/units.h"
+
 namespace {
 
 bool blank(char c) {
@@ -45,4 +49,15 @@ bool next_table_line(const std::string& text, std::size_t& from, int& line_no, s
         if (!line.empty() && line[0] != '#') return true;
     }
     return false;
+}
+
+bool read_power_rating(const std::string& text, double& w, std::string& why) {
+    double v = 0;
+    if (parse_power(text.c_str(), v) != unit_error::none || !std::isfinite(v) || !(v > 0) ||
+        lower(text).find("db") != std::string::npos) {
+        why = "'" + text + "' is not a power rating above 0 (such as 1/4, 250mW or 0.25)";
+        return false;
+    }
+    w = v;
+    return true;
 }

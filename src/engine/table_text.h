@@ -18,3 +18,7 @@ std::string lower(std::string s);
 // line_no counts every line passed, so that it is the number of the line given. False at the end
 // of the text.
 bool next_table_line(const std::string& text, std::size_t& from, int& line_no, std::string& line);
+
+// A power rating cell: above 0, finite, as 1/4, 250mW, 0.25W or 0.25 (not in dBm); false with
+// the reason in why otherwise.
+bool read_power_rating(const std::string& text, double& w, std::string& why);
