@@ -116,13 +116,13 @@ std::string arrays_csv(const std::vector<pad_report>& pads) {
                          number_cell(a.part_ohm[k]) + "," + number_cell(array_share(a, k)) + "," +
                          (c.power.part_w.empty() ? std::string()
                                                  : number_cell(c.power.part_w[first + k])) +
-                         "\n";
+                         "," + a.sized_by + "\n";
                 }
             }
         }
     }
     if (s.empty()) return s;
-    return "\ntable,type,column,arm,join,part,ohm,share,power_w\n" + s;
+    return "\ntable,type,column,arm,join,part,ohm,share,power_w,sized_by\n" + s;
 }
 
 }  // namespace

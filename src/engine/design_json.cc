@@ -32,6 +32,7 @@ json arm_json(const column& c, const pad_report& p, int i, const design_request&
         }
         a["parts_ohm"] = parts;
         a["array"] = !arr.empty();
+        if (!arr.empty()) a["sized_by"] = arr.sized_by;
     }
     if (req.power_w > 0 && c.buildable) {
         a["power_w"] = json_value<json>(arm_power(c, p, i));

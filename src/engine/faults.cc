@@ -121,6 +121,17 @@ void choose_package(part_stress& ps, const fault_options& opt, double factor) {
     }
 }
 
+part_limit limit_of_part(const part_stress& ps, double stock_w, const package_rating* own,
+                         double factor) {
+    part_limit l;
+    l.rated_w = stock_w * factor;
+    if (!(l.rated_w > 0))
+        l.rated_w = own ? own->power_w * factor : ps.package >= 0 ? ps.package_w : 0;
+    l.limit_v = own ? own->peak_v() : ps.package_peak_v;
+    l.none = !own && ps.package < 0;
+    return l;
+}
+
 fault_analysis analyse_faults(const circuit& c, double z1, double z2, const fault_options& opt) {
     fault_analysis fa;
     if (!(opt.power_w > 0) || !std::isfinite(opt.power_w))

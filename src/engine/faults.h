@@ -118,3 +118,17 @@ fault_analysis analyse_faults(const circuit& c, double z1, double z2, const faul
 // one asked for, or the least of the table within both limits; `factor` derates every power
 // rating by the ambient.
 void choose_package(part_stress& ps, const fault_options& opt, double factor);
+
+// The limits a part is held to with the package limits, after choose_package: its power rating
+// at the ambient (a stock's own rating, else its own package's, else that of the package
+// chosen) and its peak limit (its own package's, else the one chosen). `stock_w` is the stock
+// item's own rating (0: none) and `own` its package in the table (null: none); `none` when
+// neither its own package nor one of the table carries it.
+struct part_limit {
+    double rated_w = 0, limit_v = 0;
+    bool none = false;
+    bool within_power(const part_stress& ps) const { return !none && ps.min_rating_w <= rated_w; }
+    bool within_voltage(const part_stress& ps) const { return !none && ps.peak_v <= limit_v; }
+};
+part_limit limit_of_part(const part_stress& ps, double stock_w, const package_rating* own,
+                         double factor);

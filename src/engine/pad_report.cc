@@ -513,15 +513,14 @@ void verdicts(pad_report& p, const design_request& req) {
                     // A stock's package of the table takes the place of the one of the analysis.
                     const package_rating* own =
                         item ? find_package(req.analysis.faults.packages, item->package) : nullptr;
-                    const double own_w = own ? own->power_w * a->faults.power_factor : 0;
-                    rated *= a->faults.power_factor;
-                    if (!(rated > 0)) rated = own ? own_w : ps.package >= 0 ? ps.package_w : 0;
-                    const double limit_v = own ? own->peak_v() : ps.package_peak_v;
-                    if (!own && ps.package < 0) {
+                    const part_limit l =
+                        limit_of_part(ps, item ? item->rating_w : 0, own, a->faults.power_factor);
+                    rated = l.rated_w;
+                    if (l.none) {
                         none += (none.empty() ? "" : ", ") + net.part_name[k];
-                    } else if (ps.peak_v > limit_v) {
+                    } else if (ps.peak_v > l.limit_v) {
                         volts += (volts.empty() ? "" : ", ") + net.part_name[k] + " peaks at " +
-                                 text_number(ps.peak_v) + " V, limit " + text_number(limit_v) +
+                                 text_number(ps.peak_v) + " V, limit " + text_number(l.limit_v) +
                                  " V";
                     }
                 }

@@ -9,6 +9,7 @@
 #include "engine/faults.h"
 #include "engine/number_format.h"
 #include "engine/pad_report.h"
+#include "engine/stock.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ struct array_shape {
     double a, b;
     double share, distance;
     part_array array() const {
-        part_array out{join, std::vector<double>(std::size_t(k), a)};
+        part_array out{join, std::vector<double>(std::size_t(k), a), ""};
         out.part_ohm.insert(out.part_ohm.end(), std::size_t(n - k), b);
         return out;
     }
@@ -177,15 +178,45 @@ std::vector<part_array> array_candidates(double v, int n, const choice_options* 
     return out;
 }
 
+part_fit fit_part(const array_limits& lim, const choice_options* offer, double ohms, double need_w,
+                  double peak_v) {
+    part_fit f;
+    if (!lim.packages) {
+        f.power = f.both = part_rating(lim, offer, ohms, need_w) > 0;
+        return f;
+    }
+    if (!(need_w >= 0) || !std::isfinite(need_w) || !(peak_v >= 0) || !std::isfinite(peak_v))
+        return f;
+    // As the verdict holds a part: a stock's own rating and package before those of the table.
+    const fault_options& opt = *lim.packages;
+    const stock_item* item = offer && offer->stock ? offer->stock->find(ohms) : nullptr;
+    const package_rating* own = item ? find_package(opt.packages, item->package) : nullptr;
+    const double stock_w = item ? item->rating_w : 0;
+    part_stress ps{};
+    ps.min_rating_w = need_w;
+    ps.peak_v = 0;  // by power alone: the least package of power enough
+    choose_package(ps, opt, lim.power_factor);
+    f.power = limit_of_part(ps, stock_w, own, lim.power_factor).within_power(ps);
+    ps = part_stress{};
+    ps.min_rating_w = need_w;
+    ps.peak_v = peak_v;
+    choose_package(ps, opt, lim.power_factor);
+    const part_limit l = limit_of_part(ps, stock_w, own, lim.power_factor);
+    f.both = l.within_power(ps) && l.within_voltage(ps);
+    return f;
+}
+
 part_array choose_array(double v, const choice_options* offer, const std::vector<int>& left,
-                        const array_limits& lim, const std::function<double(double)>& worst_w) {
+                        const array_limits& lim, const std::function<arm_stress(double)>& worst,
+                        int power_parts) {
     // The share a part may take at most, at the least power the arm takes within the rounding
     // cell; the fewest parts that can share the power that evenly come first.
     //
     // Seen from an arm, the rest of the pad in each case is a source of fixed EMF behind a
     // resistance, so the arm's power changes by less than its value does (the logarithmic slope
     // of R / (R + Rs)^2 lies within -1 and 1; so too for the two legs of a balanced arm): an
-    // array whose greatest share cannot be rated at that bound is left out unsolved.
+    // array whose greatest share cannot be rated at that bound is left out unsolved (it is not
+    // within power either).
     double share_cap = 1, lo = v, hi = v;
     int first = 2;
     if (lim.worst_at_value_w > 0) {
@@ -196,16 +227,29 @@ part_array choose_array(double v, const choice_options* offer, const std::vector
         while (first <= lim.max_parts && 1.0 / first > share_cap)
             ++first;
     }
+    const double crest = lim.packages ? lim.packages->crest : 0;
     for (int n = first; n <= lim.max_parts; ++n) {
         for (const array_shape& s : shapes_of(v, n, offer, left, share_cap)) {
             if (s.share > share_cap) continue;
-            const part_array a = s.array();
-            const double w = worst_w(array_ohms(a));
-            bool rated = true;
-            for (std::size_t k = 0; rated && k < a.part_ohm.size(); ++k)
-                rated =
-                    part_rating(lim, offer, a.part_ohm[k], array_share(a, k) * w / lim.derate) > 0;
-            if (rated) return a;
+            part_array a = s.array();
+            const arm_stress st = worst(array_ohms(a));
+            // Parts in parallel each take the arm's voltage, in series their share of it. A part
+            // within both limits is within power.
+            bool power = true, both = true;
+            for (std::size_t k = 0; power && k < a.part_ohm.size(); ++k) {
+                const double share = array_share(a, k);
+                const double volts =
+                    a.join == arm_join::series ? share * st.voltage_v : st.voltage_v;
+                const part_fit f = fit_part(lim, offer, a.part_ohm[k],
+                                            share * st.power_w / lim.derate, crest * volts);
+                power = power && f.power;
+                both = both && f.both;
+            }
+            if (power && power_parts == 0) power_parts = n;
+            if (both) {
+                a.sized_by = !lim.packages ? "rating" : power_parts < n ? "voltage" : "power";
+                return a;
+            }
         }
     }
     return {};
@@ -322,6 +366,7 @@ bool build_arrays(pad_report& p, column& c, const design_request& req) {
     lim.ratings_w = given.ratings_w;
     lim.power_factor =
         given.limits ? derating_factor(given.ambient_c, given.knee_c, given.max_c) : 1;
+    lim.packages = given.limits ? &given : nullptr;
     // The cases the arm's worst power is taken over: those of --faults, else the matched one.
     fault_options cases = given;
     cases.power_w = req.power_w;
@@ -343,8 +388,9 @@ bool build_arrays(pad_report& p, column& c, const design_request& req) {
             if (arm.kind != arm_kind::resistor || arm.parts.join != arm_join::single) continue;
             const double v = arm.parts.part[0];
             if (!(v > 0) || !std::isfinite(v)) continue;
-            // The arm's greatest power over the cases with its value at w, the others as built.
-            auto worst_w = [&](double w) {
+            // The arm's greatest power and voltage over the cases with its value at w, the
+            // others as built.
+            auto worst = [&](double w) {
                 pad_arm arms[MAX_ARMS];
                 part_array arrays[MAX_ARMS];
                 for (int k = 0; k < p.d.arm_count; ++k) {
@@ -355,43 +401,61 @@ bool build_arrays(pad_report& p, column& c, const design_request& req) {
                 arrays[i] = {};
                 const pad_network net = array_network(p.d, arms, arrays);
                 const fault_analysis fa = analyse_faults(net.c, req.z1, req.z2, cases);
-                if (!fa.error.empty()) return INF;
-                double most = 0;
+                arm_stress most;
+                if (!fa.error.empty()) return arm_stress{INF, INF};
                 for (const fault_case& fc : fa.cases) {
                     if (!fc.solved) continue;
-                    for (std::size_t k : arm_part_indices(net, p.d, i))
-                        most = std::max(most, fc.power_w[k]);
+                    for (std::size_t k : arm_part_indices(net, p.d, i)) {
+                        most.power_w = std::max(most.power_w, fc.power_w[k]);
+                        most.voltage_v = std::max(most.voltage_v, fc.voltage_v[k]);
+                    }
                 }
                 return most;
             };
-            const double at_value = worst_w(v);
-            const double need = at_value / lim.derate;
+            const arm_stress at_value = worst(v);
+            const double need = at_value.power_w / lim.derate;
+            const double peak = lim.packages ? given.crest * at_value.voltage_v : 0;
+            const part_fit one = fit_part(lim, offer, v, need, peak);
             part_array chosen;
-            if (!(part_rating(lim, offer, v, need) > 0)) {
+            if (!one.both) {
                 lim.worst_at_value_w = lim.top_rating_w = 0;
                 if (cases.reference == drive_reference::available) {
-                    lim.worst_at_value_w = at_value;
-                    lim.top_rating_w = lim.ratings_w.empty() ? 0 : lim.ratings_w.back();
+                    lim.worst_at_value_w = at_value.power_w;
+                    if (lim.packages) {
+                        for (const package_rating& pk : given.packages)
+                            lim.top_rating_w = std::max(lim.top_rating_w, pk.power_w);
+                    } else {
+                        lim.top_rating_w = lim.ratings_w.empty() ? 0 : lim.ratings_w.back();
+                    }
                     if (offer && offer->stock)
                         for (const stock_item& item : offer->stock->items)
                             lim.top_rating_w = std::max(lim.top_rating_w, item.rating_w);
                 }
                 const std::vector<int> left = stock_left_for(p, c, offer, i);
-                chosen = choose_array(v, offer, left, lim, std::function<double(double)>(worst_w));
+                chosen = choose_array(v, offer, left, lim, std::function<arm_stress(double)>(worst),
+                                      one.power ? 1 : 0);
                 if (chosen.empty()) {
-                    std::string line = wrap_words(
-                        "Note: " + c.title + " " + arm_name(i) + " (" + text_number(v) +
-                            " ohm) needs " + text_number(need) + " W at " +
-                            text_number(lim.derate * 100) +
-                            " % derating, more than a rating offered carries, and no array of up "
-                            "to " +
-                            std::to_string(lim.max_parts) + " parts (--max-parts) carries it.",
-                        80, 2);
+                    // With the package limits, what the arm needs and where it peaks.
+                    const std::string by =
+                        !lim.packages ? ", more than a rating offered carries,"
+                                      : " and peaks at " + text_number(peak) + " V, which " +
+                                            (given.package.empty()
+                                                 ? std::string("no package of the table carries")
+                                                 : "package " + given.package + " does not carry") +
+                                            " in one part,";
+                    std::string line =
+                        wrap_words("Note: " + c.title + " " + arm_name(i) + " (" + text_number(v) +
+                                       " ohm) needs " + text_number(need) + " W at " +
+                                       text_number(lim.derate * 100) + " % derating" + by +
+                                       " and no array of up to " + std::to_string(lim.max_parts) +
+                                       " parts (--max-parts) carries it.",
+                                   80, 2);
                     line.pop_back();
                     notes.push_back(line);
                 }
             }
-            if (chosen.join != c.array[i].join || chosen.part_ohm != c.array[i].part_ohm) {
+            if (chosen.join != c.array[i].join || chosen.part_ohm != c.array[i].part_ohm ||
+                chosen.sized_by != c.array[i].sized_by) {
                 c.array[i] = std::move(chosen);
                 moved = changed = true;
             }
@@ -403,6 +467,7 @@ bool build_arrays(pad_report& p, column& c, const design_request& req) {
 }
 
 std::string arrays_text(const pad_report& p, const design_request& req) {
+    const bool limits = req.analysis.faults.limits;
     std::string s;
     for (const column& c : p.columns) {
         for (int i = 0; i < p.d.arm_count; ++i) {
@@ -423,15 +488,19 @@ std::string arrays_text(const pad_report& p, const design_request& req) {
                         (k ? ", " : " ") + times + text_number(c.power.part_w[first + k]) + " W";
                 k = e;
             }
+            // With the package limits, the limit that sized it.
+            const std::string sized = limits ? ", sized by " + a.sized_by : "";
             s += block(c.title + " " + arm_name(i) + ": " + parts + " in " +
                            (a.join == arm_join::series ? "series" : "parallel") + " = " +
                            text_number(array_ohms(a)) + " ohm, " +
-                           text_number(deviation_pct(c, p, i)) + " %",
+                           text_number(deviation_pct(c, p, i)) + " %" + sized,
                        2, 4);
             if (power) s += block("power" + watts, 6, 2);
         }
     }
     if (s.empty()) return s;
-    return "  # arrays of parts, no rating offered carrying the arm in one (up to " +
-           std::to_string(array_max_parts(req)) + " parts):\n" + s;
+    return std::string("  # arrays of parts, ") +
+           (limits ? "no package carrying the arm in one"
+                   : "no rating offered carrying the arm in one") +
+           " (up to " + std::to_string(array_max_parts(req)) + " parts):\n" + s;
 }

@@ -69,6 +69,9 @@ CASES = [
     ["design", "50", "75", "10", "--type", "t", "--power", "4", "--stock", "12,15,18,22,27,33",
      "--ratings", "1/4,1/2", "--faults", "open,short,reverse", "--spice"],
     ["design", "50", "50", "10", "--power", "30", "--series", "E12", "--max-parts", "16"],
+    # Arrays sized by the limits of packages: by the voltage, in series.
+    ["design", "50", "50", "10", "--type", "pi", "--power", "1/2", "--series", "E6", "--faults",
+     "open,short,reverse", "--ambient", "100", "--crest", "150"],
     ["design", "50", "75", "3", "--series", "E24", "--tolerance", "5", "--power", "1",
      "--faults", "short"],
     # The choice by yield: the yield of every set shown, two-part arms too.

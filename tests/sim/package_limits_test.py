@@ -189,7 +189,9 @@ def table_cases(scratch):
 
 def preset_cases(own):
     sweep = ["--sparams", "--freq", "100MHz:3GHz:5", "--format", "json"]
-    base = ["design", "50", "50", "10", "--type", "pi", "--power", "0.1"]
+    # One part an arm: a package's limits would build arrays that the run with the preset alone
+    # does not.
+    base = ["design", "50", "50", "10", "--type", "pi", "--power", "0.1", "--max-parts", "1"]
     for package, packages, preset in (("0603", [], "chip0603"), ("tiny", ["--packages", own],
                                                                   "chip0402"),
                                       ("big-2W", ["--packages", own], "axial")):

@@ -12,6 +12,11 @@ parallel or in series. The test:
     velt's choice to the first;
   - simulates the printed SPICE card of each array column in ngspice and compares the power of
     every part with the algebra;
+  - with the limits of packages, enumerates the arrays again from the package table and the
+    derating curve stated here, every part's power and squared voltage exact: cases in which power
+    at 25 degC, power at a derated ambient, the peak voltage (series arrays) or one package given
+    decides, a stock value's own package, and an arm no array carries; the text, JSON and CSV say
+    what sized each array;
   - checks the corners (each part of an array is varied on its own; past 16 parts a note and no
     corners, and CSV refuses), the Monte Carlo samples and the CSV table of the arrays;
   - and the refusals of bad --max-parts values: one line, status 2.
@@ -172,9 +177,10 @@ THEVENIN = {}
 
 
 def arm_worst(kind, z1, z2, power, values_by_arm, arm):
-    """The arm's worst power over the four cases, every arm one part of the value given. Seen
-    from the arm, each case is a source behind a resistance (V_th, R_th), found exactly from the
-    arm's voltage at two values: V(R) = V_th R / (R + R_th), so 1 / V is linear in 1 / R."""
+    """The arm's worst power and worst squared RMS voltage over the four cases, every arm one part
+    of the value given. Seen from the arm, each case is a source behind a resistance (V_th, R_th),
+    found exactly from the arm's voltage at two values: V(R) = V_th R / (R + R_th), so 1 / V is
+    linear in 1 / R."""
     key = (kind, z1, z2, power, arm,
            tuple(sorted((a, v) for a, v in values_by_arm.items() if a != arm)))
     if key not in THEVENIN:
@@ -195,23 +201,40 @@ def arm_worst(kind, z1, z2, power, values_by_arm, arm):
             thev.append((emf_sq, vth, b * vth))
         THEVENIN[key] = thev
     r = values_by_arm[arm]
-    return max(e * (vth * r / (r + rth)) ** 2 / r for e, vth, rth in THEVENIN[key])
+    vsq = [e * (vth * r / (r + rth)) ** 2 for e, vth, rth in THEVENIN[key]]
+    return max(v / r for v in vsq), max(vsq)
 
 
-def enumerate_choice(kind, z1, z2, power, values, ratings, max_parts, nearest_arms, counts=None):
+def ratings_rule(ratings):
+    """A part is carried when a rating of the list is at least its need; voltage is no limit."""
+    return lambda need, volts_sq, power_only, ohms: need <= ratings[-1]
+
+
+def enumerate_choice(kind, z1, z2, power, values, ratings, max_parts, nearest_arms, counts=None,
+                     carried=None):
     """The arrays of the nearest column by the manual's rule: each arm chosen with the others as
     built, the arms taken again in order until none changes (at most 4 rounds); {arm: (join,
-    parts)} for the arms no rating carries in one part."""
+    parts, sized by)} for the arms that one part cannot make. `carried(need, volts_sq,
+    power_only, ohms)` says whether a part of `ohms` needing `need` W at 50 % derating with the
+    squared worst RMS voltage volts_sq is carried (by power alone); default the ratings."""
+    sized = "rating" if carried is None else None
+    carried = carried or ratings_rule(ratings)
     chosen = {}
-    top = ratings[-1]
 
     def built():
         return {a: (chosen[a][2] if a in chosen else v) for a, v in nearest_arms.items()}
 
+    def fits(parts, shares, join, w, vsq, power_only=False):
+        # Parts in parallel take the arm's voltage, in series their share of it.
+        return all(carried(s * w * 2, vsq * (s * s if join == "series" else 1), power_only, x)
+                   for x, s in zip(parts, shares))
+
     def choose(arm):
         v = nearest_arms[arm]
-        if arm_worst(kind, z1, z2, power, built(), arm) * 2 <= top:
+        w, vsq = arm_worst(kind, z1, z2, power, built(), arm)
+        if fits([v], [F(1)], "single", w, vsq):
             return None
+        power_parts = 1 if fits([v], [F(1)], "single", w, vsq, True) else None
         use = {}
         for other in nearest_arms:
             if other != arm:
@@ -236,15 +259,18 @@ def enumerate_choice(kind, z1, z2, power, values, ratings, max_parts, nearest_ar
                                       for x in parts]
                             trial = built()
                             trial[arm] = total
-                            w = arm_worst(kind, z1, z2, power, trial, arm)
-                            if max(shares) * w * 2 > top:
+                            w, vsq = arm_worst(kind, z1, z2, power, trial, arm)
+                            if power_parts is None and fits(parts, shares, join, w, vsq, True):
+                                power_parts = n
+                            if not fits(parts, shares, join, w, vsq):
                                 continue
                             far = max(total / v, v / total)
                             found.append((max(shares), far, join != "parallel", parts, join,
                                           total))
             if found:
                 best = min(found)
-                return (best[4], best[3], best[5])
+                by = sized or ("voltage" if power_parts < n else "power")
+                return (best[4], best[3], best[5], by)
         return None
 
     for _ in range(4):
@@ -259,7 +285,169 @@ def enumerate_choice(kind, z1, z2, power, values, ratings, max_parts, nearest_ar
                     chosen[arm] = pick
         if not moved:
             break
-    return {a: (j, p) for a, (j, p, _) in chosen.items()}
+    return {a: (j, p, by) for a, (j, p, _, by) in chosen.items()}
+
+
+# ---- the limits of packages ---------------------------------------------------------------------
+
+# The packages built in, as the manual's table gives them: name, power rating [W] and the peak
+# limit squared [V^2] (an RMS limit enters as sqrt(2) times it, its square twice).
+PACKAGES = [("0402", F(1, 16), F(50) ** 2), ("0603", F(1, 10), F(75) ** 2),
+            ("0805", F(1, 8), F(150) ** 2), ("1206", F(1, 4), F(200) ** 2),
+            ("axial-1/4W", F(1, 4), 2 * F(250) ** 2), ("2512", F(1), F(200) ** 2),
+            ("axial-1W", F(1), 2 * F(500) ** 2)]
+
+
+def package_rule(package, ambient, crest, own=None):
+    """A part is carried when a package (a stock value's own of `own`, else the one given, else
+    any of the table) has a rating, full up to 70 degC and falling linearly to none at 155 degC,
+    at least its need and a peak limit of at least the crest factor times its worst RMS
+    voltage."""
+    factor = F(1) if ambient <= 70 else F(155 - ambient, 155 - 70)
+
+    def carried(need, volts_sq, power_only, ohms):
+        name = (own or {}).get(ohms) or package
+        return any(need <= w * factor and (power_only or crest * crest * volts_sq <= peak_sq)
+                   for p, w, peak_sq in PACKAGES if name in (None, p))
+    return carried
+
+
+def exact_choice(kind, arms, z1, z2, power, carried, max_parts):
+    """The exact column's arrays, n equal exact parts: the fewest, parallel before series; {arm:
+    (join, n, sized by)}. Every part of n takes 1/n of the arm's worst power; in parallel the
+    arm's voltage, in series 1/n of it. The arm's value, and so its power, is the same as one
+    part."""
+    one = [(a["name"].upper(), *LAYOUT[kind][a["name"].upper()][0], F(a["exact_ohm"]))
+           for a in arms]
+    cases = []
+    for _, driven, emf_sq, zs, load in case_list(z1, z2, power):
+        volts = solve_case(kind, one, driven, F(1), zs, load)
+        cases.append({n: v * v * emf_sq for n, v in volts.items()})
+    out = {}
+    for name, _, _, r in one:
+        vsq = max(c[name] for c in cases)
+        w = max(c[name] / r for c in cases)
+        if carried(w * 2, vsq, False, None):
+            continue
+        power_parts = next((n for n in range(1, max_parts + 1)
+                            if carried(w * 2 / n, vsq, True, None)), None)
+        for n in range(2, max_parts + 1):
+            join = next((j for j, u in (("parallel", vsq), ("series", vsq / n ** 2))
+                         if carried(w * 2 / n, u, False, None)), None)
+            if join:
+                out[name] = (join, n, "voltage" if power_parts < n else "power")
+                break
+    return out
+
+
+# A stock whose 220 ohm parts are 0402 and 390 ohm 0603, the rest of no package.
+STOCK_PACKAGES = {F(x): None for x in (56, 68, 82, 100, 120, 150, 180, 270, 330, 470)}
+STOCK_PACKAGES.update({F(220): "0402", F(390): "0603"})
+
+# Cases in which the limit that sizes the arrays changes; the fault cases matched, open, short and
+# reverse. Each: where, arguments, type, package, ambient, crest, --max-parts, what sized R1 of the
+# exact column (None: no array carries it), and the offer of the nearest column enumerated
+# ("E6", a stock of packages, or None: not enumerated).
+LIMIT_CASES = [
+    # The package ratings at 25 degC: 2512 at 1 W for the 5 W pad.
+    ("pi power at 25 degC", ["50", "50", "10", "--type", "pi", "--power", "5"], "pi", None, 25,
+     "1.5", 8, "power", None),
+    # At 85 degC every rating is 14/17 of itself: more parts.
+    ("pi power at 85 degC", ["50", "50", "10", "--type", "pi", "--power", "5"], "pi", None, 85,
+     "3", 8, "power", None),
+    # A high crest factor: the peak past every package in one part, series arrays.
+    ("pi voltage", ["50", "50", "10", "--type", "pi", "--power", "1/2"], "pi", None, 25,
+     "150", 8, "voltage", "E6"),
+    ("t voltage at 100 degC", ["50", "75", "10", "--type", "t", "--power", "1/2"], "t", None,
+     100, "400", 8, "voltage", "E6"),
+    # Every part in one package: 0402 (1/16 W, 50 V) at a high crest, 1206 at a low one.
+    ("pi 0402 voltage", ["50", "50", "10", "--type", "pi", "--power", "1/20"], "pi", "0402", 25,
+     "100", 8, "voltage", None),
+    ("pi 1206 power", ["50", "50", "10", "--type", "pi", "--power", "1"], "pi", "1206", 25,
+     "2", 16, "power", "E6"),
+    # A stock value's own package holds its parts: no 220 ohm part in 0402 carries R1's share.
+    ("pi stock packages", ["50", "50", "10", "--type", "pi", "--power", "1.2"], "pi", None, 25,
+     "2", 8, "power", STOCK_PACKAGES),
+    # No array of up to 4 parts of 0402 carries 5 W: one part, a note.
+    ("pi 0402 none", ["50", "50", "10", "--type", "pi", "--power", "5"], "pi", "0402", 25, "2",
+     4, None, None),
+]
+
+
+def check_limit_cases(velt):
+    seen = set()
+    scratch = tempfile.mkdtemp()
+    stock = os.path.join(scratch, "stock.csv")
+    with open(stock, "w") as f:
+        f.write("value,package\n" + "".join("%s,%s\n" % (v, p or "")
+                                             for v, p in sorted(STOCK_PACKAGES.items())))
+    for where, args, kind, package, ambient, crest, most, r1_sized, offer in LIMIT_CASES:
+        own = offer if isinstance(offer, dict) else {}
+        full = args + ["--faults", "open,short,reverse", "--ambient", str(ambient), "--crest",
+                       crest, "--max-parts", str(most)] + \
+            (["--package", package] if package else []) + \
+            (["--series", "E6"] if offer == "E6" else ["--stock", stock] if own else [])
+        pad = design_json(velt, full)["pads"][0]
+        z1, z2, power = F(args[0]), F(args[1]), F(args[6])
+        carried = package_rule(package, ambient, F(crest), own)
+        exact = pad["columns"][0]
+        want = exact_choice(kind, exact["arms"], z1, z2, power, carried, most)
+        got = {}
+        for arm in exact["arms"]:
+            if arm.get("array"):
+                n = len(arm["parts_ohm"])
+                v = F(arm["exact_ohm"])
+                each = v * n if arm["join"] == "parallel" else v / n
+                if not all(close(x, each) for x in arm["parts_ohm"]):
+                    fail("%s %s: parts %s, want %d x %s" % (where, arm["name"], arm["parts_ohm"],
+                                                           n, float(each)))
+                got[arm["name"].upper()] = (arm["join"], n, arm["sized_by"])
+        if got != want:
+            fail("%s exact: arrays %s, the enumeration %s" % (where, got, want))
+        seen.add(want["R1"][2] if "R1" in want else None)
+        if (want["R1"][2] if "R1" in want else None) != r1_sized:
+            fail("%s: R1 sized by %s, the case is of %s" % (where, want.get("R1"), r1_sized))
+        columns = [] if own else [exact]  # with a stock, the exact column has no verdict
+        if offer:
+            values = sorted(own) or e6_values()
+            col = next(c for c in pad["columns"] if c["column"] == "nearest")
+            near = {a["name"].upper(): nearest(values, F(a["exact_ohm"])) for a in col["arms"]}
+            want = enumerate_choice(kind, z1, z2, power, values, None, most, near,
+                                    carried=carried)
+            got = {a["name"].upper(): (a["join"], [F(x) for x in a["parts_ohm"]], a["sized_by"])
+                   for a in col["arms"] if a.get("array")}
+            if got != want or not got:
+                fail("%s nearest: arrays %s, the enumeration %s" % (where, got, want))
+            columns.append(col)
+        # Where every arm that needs one has an array, the verdict holds every part within both
+        # limits; where none carries, the arm stays one part over its rating and a note says so.
+        for col in columns:
+            verdict = col["verdict"]
+            ok = r1_sized is not None
+            if verdict["within_ratings"] != ok or ok and verdict["within_voltage"] is not True:
+                fail("%s %s: verdict %s" % (where, col["column"], verdict))
+        if r1_sized is None and not any("(--max-parts) carries it" in n and "package 0402" in n
+                                        for n in pad["notes"]):
+            fail("%s: notes %s" % (where, pad["notes"]))
+    os.remove(stock)
+    os.rmdir(scratch)
+    if seen != {"power", "voltage", None}:
+        fail("the limit cases do not reach power, voltage and none: %s" % seen)
+    # The text and the CSV say what sized each array, as JSON does.
+    args = ["design", "50", "50", "10", "--type", "pi", "--power", "1/2", "--faults",
+            "open,short,reverse", "--crest", "150", "--series", "E6"]
+    pad = design_json(velt, args[1:])["pads"][0]
+    want = [(c["column"], a["name"].upper(), a["sized_by"]) for c in pad["columns"]
+            for a in c["arms"] if a.get("array")]
+    # An array's lines wrap 6 columns in: joined, each array is one line.
+    text = run(velt, args).stdout.replace("\n      ", " ")
+    said = [(c, a, by) for t, a, by in re.findall(r"^  (exact|E6 nearest|E6 chosen) (R\d): .*?"
+                                                  r", sized by (\w+)", text, re.M)
+            for c in [{"exact": "exact", "E6 nearest": "nearest", "E6 chosen": "chosen"}[t]]]
+    rows = csv_tables(run(velt, args + ["--format", "csv"]).stdout)["array"]
+    sized = sorted({(r["column"], r["arm"], r["sized_by"]) for r in rows})
+    if said != want or sized != sorted(want) or "voltage" not in {w[2] for w in want}:
+        fail("sized by: text %s, CSV %s, JSON %s" % (said, sized, want))
 
 
 # ---- the program --------------------------------------------------------------------------------
@@ -441,8 +629,8 @@ def main():
             col = next(c for c in pad["columns"] if c["column"] == "nearest")
             near = {a["name"].upper(): nearest(values, F(a["exact_ohm"])) for a in col["arms"]}
             want = enumerate_choice(kind, z1, z2, power, values, ratings, most, near)
-            got = {a["name"].upper(): (a["join"], [F(x) for x in a["parts_ohm"]])
-                   for a in col["arms"] if a.get("array")}
+            got = {a["name"].upper(): (a["join"], [F(x) for x in a["parts_ohm"]],
+                                       a["sized_by"]) for a in col["arms"] if a.get("array")}
             if got != want:
                 fail("%s nearest: arrays %s, the enumeration %s" % (where, got, want))
     if seen_joins != {"parallel", "series"} or not two_values:
@@ -461,7 +649,7 @@ def main():
     near = {a["name"].upper(): nearest(sorted(counts), F(a["exact_ohm"])) for a in col["arms"]}
     want = enumerate_choice("pi", F(50), F(50), F(5), sorted(counts), [F(1), F(2)], 8, near,
                             counts)
-    got = {a["name"].upper(): (a["join"], [F(x) for x in a["parts_ohm"]])
+    got = {a["name"].upper(): (a["join"], [F(x) for x in a["parts_ohm"]], a["sized_by"])
            for a in col["arms"] if a.get("array")}
     if got != want or not got:
         fail("stock with counts: arrays %s, the enumeration %s" % (got, want))
@@ -549,8 +737,10 @@ def main():
     if any(a.get("array") for a in col["arms"]) or \
             col["faults"]["parts"]["R1"]["standard_rating_w"] is not None:
         fail("--max-parts 1: %s" % col["arms"])
-    print("part arrays: %d cases, the stock counts, corners, samples, CSV and refusals checked%s"
-          % (len(CASES), "" if ngspice else " (ngspice skipped)"))
+    check_limit_cases(velt)
+    print("part arrays: %d cases, %d cases of package limits, the stock counts, corners, samples,"
+          " CSV and refusals checked%s" % (len(CASES), len(LIMIT_CASES),
+                                           "" if ngspice else " (ngspice skipped)"))
     return 0
 
 
