@@ -23,6 +23,8 @@ bool fused_residuals();
 cplx fused_residual(const cplx* row, cplx b, const cplx* x, int n);
 bool fused_residual_pair(const cplx* row, const cplx (&b)[2], const cplx* x0, const cplx* x1, int n,
                          cplx (&r)[2]);
+void lu_solve_pair(cplx* const* lu, const int* perm, const cplx* inv_pivot, int n,
+                   const cplx* const (&b)[2], cplx* const (&y)[2]);
 
 // The linear system of modified nodal analysis: node voltages 1 .. n-1, then one current for each
 // branch of zero impedance (links, an ideal source, a shorted port). Its matrices live in the
@@ -238,8 +240,7 @@ struct mna {
         }
         const std::size_t size = static_cast<std::size_t>(n);
         const cplx* a0 = m.a0.data();
-        lu_solve_fast(b[0], x[0]);
-        lu_solve_fast(b[1], x[1]);
+        lu_solve_pair(a, m.perm.data(), m.inv_pivot.data(), n, b, x);
         cplx* r[2] = {vec(3), vec(5)};
         bool refinable[2] = {true, true};
         for (int row = 0; row < n; ++row) {
@@ -255,12 +256,17 @@ struct mna {
                     refinable[j] && std::isfinite(pair[j].real()) && std::isfinite(pair[j].imag());
             }
         }
+        // (vec(6) holds halves only without fused residuals.)
+        cplx* const d[2] = {vec(4), vec(6)};
+        if (refinable[0] && refinable[1]) {
+            const cplx* const rr[2] = {r[0], r[1]};
+            lu_solve_pair(a, m.perm.data(), m.inv_pivot.data(), n, rr, d);
+        }
         for (int j = 0; j < 2; ++j) {
             if (refinable[j]) {
-                cplx* d = vec(4);
-                lu_solve_fast(r[j], d);
+                if (!refinable[1 - j]) lu_solve_fast(r[j], d[j]);
                 for (int k = 0; k < n; ++k)
-                    x[j][k] += d[k];
+                    x[j][k] += d[j][k];
             }
             solved[j] = true;
             for (int k = 0; k < n; ++k)
@@ -485,6 +491,73 @@ __attribute__((target("avx,fma"))) bool fused_residual_pair(const cplx* row, con
     r[1] = {value[2], value[3]};
     return true;
 }
+// lu_solve_fast of the factors lu (rows by pointer) for two right-hand sides at once, b[j] into
+// y[j], in the lanes of one vector as in fused_residual_pair. Each complex product is the
+// four-product formula of the complex multiplication, and where both of its parts come out NaN,
+// that multiplication itself (which then recovers infinities), so that each solution is the one
+// lu_solve_fast gives.
+__attribute__((target("avx,fma"))) void lu_solve_pair(cplx* const* lu, const int* perm,
+                                                      const cplx* inv_pivot, int n,
+                                                      const cplx* const (&b)[2],
+                                                      cplx* const (&y)[2]) {
+    auto parts = [](const cplx* z) { return reinterpret_cast<const double*>(z); };
+    auto parts_out = [](cplx* z) { return reinterpret_cast<double*>(z); };
+    for (int pass = 0; pass < 2; ++pass) {
+        // The forward half (pass 0), then the backward half (pass 1) without its last step.
+        for (int i = 0; i < n; ++i) {
+            const int row = pass == 0 ? i : n - 1 - i;
+            const cplx* from = pass == 0 ? &b[0][perm[row]] : &y[0][row];
+            const cplx* from1 = pass == 0 ? &b[1][perm[row]] : &y[1][row];
+            __m256d sum = _mm256_loadu2_m128d(parts(from1), parts(from));
+            const int k0 = pass == 0 ? 0 : row + 1, k1 = pass == 0 ? row : n;
+            for (int k = k0; k < k1; ++k) {
+                // sum - f v, f the first factor: re = fr vr - fi vi, im = fr vi + fi vr.
+                const cplx f = lu[row][k];
+                const __m256d v = _mm256_loadu2_m128d(parts(&y[1][k]), parts(&y[0][k]));
+                __m256d product = _mm256_addsub_pd(
+                    _mm256_mul_pd(_mm256_set1_pd(f.real()), v),
+                    _mm256_mul_pd(_mm256_set1_pd(f.imag()), _mm256_permute_pd(v, 0x5)));
+                const int nan = _mm256_movemask_pd(_mm256_cmp_pd(product, product, _CMP_UNORD_Q));
+                if (nan != 0) {
+                    alignas(32) double lanes[4];
+                    _mm256_store_pd(lanes, product);
+                    for (int j = 0; j < 2; ++j) {
+                        if (((nan >> (2 * j)) & 3) != 3) continue;
+                        const cplx p = f * y[j][k];
+                        lanes[2 * j] = p.real();
+                        lanes[2 * j + 1] = p.imag();
+                    }
+                    product = _mm256_load_pd(lanes);
+                }
+                sum = _mm256_sub_pd(sum, product);
+            }
+            if (pass == 0) {
+                _mm256_storeu2_m128d(parts_out(&y[1][row]), parts_out(&y[0][row]), sum);
+                continue;
+            }
+            const cplx inv = inv_pivot[row];
+            alignas(32) double lanes[4];
+            _mm256_store_pd(lanes, sum);
+            if (inv == cplx(0)) {
+                for (int j = 0; j < 2; ++j)
+                    y[j][row] = fp_cdiv(cplx(lanes[2 * j], lanes[2 * j + 1]), lu[row][row]);
+                continue;
+            }
+            // sum inv, sum the first factor: re = sr ir - si ii, im = sr ii + si ir.
+            const __m256d product = _mm256_addsub_pd(
+                _mm256_mul_pd(_mm256_movedup_pd(sum),
+                              _mm256_set_pd(inv.imag(), inv.real(), inv.imag(), inv.real())),
+                _mm256_mul_pd(_mm256_permute_pd(sum, 0xf),
+                              _mm256_set_pd(inv.real(), inv.imag(), inv.real(), inv.imag())));
+            const int nan = _mm256_movemask_pd(_mm256_cmp_pd(product, product, _CMP_UNORD_Q));
+            alignas(32) double out[4];
+            _mm256_store_pd(out, product);
+            for (int j = 0; j < 2; ++j)
+                y[j][row] = ((nan >> (2 * j)) & 3) == 3 ? cplx(lanes[2 * j], lanes[2 * j + 1]) * inv
+                                                        : cplx(out[2 * j], out[2 * j + 1]);
+        }
+    }
+}
 #else
 bool fused_residuals() {
     return false;
@@ -498,6 +571,9 @@ bool fused_residual_pair(const cplx*, const cplx (&)[2], const cplx*, const cplx
                          cplx (&)[2]) {
     return false;
 }
+
+void lu_solve_pair(cplx* const*, const int*, const cplx*, int, const cplx* const (&)[2],
+                   cplx* const (&)[2]) {}
 #endif
 
 // Admittance of one part: 1 / (R + jwL) + jwC.
