@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -18,6 +21,10 @@ cplx halves(double v);
 cplx residual(const cplx* row, const cplx* rowh, cplx b, const cplx* x, const cplx* xh, int n);
 bool fused_residuals();
 cplx fused_residual(const cplx* row, cplx b, const cplx* x, int n);
+bool fused_residual_pair(const cplx* row, const cplx (&b)[2], const cplx* x0, const cplx* x1, int n,
+                         cplx (&r)[2]);
+void lu_solve_pair(cplx* const* lu, const int* perm, const cplx* inv_pivot, int n,
+                   const cplx* const (&b)[2], cplx* const (&y)[2]);
 
 // The linear system of modified nodal analysis: node voltages 1 .. n-1, then one current for each
 // branch of zero impedance (links, an ideal source, a shorted port). Its matrices live in the
@@ -60,8 +67,8 @@ struct mna {
     }
 
     // Buffers of n values each, after the right-hand side: the solution, its derivative and
-    // scratch (6 and 7 together hold the halves of the solution's parts), then a second
-    // right-hand side (8) and its solution (9) for a second drive of the same matrix.
+    // scratch (6 and 7 together hold the halves of the solution's parts, 5 a second residual), then
+    // a second right-hand side (8) and its solution (9) for a second drive of the same matrix.
     cplx* vec(int k) {
         return m.vec.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(n);
     }
@@ -220,6 +227,52 @@ struct mna {
         for (int k = 0; k < n; ++k)
             if (!std::isfinite(x[k].real()) || !std::isfinite(x[k].imag())) return false;
         return true;
+    }
+
+    // refined_solve of two right-hand sides, b[j] into x[j] (solved[j] what it returns), with
+    // the same operations in the same order for each: with fused residuals, the residuals of a
+    // row for both are summed side by side (see fused_residual_pair).
+    void refined_pair(const cplx* const (&b)[2], cplx* const (&x)[2], bool (&solved)[2]) {
+        if (!fused_residuals()) {
+            for (int j = 0; j < 2; ++j)
+                solved[j] = refined_solve(b[j], x[j]);
+            return;
+        }
+        const std::size_t size = static_cast<std::size_t>(n);
+        const cplx* a0 = m.a0.data();
+        lu_solve_pair(a, m.perm.data(), m.inv_pivot.data(), n, b, x);
+        cplx* r[2] = {vec(3), vec(5)};
+        bool refinable[2] = {true, true};
+        for (int row = 0; row < n; ++row) {
+            const cplx* a_row = a0 + static_cast<std::size_t>(row) * size;
+            const cplx b_row[2] = {b[0][row], b[1][row]};
+            cplx pair[2];
+            if (!fused_residual_pair(a_row, b_row, x[0], x[1], n, pair))
+                for (int j = 0; j < 2; ++j)
+                    pair[j] = fused_residual(a_row, b_row[j], x[j], n);
+            for (int j = 0; j < 2; ++j) {
+                r[j][row] = pair[j];
+                refinable[j] =
+                    refinable[j] && std::isfinite(pair[j].real()) && std::isfinite(pair[j].imag());
+            }
+        }
+        // (vec(6) holds halves only without fused residuals.)
+        cplx* const d[2] = {vec(4), vec(6)};
+        if (refinable[0] && refinable[1]) {
+            const cplx* const rr[2] = {r[0], r[1]};
+            lu_solve_pair(a, m.perm.data(), m.inv_pivot.data(), n, rr, d);
+        }
+        for (int j = 0; j < 2; ++j) {
+            if (refinable[j]) {
+                if (!refinable[1 - j]) lu_solve_fast(r[j], d[j]);
+                for (int k = 0; k < n; ++k)
+                    x[j][k] += d[j][k];
+            }
+            solved[j] = true;
+            for (int k = 0; k < n; ++k)
+                if (!std::isfinite(x[j][k].real()) || !std::isfinite(x[j][k].imag()))
+                    solved[j] = false;
+        }
     }
 
     // d x / d omega of the solved system, whose right-hand side does not depend on the
@@ -384,6 +437,127 @@ __attribute__((target("fma"))) cplx fused_residual(const cplx* row, cplx b, cons
     }
     return {re.value(), im.value()};
 }
+// fused_residual of one row for two solutions x0 and x1 (with b[0] and b[1]) at once, each
+// sum's operations those of fused_residual in the same order, in the lanes of one vector: the
+// real and imaginary parts of the first residual, then of the second. False, with r not set,
+// when a product falls outside the range of the fused multiply-add's exact error, where
+// fused_residual takes Dekker's way.
+__attribute__((target("avx,fma"))) bool fused_residual_pair(const cplx* row, const cplx (&b)[2],
+                                                            const cplx* x0, const cplx* x1, int n,
+                                                            cplx (&r)[2]) {
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    const __m256d tiny = _mm256_set1_pd(0x1p-969), huge = _mm256_set1_pd(0x1p996);
+    // exact_sum's add of each lane's b, then of each product and its error.
+    __m256d hi = zero, lo = zero;
+    __m256d v = _mm256_set_pd(b[1].imag(), b[1].real(), b[0].imag(), b[0].real());
+    __m256d s = _mm256_add_pd(hi, v), bp = _mm256_sub_pd(s, hi);
+    lo = _mm256_add_pd(
+        lo, _mm256_add_pd(_mm256_sub_pd(hi, _mm256_sub_pd(s, bp)), _mm256_sub_pd(v, bp)));
+    hi = s;
+    bool exact = true;
+    for (int k = 0; k < n && exact; ++k) {
+        const cplx a = row[k];
+        if (a == cplx(0)) continue;
+        // Lanes: re and im of the first residual, then of the second.
+        const __m256d x = _mm256_set_pd(x1[k].imag(), x1[k].real(), x0[k].imag(), x0[k].real());
+        const __m256d p[2] = {_mm256_set1_pd(-a.real()),
+                              _mm256_set_pd(-a.imag(), a.imag(), -a.imag(), a.imag())};
+        const __m256d q[2] = {x, _mm256_permute_pd(x, 0x5)};
+        for (int t = 0; t < 2; ++t) {
+            const __m256d h = _mm256_mul_pd(p[t], q[t]);
+            const __m256d in_range = _mm256_and_pd(
+                _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, h), tiny, _CMP_GE_OQ),
+                              _mm256_cmp_pd(_mm256_andnot_pd(sign, h), huge, _CMP_LT_OQ)),
+                _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, p[t]), huge, _CMP_LT_OQ),
+                              _mm256_cmp_pd(_mm256_andnot_pd(sign, q[t]), huge, _CMP_LT_OQ)));
+            const __m256d fine = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(p[t], zero, _CMP_EQ_OQ),
+                                                           _mm256_cmp_pd(q[t], zero, _CMP_EQ_OQ)),
+                                              in_range);
+            exact = exact && _mm256_movemask_pd(fine) == 0xf;
+            v = h;
+            s = _mm256_add_pd(hi, v);
+            bp = _mm256_sub_pd(s, hi);
+            lo = _mm256_add_pd(
+                lo, _mm256_add_pd(_mm256_sub_pd(hi, _mm256_sub_pd(s, bp)), _mm256_sub_pd(v, bp)));
+            hi = s;
+            lo = _mm256_add_pd(lo, _mm256_fmsub_pd(p[t], q[t], h));
+        }
+    }
+    if (!exact) return false;
+    alignas(32) double value[4];
+    _mm256_store_pd(value, _mm256_add_pd(hi, lo));
+    r[0] = {value[0], value[1]};
+    r[1] = {value[2], value[3]};
+    return true;
+}
+// lu_solve_fast of the factors lu (rows by pointer) for two right-hand sides at once, b[j] into
+// y[j], in the lanes of one vector as in fused_residual_pair. Each complex product is the
+// four-product formula of the complex multiplication, and where both of its parts come out NaN,
+// that multiplication itself (which then recovers infinities), so that each solution is the one
+// lu_solve_fast gives.
+__attribute__((target("avx,fma"))) void lu_solve_pair(cplx* const* lu, const int* perm,
+                                                      const cplx* inv_pivot, int n,
+                                                      const cplx* const (&b)[2],
+                                                      cplx* const (&y)[2]) {
+    auto parts = [](const cplx* z) { return reinterpret_cast<const double*>(z); };
+    auto parts_out = [](cplx* z) { return reinterpret_cast<double*>(z); };
+    for (int pass = 0; pass < 2; ++pass) {
+        // The forward half (pass 0), then the backward half (pass 1) without its last step.
+        for (int i = 0; i < n; ++i) {
+            const int row = pass == 0 ? i : n - 1 - i;
+            const cplx* from = pass == 0 ? &b[0][perm[row]] : &y[0][row];
+            const cplx* from1 = pass == 0 ? &b[1][perm[row]] : &y[1][row];
+            __m256d sum = _mm256_loadu2_m128d(parts(from1), parts(from));
+            const int k0 = pass == 0 ? 0 : row + 1, k1 = pass == 0 ? row : n;
+            for (int k = k0; k < k1; ++k) {
+                // sum - f v, f the first factor: re = fr vr - fi vi, im = fr vi + fi vr.
+                const cplx f = lu[row][k];
+                const __m256d v = _mm256_loadu2_m128d(parts(&y[1][k]), parts(&y[0][k]));
+                __m256d product = _mm256_addsub_pd(
+                    _mm256_mul_pd(_mm256_set1_pd(f.real()), v),
+                    _mm256_mul_pd(_mm256_set1_pd(f.imag()), _mm256_permute_pd(v, 0x5)));
+                const int nan = _mm256_movemask_pd(_mm256_cmp_pd(product, product, _CMP_UNORD_Q));
+                if (nan != 0) {
+                    alignas(32) double lanes[4];
+                    _mm256_store_pd(lanes, product);
+                    for (int j = 0; j < 2; ++j) {
+                        if (((nan >> (2 * j)) & 3) != 3) continue;
+                        const cplx p = f * y[j][k];
+                        lanes[2 * j] = p.real();
+                        lanes[2 * j + 1] = p.imag();
+                    }
+                    product = _mm256_load_pd(lanes);
+                }
+                sum = _mm256_sub_pd(sum, product);
+            }
+            if (pass == 0) {
+                _mm256_storeu2_m128d(parts_out(&y[1][row]), parts_out(&y[0][row]), sum);
+                continue;
+            }
+            const cplx inv = inv_pivot[row];
+            alignas(32) double lanes[4];
+            _mm256_store_pd(lanes, sum);
+            if (inv == cplx(0)) {
+                for (int j = 0; j < 2; ++j)
+                    y[j][row] = fp_cdiv(cplx(lanes[2 * j], lanes[2 * j + 1]), lu[row][row]);
+                continue;
+            }
+            // sum inv, sum the first factor: re = sr ir - si ii, im = sr ii + si ir.
+            const __m256d product = _mm256_addsub_pd(
+                _mm256_mul_pd(_mm256_movedup_pd(sum),
+                              _mm256_set_pd(inv.imag(), inv.real(), inv.imag(), inv.real())),
+                _mm256_mul_pd(_mm256_permute_pd(sum, 0xf),
+                              _mm256_set_pd(inv.real(), inv.imag(), inv.real(), inv.imag())));
+            const int nan = _mm256_movemask_pd(_mm256_cmp_pd(product, product, _CMP_UNORD_Q));
+            alignas(32) double out[4];
+            _mm256_store_pd(out, product);
+            for (int j = 0; j < 2; ++j)
+                y[j][row] = ((nan >> (2 * j)) & 3) == 3 ? cplx(lanes[2 * j], lanes[2 * j + 1]) * inv
+                                                        : cplx(out[2 * j], out[2 * j + 1]);
+        }
+    }
+}
 #else
 bool fused_residuals() {
     return false;
@@ -392,6 +566,14 @@ bool fused_residuals() {
 cplx fused_residual(const cplx*, cplx, const cplx*, int) {
     return 0;
 }
+
+bool fused_residual_pair(const cplx*, const cplx (&)[2], const cplx*, const cplx*, int,
+                         cplx (&)[2]) {
+    return false;
+}
+
+void lu_solve_pair(cplx* const*, const int*, const cplx*, int, const cplx* const (&)[2],
+                   cplx* const (&)[2]) {}
 #endif
 
 // Admittance of one part: 1 / (R + jwL) + jwC.
@@ -668,9 +850,12 @@ void both_drives(const circuit& c, const double z[2], double freq_hz, const para
         if (p.neg > 0) b[p.neg - 1] -= y;
     }
     if (!m.factor()) return;
-    cplx* x[2] = {m.vec(1), m.vec(9)};
+    cplx* const x[2] = {m.vec(1), m.vec(9)};
+    const cplx* const b[2] = {m.rhs, rhs2};
+    bool solved[2];
+    m.refined_pair(b, x, solved);
     for (int j = 0; j < 2; ++j) {
-        if (!m.refined_solve(j == 0 ? m.rhs : rhs2, x[j])) continue;
+        if (!solved[j]) continue;
         st[j].solved = true;
         const port_nodes src = c.port[j], ld = c.port[1 - j];
         auto v = [&](const cplx* sol, int node) { return node > 0 ? sol[node - 1] : cplx(0); };
