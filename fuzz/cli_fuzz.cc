@@ -1,6 +1,7 @@
 // Fuzzes the command line for scripts in process: the input is its words, separated by NUL
-// bytes, after "velt". Every run must end with status 0, 1 or 2, and say why on standard error
-// when it is not 0; never with a signal or a fault.
+// bytes, after "velt". Every run must end with status 0, 1, 2 or 3 (a stock that builds no pad
+// asked for, said in the report's notes), and say why on standard error when it is 1 or 2;
+// never with a signal or a fault.
 #include <dirent.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out_use_fds(null_fd, null_fd);
     close(null_fd);
     const off_t said = lseek(err_fd, 0, SEEK_END);
-    if (status != 0 && status != 1 && status != 2) __builtin_trap();
-    if (status != 0 && said <= 0) __builtin_trap();
+    if (status < 0 || status > 3) __builtin_trap();
+    if ((status == 1 || status == 2) && said <= 0) __builtin_trap();
     return 0;
 }
