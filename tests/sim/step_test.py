@@ -19,13 +19,13 @@ Usage: step_test.py VELT
 4. Bad arguments: one line on standard error, nothing on standard output, status 2.
 5. ngspice: every state of sets of every type (T and Pi of standard values, Pi and H with a
    through resistance, bridged-T, O), switched here in one netlist of the printed cards (the
-   cards of the sections and of the through path), at DC from the reports of part 1, so that
+   cards of the sections and of the through path), at DC from the reports of check 1, so that
    no search of standard values runs twice for its JSON. The balanced sections are switched
    between balanced ports: the source's port has its negative node at ground and the load
    floats across the other port. With a parasitic model and the switch's model of --through
-   (CASES[1], from its report of part 1, and SWEPT), every state's S11, S21 and S22 at the stop
+   (CASES[1], from its report of check 1, and SWEPT), every state's S11, S21 and S22 at the stop
    frequency of --freq; the Touchstone files of one state (STATE_SWEEPS) at every frequency.
-   Exits 77 (skipped) after parts 1 to 4 when ngspice is not installed.
+   Exits 77 (skipped) after checks 1 to 4 when ngspice is not installed.
 """
 
 import cmath
