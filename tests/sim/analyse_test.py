@@ -21,7 +21,7 @@ Usage: analyse_test.py VELT
 3. ngspice. The SPICE cards that analyse prints for the same cases are simulated with the
    benches of standard_values_test.py (the impedance at each port, the loss, the insertion
    loss and the power of every part) and must agree with the printed figures as the columns of
-   design do. Exits 77 (skipped) after parts 1 and 2 when ngspice is not installed.
+   design do. Exits 77 (skipped) after checks 1 and 2 when ngspice is not installed.
 """
 
 import json
@@ -302,7 +302,7 @@ def db(ratio):
 
 
 def algebra(velt):
-    """Part 2, and the reports of GIVEN with their SPICE cards for part 3."""
+    """Check 2, and the reports of GIVEN with their SPICE cards for check 3."""
     reports = []
     checked = 0
     for z1s, z2s, kind, typed, extra in GIVEN:

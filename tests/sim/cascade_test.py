@@ -21,7 +21,7 @@ Usage: cascade_test.py VELT
    return loss over the tolerance corners, all from exact algebra of its card.
 5. ngspice: the same cards, simulated, agree with the printed figures, and the cards of ANALYSED
    and SWEPT (a bridged-T, balanced H and O chains) with their parasitic model, swept, with the
-   Touchstone file and the noise figures of the JSON report. Exits 77 (skipped) after parts 1 to 4 when
+   Touchstone file and the noise figures of the JSON report. Exits 77 (skipped) after checks 1 to 4 when
    ngspice is not installed.
 """
 
