@@ -135,7 +135,7 @@ def analyse_args(z1, z2, pad, col, extra):
 
 
 def typed_back(velt):
-    """Part 1: the columns of design typed back into analyse. The number of columns."""
+    """Check 1: the columns of design typed back into analyse. The number of columns."""
     compared = 0
     kinds = set()
     cases = [(z1, z2, db, opts, [], []) for z1, z2, db, opts in DESIGNS]
@@ -179,7 +179,7 @@ def typed_back(velt):
     return compared
 
 
-# ---- Part 2: the pads of GIVEN by exact circuit algebra -----------------------------------
+# ---- Check 2: the pads of GIVEN by exact circuit algebra ----------------------------------
 
 MULTIPLIERS = {"R": 1, "k": 1000, "M": 10 ** 6}
 
@@ -372,7 +372,7 @@ def algebra(velt):
 
 
 def simulate(ngspice, reports):
-    """Part 3: the SPICE cards of GIVEN in ngspice, through the benches of the standard
+    """Check 3: the SPICE cards of GIVEN in ngspice, through the benches of the standard
     columns. The number of checks."""
     pads = []
     for what, report in reports:

@@ -354,7 +354,7 @@ def part_powers(parts, p1, p2, z1, z2, load, emf_squared):
 
 
 def analyses(velt):
-    """Part 4: the power, faults and corners of ANALYSED against exact algebra of its card."""
+    """Check 4: the power, faults and corners of ANALYSED against exact algebra of its card."""
     z1s, z2s, dbs, extra = ANALYSED
     proc = run(velt, [z1s, z2s, dbs] + extra + ["--format", "json", "--spice"])
     if proc.returncode != 0:
